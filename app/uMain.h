@@ -1,0 +1,115 @@
+#pragma once
+// TfVarnik: the MDI main window. It owns the program's only serial port and the two port settings,
+// and every exchange with the instrument is one of its members, handing on to protocol/.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <QMainWindow>
+
+#include "platform/DateTime.h"
+#include "protocol/Records.h"
+#include "serial/uComPort.h"
+
+class QAction;
+class QActionGroup;
+class QLabel;
+class QMdiArea;
+class QMenu;
+class QToolBar;
+class QToolButton;
+class QStringList;
+
+class TfVarnik : public QMainWindow {
+    Q_OBJECT
+
+public:
+    // `iniPath` empty: the executable's path with ".ini", or the user's configuration folder when
+    // the executable's folder cannot be written. Tests pass their own file.
+    explicit TfVarnik(const QString& iniPath = QString(), QWidget* parent = nullptr);
+    ~TfVarnik() override;
+
+    // Port settings and the port.
+    std::string PortName;
+    int BaudRate = 0;
+    TComPort ComPort;
+
+    // Components.
+    QMdiArea* MdiArea = nullptr;
+    QToolBar* tlBar = nullptr;
+    QToolButton* tbConnect = nullptr;
+    QLabel* stPanel0 = nullptr; // panel 0 of the status bar: the connection state
+    QString dlgSaveFileName;    // the save dialog opens with the name chosen last time
+
+    QAction *actDataSaveAs, *actPortOptions, *actExit, *actDownload, *actTerminal, *actConnect,
+        *actDisconnect, *actWindowClose, *actWindowCascade, *actWindowHorizontal,
+        *actWindowVertical, *actWindowMinimizeAll, *actFormat, *actErrorQueue, *actConfig,
+        *actDateTime, *actStoreSettings, *actLoadSettings, *actInit, *actAbort, *actAbout;
+    QMenu *miFile, *miPort, *miVarnik, *miWindow, *miTile, *miHelp;
+
+    QString IniFileName() const { return IniPath; }
+
+    // Shell.
+    void FormCreate();
+    void FormDestroy();
+    void LoadPortSettings(const QString& fileName);
+    void SavePortSettings(const QString& fileName);
+
+    // Connection.
+    void Connect();
+    void Disconnect();
+
+    // Exchanges; each hands on to protocol/ with ComPort and fProgress.
+    void SendCommand(const std::string& command, bool check);
+    int32_t ReadBlockHeader();
+    void ReadCatalog(std::vector<TCatalogRecord>& catalog);
+    void ReadRecords(uint32_t index, std::vector<TFSData>& records);
+    void ReadTriggerConfig(uint8_t& triggerSource, int32_t& count, float& timer, uint8_t& extRising,
+                           uint8_t& extFalling, float& alarmLow, float& alarmHigh,
+                           float& alarmTInt);
+    void WriteTriggerConfig(uint8_t triggerSource, int32_t count, float timer, uint8_t extRising,
+                            uint8_t extFalling, float alarmLow, float alarmHigh, float alarmTInt);
+    void SetInstrumentDate(TDateTime date);
+    void SetInstrumentTime(TDateTime time);
+    void ReadErrorQueue(QStringList& lines);
+    void SaveSettingsBank(uint16_t bank);
+    void RecallSettingsBank(uint16_t bank);
+
+    // Enabling rules, asked for every action whenever the program falls idle.
+    void UpdateIfConnected(QAction* action);
+    void UpdateIfDisconnected(QAction* action);
+    void UpdateIfDatasetOpened(QAction* action);
+    void UpdateActions();
+
+public slots:
+    void actDataSaveAsExecute();
+    void actPortOptionsExecute();
+    void actExitExecute();
+    void actDownloadExecute();
+    void actTerminalExecute();
+    void actConnectExecute();
+    void actDisconnectExecute();
+    void actFormatExecute();
+    void actErrorQueueExecute();
+    void actConfigExecute();
+    void actDateTimeExecute();
+    void actStoreSettingsExecute();
+    void actLoadSettingsExecute();
+    void actInitExecute();
+    void actAbortExecute();
+    void actAboutExecute();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool event(QEvent* event) override;
+
+private:
+    void CreateActions();
+    void CreateMenus();
+    void CreateToolBar();
+    QString IniPath;
+    bool Destroyed = false;
+};
+
+extern TfVarnik* fVarnik;

@@ -1,0 +1,17 @@
+#pragma once
+// The instrument's calendar clock.
+
+#include <string>
+
+#include "platform/DateTime.h"
+
+class TComPort;
+
+// ":SYST:DATE %04u,%02u,%02u", acknowledged; the time of day is ignored.
+void SetInstrumentDate(TComPort& port, TDateTime date);
+// ":SYST:TIME %02u,%02u,%02u.%03u", acknowledged; the date is ignored.
+void SetInstrumentTime(TComPort& port, TDateTime time);
+
+// ":SYST:DATE?" and ":SYST:TIME?", formatted "%04d.%02d.%02d %02d.%02d.%05.2f". Throws on a port
+// failure; returns false, leaving `text` alone, when an answer does not parse.
+bool ReadInstrumentClock(TComPort& port, std::string& text);

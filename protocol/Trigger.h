@@ -1,0 +1,24 @@
+#pragma once
+// The eight trigger settings, read with their queries and written with their set commands.
+
+#include <cstdint>
+
+class TComPort;
+
+struct TTriggerSettings {
+    uint8_t TriggerSource = 0;
+    int32_t Count = 0;
+    float Timer = 0;
+    uint8_t ExtRising = 0;
+    uint8_t ExtFalling = 0;
+    float AlarmLow = 0;
+    float AlarmHigh = 0;
+    float AlarmTInt = 0;
+};
+
+// Queries each setting in order. A numeric reply that does not convert leaves the value as it was;
+// the masks take the low 8 bits of the leading integer (none gives 0).
+void ReadTriggerConfig(TComPort& port, TTriggerSettings& settings);
+
+// The eight set commands in order, each acknowledged; a refusal stops the rest.
+void WriteTriggerConfig(TComPort& port, const TTriggerSettings& settings);

@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# Installs what building, running and testing Varnik needs, from Debian's packages.
+# Usage: scripts/install-deps.sh [run|test]
+set -euo pipefail
+
+packages=(build-essential cmake ninja-build pkg-config qt6-base-dev libqt6svg6-dev
+          libgl-dev fonts-dejavu-core)
+case "${1:-test}" in
+    run)  packages+=(xvfb xauth) ;;
+    test) packages+=(libgtest-dev libgmock-dev googletest xvfb xauth clang libclang-rt-14-dev
+                     g++-mingw-w64-x86-64-posix wine wine64) ;;
+esac
+
+missing=()
+for p in "${packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+sudo=()
+[ "$(id -u)" -eq 0 ] || sudo=(sudo)
+echo "Installing: ${missing[*]}"
+"${sudo[@]}" apt-get update -qq
+DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"

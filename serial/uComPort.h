@@ -1,0 +1,56 @@
+#pragma once
+// The serial port: opening, line settings, and reads and writes that each wait at most a fixed time.
+// Every failure is an EComPort with a code from 9991 to 9999.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/Exception.h"
+
+class EComPort : public Exception {
+public:
+    explicit EComPort(int32_t code);
+    int32_t ErrorCode;
+};
+
+constexpr intptr_t InvalidHandle = -1;
+
+class TComPort {
+public:
+    TComPort() = default;
+    ~TComPort();
+    TComPort(const TComPort&) = delete;
+    TComPort& operator=(const TComPort&) = delete;
+
+    // "COM1".."COM9" name the first nine serial ports; any other name is the device's own path.
+    void Open(const std::string& name);
+    void Close();
+    void Setup(uint32_t baudRate, uint8_t dataBits, uint8_t parity, uint8_t stopBits, bool xonXoff,
+               bool rtsCts);
+    // Returns only when all `count` bytes have arrived; 9998 after ReadTimeout, 9996 on an error.
+    uint32_t Read(void* buffer, uint32_t count);
+    // Returns only when all bytes have gone out; 9999 after WriteTimeout, 9997 on an error.
+    uint32_t Write(const void* buffer, uint32_t count);
+    bool Purge(bool receive, bool transmit);
+    // Bytes received and not yet read; 0 when the port is closed or the query fails.
+    uint32_t InQueue();
+
+    intptr_t Handle = InvalidHandle;
+    uint16_t QueueSize = 1024;
+    uint32_t ReadTimeout = 10000;
+    uint32_t WriteTimeout = 10000;
+
+private:
+#ifndef _WIN32
+    // Read-ahead, so that reading a block in 16-byte pieces does not cost a system call per piece.
+    std::vector<uint8_t> ReadAhead;
+    size_t ReadAheadBegin = 0;
+    size_t ReadAheadEnd = 0;
+#endif
+};
+
+// The text received before the first occurrence of `terminator` (which is consumed).
+std::string ReadUntil(TComPort& port, const std::string& terminator);
+void WriteText(TComPort& port, const std::string& text);
