@@ -21,10 +21,12 @@ bool TryStrToFloat(std::string_view text, double& value);
 
 // The patterns "0.00" and "0.000": at least one integer digit, exactly `decimals` digits after the
 // point, rounded as a person would: the value's shortest decimal form, with a half rounded away
-// from zero (0.125 gives "0.13", 1.005f gives "1.01").
+// from zero (0.125 gives "0.13", 1.005f gives "1.01"). A result that shows zero has no minus sign;
+// NaN and the infinities give "NAN", "INF" and "-INF". Decimals beyond 0 to 64 throw Exception.
 std::string FormatFixed(double value, int decimals);
 std::string FormatFixed(float value, int decimals);
 
-// FormatFloat with one of the patterns "0.00" and "0.000".
+// FormatFloat with one of the patterns "0.00" and "0.000" (or any "0", "0.0", ...: one integer
+// digit, then as many decimals as zeros after the point); any other pattern throws Exception.
 std::string FormatFloat(std::string_view pattern, double value);
 std::string FormatFloat(std::string_view pattern, float value);

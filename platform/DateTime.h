@@ -24,6 +24,9 @@ TDateTime EncodeTime(int hour, int minute, int second, int millisecond);
 bool TryEncodeTime(int hour, int minute, int second, int millisecond, TDateTime& value);
 
 // The decodings round to the nearest millisecond first, so 23:59:59.9996 decodes as the next day.
+// A negative value counts whole days back from the epoch and its time of day forwards (-1.25 is
+// 29 December 1899, 06:00). Outside years 1 to 9999 the date parts are all 0; NaN and values far
+// beyond that give 0 for the time parts too.
 TDateParts DecodeDate(TDateTime value);
 TTimeParts DecodeTime(TDateTime value);
 

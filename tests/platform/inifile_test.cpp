@@ -1,0 +1,212 @@
+// TIniFile: reading and writing the port settings, strict integers with defaults, and a write
+// that keeps what it does not know and never leaves a broken file when it fails.
+
+#include "FileFailures.h"
+#include "TempFolder.h"
+
+#include "platform/Exception.h"
+#include "platform/IniFile.h"
+
+#include <gtest/gtest.h>
+#include <string>
+
+namespace {
+
+class IniFileTest : public testing::Test {
+protected:
+    TTempFolder Folder;
+    std::string Path = Folder.File("varnik.ini");
+};
+
+TEST_F(IniFileTest, MissingFileGivesDefaultsAndIsCreatedOnUpdate) {
+    TIniFile ini(Path);
+    EXPECT_FALSE(ini.Unreadable());
+    EXPECT_EQ(ini.ReadString("Port", "Name", "COM1"), "COM1");
+    EXPECT_EQ(ini.ReadInteger("Port", "Baudrate", 460800), 460800);
+    ini.WriteString("Port", "Name", "COM1");
+    ini.WriteInteger("Port", "Baudrate", 460800);
+    ini.UpdateFile();
+    EXPECT_EQ(TTempFolder::Read(Path), "[Port]\nName=COM1\nBaudrate=460800\n");
+    EXPECT_EQ(Folder.Names(), std::vector<std::string>{"varnik.ini"});
+}
+
+TEST_F(IniFileTest, WhatItDoesNotKnowSurvivesAWrite) {
+    TTempFolder::Write(Path, "; written by hand\r\n"
+                             "[Port]\r\n"
+                             "Name=COM7\r\n"
+                             "Baudrate=fast\r\n"
+                             "Parity=none\r\n"
+                             "\r\n"
+                             "[Operator]\r\n"
+                             "Name = Jan Nov\xE1k \r\n"
+                             "# a comment\r\n"
+                             "just some text\r\n"
+                             "Shift=2");
+    TIniFile ini(Path);
+    EXPECT_EQ(ini.ReadString("Port", "Name", "COM1"), "COM7");
+    EXPECT_EQ(ini.ReadInteger("Port", "Baudrate", 460800), 460800);
+    ini.WriteString("Port", "Name", "/dev/ttyUSB0");
+    ini.WriteInteger("Port", "Baudrate", 115200);
+    ini.WriteInteger("Port", "Retries", 3);
+    ini.UpdateFile();
+
+    EXPECT_EQ(TTempFolder::Read(Path), "; written by hand\n"
+                                       "[Port]\n"
+                                       "Name=/dev/ttyUSB0\n"
+                                       "Baudrate=115200\n"
+                                       "Parity=none\n"
+                                       "Retries=3\n"
+                                       "\n"
+                                       "[Operator]\n"
+                                       "Name= Jan Nov\xE1k \n"
+                                       "# a comment\n"
+                                       "just some text\n"
+                                       "Shift=2\n");
+    TIniFile again(Path);
+    EXPECT_EQ(again.ReadString("Port", "Name", ""), "/dev/ttyUSB0");
+    EXPECT_EQ(again.ReadInteger("Port", "Baudrate", 0), 115200);
+    EXPECT_EQ(again.ReadString("Operator", "Name", ""), " Jan Nov\xE1k ");
+    EXPECT_EQ(again.ReadInteger("Operator", "Shift", 0), 2);
+}
+
+TEST_F(IniFileTest, NamesIgnoreCaseAndValuesStayAsWritten) {
+    TIniFile ini(Path);
+    ini.SetText("[port]\nNAME=com2\n  Baudrate  =9600\nEmpty=\n[Other]\nName=x\n");
+    EXPECT_EQ(ini.ReadString("Port", "Name", ""), "com2");
+    EXPECT_EQ(ini.ReadString("PORT", "name", ""), "com2");
+    EXPECT_EQ(ini.ReadInteger("Port", "Baudrate", 0), 9600);
+    EXPECT_EQ(ini.ReadString("Port", "Empty", "default"), "");
+    EXPECT_EQ(ini.ReadString("Port", "Missing", "default"), "default");
+    EXPECT_EQ(ini.ReadString("Missing", "Name", "default"), "default");
+    ini.WriteString("PORT", "name", "COM3");
+    EXPECT_EQ(ini.ReadString("Port", "Name", ""), "COM3");
+    EXPECT_EQ(ini.ReadString("Other", "Name", ""), "x");
+    EXPECT_EQ(ini.Text(), "[port]\nNAME=COM3\nBaudrate=9600\nEmpty=\n[Other]\nName=x\n");
+}
+
+struct TIntegerCase {
+    const char *Text;
+    int Expected;
+};
+
+class IniIntegerTest : public testing::TestWithParam<TIntegerCase> {};
+
+TEST_P(IniIntegerTest, NotAnIntegerGivesTheDefault) {
+    TIniFile ini("unused.ini");
+    ini.SetText(std::string("[Port]\nBaudrate=") + GetParam().Text + "\n");
+    EXPECT_EQ(ini.ReadInteger("Port", "Baudrate", 460800), GetParam().Expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, IniIntegerTest,
+                         testing::Values(TIntegerCase{"115200", 115200}, TIntegerCase{"+7", 7},
+                                         TIntegerCase{"-5", -5}, TIntegerCase{"fast", 460800},
+                                         TIntegerCase{"", 460800}, TIntegerCase{" 9600", 460800},
+                                         TIntegerCase{"9600 ", 460800}, TIntegerCase{"1e3", 460800},
+                                         TIntegerCase{"0x10", 460800},
+                                         TIntegerCase{"99999999999", 460800}));
+
+TEST_F(IniFileTest, TextsThatWouldChangeTheFilesStructureAreRefused) {
+    TIniFile ini(Path);
+    ini.WriteString("Port", "Name", "COM1");
+    const std::string before = ini.Text();
+    EXPECT_THROW(ini.WriteString("Port", "Name", "COM1\n[Evil]\nkey=1"), Exception);
+    EXPECT_THROW(ini.WriteString("Port", "Name", "COM1\r"), Exception);
+    EXPECT_THROW(ini.WriteString("Port", "Na=me", "x"), Exception);
+    EXPECT_THROW(ini.WriteString("Port", "", "x"), Exception);
+    EXPECT_THROW(ini.WriteString("Port", " Name", "x"), Exception);
+    EXPECT_THROW(ini.WriteString("Port", ";Name", "x"), Exception);
+    EXPECT_THROW(ini.WriteString("Port", "[Name", "x"), Exception);
+    EXPECT_THROW(ini.WriteString("Po]rt", "Name", "x"), Exception);
+    EXPECT_THROW(ini.WriteString("Port\n", "Name", "x"), Exception);
+    EXPECT_EQ(ini.Text(), before);
+    // A value may hold anything else, '=' and brackets included.
+    ini.WriteString("Port", "Name", " [a]=b;c ");
+    TIniFile again("unused.ini");
+    again.SetText(ini.Text());
+    EXPECT_EQ(again.ReadString("Port", "Name", ""), " [a]=b;c ");
+}
+
+TEST_F(IniFileTest, UnwritableFolderThrowsAndLeavesTheOldFileWhole) {
+    const std::string old = "[Port]\nName=COM4\nBaudrate=9600\n[Hand]\nx=1\n";
+    TTempFolder::Write(Path, old);
+    TIniFile ini(Path);
+    ini.WriteString("Port", "Name", "COM5");
+    TReadOnlyFolder readOnly(Folder.Path.string());
+    if (!readOnly.Active())
+        GTEST_SKIP() << "cannot make a folder read-only here";
+    try {
+        ini.UpdateFile();
+        ADD_FAILURE() << "written";
+    } catch (const Exception &e) {
+        EXPECT_EQ(e.Message.rfind("Cannot create file \"" + Path + "\". ", 0), 0u) << e.Message;
+    }
+    EXPECT_EQ(TTempFolder::Read(Path), old);
+    EXPECT_EQ(Folder.Names(), std::vector<std::string>{"varnik.ini"});
+}
+
+TEST_F(IniFileTest, FullDiskThrowsAndLeavesTheOldFileWhole) {
+    const std::string old = "[Port]\nName=COM4\nBaudrate=9600\n";
+    TTempFolder::Write(Path, old);
+    TIniFile ini(Path);
+    // A value longer than the disk has room for.
+    ini.WriteString("Hand", "Big", std::string(256 * 1024, 'x'));
+    TFileSizeLimit limit(16 * 1024);
+    if (!limit.Active())
+        GTEST_SKIP() << "no file size limit here";
+    try {
+        ini.UpdateFile();
+        ADD_FAILURE() << "written";
+    } catch (const Exception &e) {
+        EXPECT_EQ(e.Message.rfind("Cannot write file \"" + Path + "\". ", 0), 0u) << e.Message;
+    }
+    EXPECT_EQ(TTempFolder::Read(Path), old);
+    EXPECT_EQ(Folder.Names(), std::vector<std::string>{"varnik.ini"});
+}
+
+TEST_F(IniFileTest, ExistingButUnreadableFileIsFlagged) {
+    // A folder by the file's name exists but cannot be read as a file.
+    std::filesystem::create_directory(Path);
+    TIniFile ini(Path);
+    EXPECT_TRUE(ini.Unreadable());
+    EXPECT_EQ(ini.ReadString("Port", "Name", "COM1"), "COM1");
+    EXPECT_THROW(ini.UpdateFile(), Exception);
+    EXPECT_TRUE(std::filesystem::is_directory(Path));
+}
+
+TEST_F(IniFileTest, LinesBeforeTheFirstSectionAndDuplicatesAreKept) {
+    TIniFile ini(Path);
+    ini.SetText("top=1\n\n[A]\nk=first\nk=second\n[A]\nk=third\n");
+    // Keys before any section belong to none that can be asked for.
+    EXPECT_EQ(ini.ReadString("", "top", "none"), "none");
+    EXPECT_EQ(ini.ReadString("A", "k", ""), "first");
+    ini.WriteString("A", "k", "new");
+    EXPECT_EQ(ini.Text(), "top=1\n\n[A]\nk=new\nk=second\n[A]\nk=third\n");
+}
+
+} // namespace
+
+class IniOddTextTest : public testing::TestWithParam<std::string> {};
+
+// Whatever a hand-edited file holds, a store written once reads back into the same store, and
+// the port keys written into it read back as written.
+TEST_P(IniOddTextTest, WritingTwiceChangesNothing) {
+    TIniFile ini("unused.ini");
+    ini.SetText(GetParam());
+    ini.WriteString("Port", "Name", "COM3");
+    ini.WriteInteger("Port", "Baudrate", 115200);
+    const std::string once = ini.Text();
+    TIniFile again("unused.ini");
+    again.SetText(once);
+    EXPECT_EQ(again.ReadString("Port", "Name", ""), "COM3");
+    EXPECT_EQ(again.ReadInteger("Port", "Baudrate", 0), 115200);
+    EXPECT_EQ(again.Text(), once);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, IniOddTextTest,
+    testing::Values(std::string(""), std::string("\n\n"), std::string("x\r\r\n[Port]\r\r"),
+                    std::string("[Port"), std::string("[Port]x]\nName\n"),
+                    std::string("  [ Port ]  \n  Name  = a \n"), std::string("=v\n[Port]\n=w"),
+                    std::string("[a=]b\n[Port]\n[x=1\n"), std::string("[]\n=\n[Port]\n;Name=1\n"),
+                    std::string("[Port]\nName=a\r\nb\rc\n"), std::string("\0[Port]\0\n", 9),
+                    std::string("[PORT]\nname=1\n[port]\nNAME=2\n")));
