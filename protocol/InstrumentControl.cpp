@@ -1,0 +1,41 @@
+#include "protocol/InstrumentControl.h"
+
+#include "protocol/CommandChannel.h"
+#include "protocol/Progress.h"
+#include "serial/uComPort.h"
+
+#include <string>
+
+namespace {
+
+// "Ukládám nastavení"
+constexpr const char* SaveCaption = "Ukl\xE1"
+                                    "d\xE1m nastaven\xED";
+// "Načítám nastavení"
+constexpr const char* RecallCaption = "Na\xE8\xEDt\xE1m nastaven\xED";
+
+} // namespace
+
+void SaveSettingsBank(TComPort& port, IProgress& progress, uint16_t bank) {
+    TProgressGuard guard(progress, SaveCaption, 100);
+    SendCommand(port, "*SAV " + std::to_string(bank), true);
+}
+
+void RecallSettingsBank(TComPort& port, IProgress& progress, uint16_t bank) {
+    TProgressGuard guard(progress, RecallCaption, 100);
+    SendCommand(port, "*RCL " + std::to_string(bank), true);
+}
+
+void StartAcquisition(TComPort& port) {
+    SendCommand(port, ":INIT", true);
+}
+
+void AbortAcquisition(TComPort& port) {
+    SendCommand(port, ":ABOR", true);
+}
+
+void EraseCard(TComPort& port) {
+    // Bytes left over from earlier must not be read as the erase's acknowledgement.
+    port.Purge(true, true);
+    SendCommand(port, ":DATA:CLR", true);
+}
