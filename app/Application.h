@@ -4,6 +4,8 @@
 
 #include <QApplication>
 
+#include <utility>
+
 class TApplication : public QApplication {
 public:
     TApplication(int& argc, char** argv);
@@ -12,3 +14,17 @@ public:
     // Shows the standard report for the exception in flight (call from a catch block).
     static void ShowCurrentException();
 };
+
+// Wraps a handler so that what leaves it is reported right where it leaves. Letting it unwind
+// through Qt's own frames instead (an action's activation, a button's mouse handling) would skip
+// their clean-ups, since Qt is built without exception support; notify() is the last resort.
+template <class F> auto ReportingHandler(F handler)
+{
+    return [handler = std::move(handler)]() {
+        try {
+            handler();
+        } catch (...) {
+            TApplication::ShowCurrentException();
+        }
+    };
+}

@@ -1,7 +1,93 @@
 // TfVarnik's recording handlers: download and CSV export.
-// PLACEHOLDER until the recordings work lands.
 
+#include "app/MainRecordings.h"
+
+#include "app/Application.h"
 #include "app/uMain.h"
+#include "dialogs/Dialogs.h"
+#include "dialogs/MessageBoxes.h"
+#include "dialogs/QtText.h"
+#include "dialogs/uCatalog.h"
+#include "platform/Exception.h"
+#include "protocol/varnik.h"
+#include "recordings/uDataSet.h"
 
-void TfVarnik::actDownloadExecute() {}
-void TfVarnik::actDataSaveAsExecute() {}
+#include <QFileDialog>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+
+#include <climits>
+#include <string>
+#include <vector>
+
+TAskSaveFileName AskSaveFileName = AskSaveFileNameDialog;
+
+bool AskSaveFileNameDialog(QWidget* parent, QString& fileName) {
+    QFileDialog dialog(parent);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setNameFilter(QStringLiteral("Textový soubor oddělený středníky (*.csv)"));
+    dialog.setDefaultSuffix(QStringLiteral("csv"));
+    if (!fileName.isEmpty())
+        dialog.selectFile(fileName);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return false;
+    fileName = dialog.selectedFiles().first();
+    return true;
+}
+
+void TfVarnik::actDownloadExecute() {
+    std::vector<TCatalogRecord> catalog;
+    try {
+        ReadCatalog(catalog);
+    } catch (const Exception& error) {
+        ShowError(QStringLiteral("Nelze načíst seznam záznamů\n") + FromCp1250(error.Message), this);
+        return;
+    }
+
+    int index = -1;
+    {
+        TFormPtr<TfCatalog> dialog = CreateForm<TfCatalog>();
+        CentreOver(dialog.get(), this);
+        index = dialog->SelectDataSet(&catalog);
+    }
+    if (index < 0)
+        return;
+
+    auto* dataSet = new TfDataSet;
+    const QString caption = QStringLiteral("DataSet #%1").arg(index);
+    dataSet->setWindowTitle(caption);
+    dataSet->ShowInMdiArea(*MdiArea);
+    try {
+        ReadRecords(static_cast<uint32_t>(index), dataSet->Records);
+        if (!dataSet->Records.empty())
+            dataSet->setWindowTitle(
+                caption + QStringLiteral(" (%1)").arg(QString::fromLatin1(
+                              TimeStampToStr(dataSet->Records.front().Time).c_str())));
+        dataSet->SetItemCount(static_cast<int>(
+            std::min(dataSet->Records.size(), static_cast<size_t>(INT_MAX))));
+    } catch (const Exception& error) {
+        dataSet->CloseWindow();
+        ShowError(QStringLiteral("Nelze načíst data\n") + FromCp1250(error.Message), this);
+    } catch (...) {
+        // Whatever else went wrong, no half-filled window stays behind.
+        dataSet->CloseWindow();
+        throw;
+    }
+}
+
+void TfVarnik::actDataSaveAsExecute() {
+    QMdiSubWindow* active = MdiArea->currentSubWindow();
+    auto* dataSet = active ? qobject_cast<TfDataSet*>(active->widget()) : nullptr;
+    if (!dataSet)
+        return;
+    QString fileName = dlgSaveFileName;
+    if (!AskSaveFileName(this, fileName))
+        return;
+    dlgSaveFileName = fileName;
+    try {
+        SaveToCsv(*dataSet, fileName);
+    } catch (...) {
+        TApplication::ShowCurrentException();
+    }
+}

@@ -4,7 +4,11 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include <QList>
+#include <QStringList>
 
 #include <QMainWindow>
 
@@ -13,13 +17,12 @@
 #include "serial/uComPort.h"
 
 class QAction;
-class QActionGroup;
 class QLabel;
 class QMdiArea;
+class QMdiSubWindow;
 class QMenu;
 class QToolBar;
 class QToolButton;
-class QStringList;
 
 class TfVarnik : public QMainWindow {
     Q_OBJECT
@@ -48,7 +51,10 @@ public:
         *actDateTime, *actStoreSettings, *actLoadSettings, *actInit, *actAbort, *actAbout;
     QMenu *miFile, *miPort, *miVarnik, *miWindow, *miTile, *miHelp;
 
+    // The INI file written at exit, and the one read at start (the same file, unless only the
+    // other of the two places holds one so far).
     QString IniFileName() const { return IniPath; }
+    QString IniReadFileName() const { return IniReadPath; }
 
     // Shell.
     void FormCreate();
@@ -102,14 +108,34 @@ public slots:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
-    bool event(QEvent* event) override;
 
 private:
+    enum class TUpdateRule { Always, Connected, Disconnected, DatasetOpened, ChildWindows };
+
     void CreateActions();
     void CreateMenus();
     void CreateToolBar();
-    QString IniPath;
+    void CreateStatusBar();
+    void ResolveIniPaths(const QString& iniPath);
+    void RunFormDestroy();
+    void BindConnectButton(QAction* action);
+    void UpdateIfChildWindows(QAction* action);
+    void UpdateWindowList();
+
+    // The standard MDI window actions.
+    void WindowClose();
+    void WindowCascade();
+    void WindowTileHorizontal();
+    void WindowTileVertical();
+    void WindowMinimizeAll();
+    QList<QMdiSubWindow*> ChildWindows() const;
+
+    QString IniPath, IniReadPath;
+    bool IniInConfigFolder = false;
     bool Destroyed = false;
+    bool Updating = false;
+    std::vector<std::pair<QAction*, TUpdateRule>> UpdateRules;
+    std::vector<QAction*> WindowListActions;
 };
 
 extern TfVarnik* fVarnik;

@@ -13,7 +13,9 @@ class TfProgress : public QWidget, public IProgress {
     Q_OBJECT
 
 public:
+    // The one instance becomes fProgress.
     explicit TfProgress(QWidget* parent = nullptr);
+    ~TfProgress() override;
 
     void Start(const std::string& caption, const std::string& text, int maximum) override;
     void SetPosition(int position) override;
@@ -22,6 +24,12 @@ public:
 
     QProgressBar* pgBar = nullptr;
     QLabel* lText = nullptr;
+
+private:
+    // Sets the bar without painting it; the caller paints.
+    void SetBarQuietly(int position, int maximum);
+    // The maximum as given; the bar itself never has an empty range.
+    int Maximum = 100;
 };
 
 extern TfProgress* fProgress;

@@ -5,6 +5,7 @@
 #include <memory>
 #include <utility>
 
+#include <QFont>
 #include <QWidget>
 
 struct TReleaseLater {
@@ -19,8 +20,12 @@ struct TReleaseLater {
 
 template <class T> using TFormPtr = std::unique_ptr<T, TReleaseLater>;
 
-// Centres `form` over `over` (the main window) before it is shown.
+// Centres `form` over `over` (the main window) before it is shown, kept on the screen, and makes
+// the window manager keep it above `over`.
 void CentreOver(QWidget* form, const QWidget* over);
+
+// The forms' font: Tahoma 8 pt (11 pixels), or the closest sans face present.
+QFont FormFont();
 
 // Creates the form and, when `global` is given, points it at the form for as long as it lives.
 template <class T, class... Args> TFormPtr<T> CreateForm(Args&&... args)

@@ -1,0 +1,154 @@
+// TfVarnik's settings, connection and shell handlers: the INI file, Connect and Disconnect, the
+// options dialog, exit and the About box.
+
+#include "app/uMain.h"
+
+#include "dialogs/Dialogs.h"
+#include "dialogs/MessageBoxes.h"
+#include "dialogs/QtText.h"
+#include "dialogs/uOptions.h"
+#include "platform/IniFile.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QToolButton>
+
+#ifndef VARNIK_VERSION
+#define VARNIK_VERSION "0"
+#endif
+
+namespace {
+
+const char* const PortSection = "Port";
+const char* const NameKey = "Name";
+const char* const BaudrateKey = "Baudrate";
+const char* const DefaultPortName = "COM1";
+constexpr int DefaultBaudRate = 460800;
+
+std::string FileSystemName(const QString& path)
+{
+    return QFile::encodeName(path).toStdString();
+}
+
+// Port names are device names, spelt as the system spells them.
+QString PortText(const std::string& name)
+{
+    return QFile::decodeName(QByteArray::fromStdString(name));
+}
+
+} // namespace
+
+void TfVarnik::ResolveIniPaths(const QString& iniPath)
+{
+    if (!iniPath.isEmpty()) {
+        IniPath = IniReadPath = iniPath;
+        IniInConfigFolder = false;
+        return;
+    }
+    const QFileInfo executable(QCoreApplication::applicationFilePath());
+    const QString beside =
+        executable.absolutePath() + QLatin1Char('/') + executable.completeBaseName() + ".ini";
+    const QString configured = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation) +
+                               QLatin1String("/varnik.ini");
+    // A system-wide install cannot keep its settings beside the executable.
+    IniInConfigFolder = !QFileInfo(executable.absolutePath()).isWritable();
+    IniPath = IniInConfigFolder ? configured : beside;
+    const QString other = IniInConfigFolder ? beside : configured;
+    IniReadPath = QFileInfo::exists(IniPath) || !QFileInfo::exists(other) ? IniPath : other;
+}
+
+void TfVarnik::FormCreate()
+{
+    LoadPortSettings(IniReadPath);
+    actDisconnectExecute();
+}
+
+void TfVarnik::FormDestroy()
+{
+    if (IniInConfigFolder)
+        QDir().mkpath(QFileInfo(IniPath).absolutePath());
+    SavePortSettings(IniPath);
+}
+
+void TfVarnik::LoadPortSettings(const QString& fileName)
+{
+    const TIniFile ini(FileSystemName(fileName));
+    PortName = ini.ReadString(PortSection, NameKey, DefaultPortName);
+    BaudRate = ini.ReadInteger(PortSection, BaudrateKey, DefaultBaudRate);
+}
+
+void TfVarnik::SavePortSettings(const QString& fileName)
+{
+    TIniFile ini(FileSystemName(fileName));
+    // A file that exists but cannot be read would lose everything else it holds; leave it be.
+    if (ini.Unreadable())
+        return;
+    ini.WriteString(PortSection, NameKey, PortName);
+    ini.WriteInteger(PortSection, BaudrateKey, BaudRate);
+    ini.UpdateFile();
+}
+
+void TfVarnik::Connect()
+{
+    try {
+        ComPort.Open(PortName);
+        ComPort.Setup(static_cast<uint32_t>(BaudRate), 8, 0, 0, false, true);
+    } catch (const Exception& e) {
+        ComPort.Close();
+        ShowError(QStringLiteral("Nelze se připojit k portu ") + PortText(PortName) + "\n" +
+                      FromCp1250(e.Message),
+                  this);
+        return;
+    }
+    BindConnectButton(actDisconnect);
+    stPanel0->setText(QStringLiteral(" Připojen ") + PortText(PortName) + " " +
+                      QString::number(BaudRate) + "bit/s (8 data bit/1 stop bit)");
+}
+
+void TfVarnik::Disconnect()
+{
+    BindConnectButton(actConnect);
+    stPanel0->setText(QStringLiteral(" Odpojen"));
+    ComPort.Close();
+}
+
+void TfVarnik::actConnectExecute()
+{
+    Connect();
+}
+
+void TfVarnik::actDisconnectExecute()
+{
+    Disconnect();
+}
+
+void TfVarnik::actPortOptionsExecute()
+{
+    auto form = CreateForm<TfOptions>();
+    CentreOver(form.get(), this);
+    form->EditPortSettings(PortName, BaudRate);
+}
+
+void TfVarnik::actExitExecute()
+{
+    close();
+}
+
+void TfVarnik::actAboutExecute()
+{
+    QMessageBox box(QMessageBox::NoIcon, QStringLiteral("O programu"),
+                    QStringLiteral("Varnik %1\n\nNastavení záznamového přístroje Varnik a "
+                                   "stahování jeho záznamů.")
+                        .arg(QLatin1String(VARNIK_VERSION)),
+                    QMessageBox::Ok, this);
+    box.setTextFormat(Qt::PlainText);
+    box.setIconPixmap(windowIcon().pixmap(32, 32));
+    box.button(QMessageBox::Ok)->setText(QStringLiteral("OK"));
+    box.exec();
+}

@@ -1,0 +1,38 @@
+// The entry point: the point as decimal separator, the main window, the hidden progress window,
+// the message loop.
+
+#include "app/Application.h"
+#include "app/uMain.h"
+#include "app/uProgress.h"
+#include "dialogs/Dialogs.h"
+
+#include <QLocale>
+
+#include <clocale>
+#include <memory>
+
+int main(int argc, char** argv)
+{
+    try {
+        TApplication app(argc, argv);
+        // Numbers are written and read with a point, whatever the user's locale says.
+        QLocale::setDefault(QLocale::c());
+        std::setlocale(LC_NUMERIC, "C");
+        TApplication::setApplicationName(QStringLiteral("Varnik"));
+        TApplication::setFont(FormFont());
+
+        try {
+            auto main = std::make_unique<TfVarnik>();
+            auto progress = std::make_unique<TfProgress>();
+            main->showMaximized();
+            TApplication::exec();
+            // The main window goes first: it closes the port, and may still report a failure.
+            main.reset();
+        } catch (...) {
+            TApplication::ShowCurrentException();
+        }
+    } catch (...) {
+        // Without an application object there is no way to show anything.
+    }
+    return 0;
+}

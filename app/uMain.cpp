@@ -1,0 +1,378 @@
+// TfVarnik: construction, actions, menus, tool bar, status bar and the enabling rules.
+
+#include "app/uMain.h"
+
+#include "app/Application.h"
+#include "dialogs/Dialogs.h"
+
+#include <QAbstractEventDispatcher>
+#include <QAction>
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPainter>
+#include <QScreen>
+#include <QStatusBar>
+#include <QStyleOption>
+#include <QToolBar>
+#include <QToolButton>
+
+#include <array>
+
+// The resources live in a static library; outside any namespace, as the macro requires.
+static void InitResources()
+{
+    Q_INIT_RESOURCE(varnik);
+}
+
+TfVarnik* fVarnik = nullptr;
+
+namespace {
+
+// The image list, by index.
+constexpr std::array<const char*, 12> Glyphs = {
+    "00-varnik",        "01-open",          "02-save",          "03-connect",
+    "04-disconnect",    "05-cascade",       "06-tile-horizontal", "07-tile-vertical",
+    "08-download",      "09-error-queue",   "10-configuration", "11-terminal",
+};
+
+QIcon Glyph(int index)
+{
+    return QIcon(QStringLiteral(":/glyphs/%1.svg").arg(QLatin1String(Glyphs.at(index))));
+}
+
+// The tool bar's separators are 8 pixels wide, wider than the style's own.
+class TToolSeparator : public QWidget {
+public:
+    explicit TToolSeparator(QWidget* parent) : QWidget(parent) { setFixedWidth(8); }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        QStyleOption option;
+        option.initFrom(this);
+        option.state |= QStyle::State_Horizontal;
+        style()->drawPrimitive(QStyle::PE_IndicatorToolBarSeparator, &option, &painter, this);
+    }
+};
+
+void SetEnabled(QAction* action, bool enabled)
+{
+    if (action->isEnabled() != enabled)
+        action->setEnabled(enabled);
+}
+
+} // namespace
+
+TfVarnik::TfVarnik(const QString& iniPath, QWidget* parent) : QMainWindow(parent)
+{
+    InitResources();
+    fVarnik = this;
+    setObjectName(QStringLiteral("fVarnik"));
+    setWindowTitle(QStringLiteral("Varnik"));
+    setWindowIcon(Glyph(0));
+    setFont(FormFont());
+    // No menu for hiding the tool bar.
+    setContextMenuPolicy(Qt::NoContextMenu);
+
+    MdiArea = new QMdiArea(this);
+    MdiArea->setObjectName(QStringLiteral("MdiArea"));
+    // clInactiveCaption of the classic Windows scheme.
+    MdiArea->setBackground(QColor(191, 205, 219));
+    MdiArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    MdiArea->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setCentralWidget(MdiArea);
+
+    CreateActions();
+    CreateMenus();
+    CreateToolBar();
+    CreateStatusBar();
+
+    // 651 x 538 is the client area below the menu bar, centred on the desktop when restored.
+    resize(651, 538 + menuBar()->sizeHint().height());
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        QRect frame(QPoint(), size());
+        frame.moveCenter(screen->availableGeometry().center());
+        move(frame.topLeft());
+    }
+
+    ResolveIniPaths(iniPath);
+
+    if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance())
+        connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this,
+                &TfVarnik::UpdateActions);
+
+    try {
+        FormCreate();
+    } catch (...) {
+        TApplication::ShowCurrentException();
+    }
+    UpdateActions();
+}
+
+TfVarnik::~TfVarnik()
+{
+    if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance())
+        disconnect(dispatcher, nullptr, this, nullptr);
+    if (!Destroyed)
+        RunFormDestroy();
+    if (fVarnik == this)
+        fVarnik = nullptr;
+}
+
+void TfVarnik::closeEvent(QCloseEvent* event)
+{
+    if (!Destroyed)
+        RunFormDestroy();
+    event->accept();
+}
+
+void TfVarnik::RunFormDestroy()
+{
+    Destroyed = true;
+    try {
+        FormDestroy();
+    } catch (...) {
+        TApplication::ShowCurrentException();
+    }
+}
+
+void TfVarnik::CreateActions()
+{
+    struct TSpec {
+        QAction* TfVarnik::*Member;
+        const char* Name;
+        const char* Caption;
+        const char* Category;
+        QKeySequence Shortcut;
+        int Image;
+        void (TfVarnik::*Execute)();
+        TUpdateRule Rule;
+    };
+    using R = TUpdateRule;
+    const TSpec specs[] = {
+        {&TfVarnik::actDataSaveAs, "actDataSaveAs", "Uložit jako", "Soubor",
+         QKeySequence(Qt::CTRL | Qt::Key_S), 2, &TfVarnik::actDataSaveAsExecute, R::DatasetOpened},
+        {&TfVarnik::actPortOptions, "actPortOptions", "Nastavení", "Port", {}, -1,
+         &TfVarnik::actPortOptionsExecute, R::Disconnected},
+        {&TfVarnik::actExit, "actExit", "Konec", "Soubor", {}, -1, &TfVarnik::actExitExecute,
+         R::Always},
+        {&TfVarnik::actDownload, "actDownload", "Download dat", "Varnik",
+         QKeySequence(Qt::CTRL | Qt::Key_D), 8, &TfVarnik::actDownloadExecute, R::Connected},
+        {&TfVarnik::actTerminal, "actTerminal", "Terminál", "Varnik",
+         QKeySequence(Qt::CTRL | Qt::Key_C), 11, &TfVarnik::actTerminalExecute, R::Connected},
+        {&TfVarnik::actConnect, "actConnect", "Připojit", "Port", {}, 3,
+         &TfVarnik::actConnectExecute, R::Disconnected},
+        {&TfVarnik::actDisconnect, "actDisconnect", "Odpojit", "Port", {}, 4,
+         &TfVarnik::actDisconnectExecute, R::Connected},
+        {&TfVarnik::actWindowClose, "actWindowClose", "Zavřít", "Okno", {}, -1,
+         &TfVarnik::WindowClose, R::ChildWindows},
+        {&TfVarnik::actWindowCascade, "actWindowCascade", "Kaskáda", "Okno", {}, 5,
+         &TfVarnik::WindowCascade, R::ChildWindows},
+        {&TfVarnik::actWindowHorizontal, "actWindowHorizontal", "Horizontálně", "Okno", {}, 6,
+         &TfVarnik::WindowTileHorizontal, R::ChildWindows},
+        {&TfVarnik::actWindowVertical, "actWindowVertical", "Vertikálně", "Okno", {}, 7,
+         &TfVarnik::WindowTileVertical, R::ChildWindows},
+        {&TfVarnik::actWindowMinimizeAll, "actWindowMinimizeAll", "Minimalizovat vše", "Okno", {},
+         -1, &TfVarnik::WindowMinimizeAll, R::ChildWindows},
+        {&TfVarnik::actFormat, "actFormat", "Formátovat kartu", "Varnik", {}, -1,
+         &TfVarnik::actFormatExecute, R::Connected},
+        {&TfVarnik::actErrorQueue, "actErrorQueue", "Chybová hlášení", "Varnik", {}, 9,
+         &TfVarnik::actErrorQueueExecute, R::Connected},
+        {&TfVarnik::actConfig, "actConfig", "Konfigurace Varniku", "Varnik", {}, 10,
+         &TfVarnik::actConfigExecute, R::Connected},
+        {&TfVarnik::actDateTime, "actDateTime", "Datum a čas", "Varnik", {}, -1,
+         &TfVarnik::actDateTimeExecute, R::Connected},
+        {&TfVarnik::actStoreSettings, "actStoreSettings", "Uložit nastavení", "Varnik", {}, -1,
+         &TfVarnik::actStoreSettingsExecute, R::Connected},
+        {&TfVarnik::actLoadSettings, "actLoadSettings", "Načíst nastavení", "Varnik", {}, -1,
+         &TfVarnik::actLoadSettingsExecute, R::Connected},
+        {&TfVarnik::actInit, "actInit", ":INITialize", "Varnik", {}, -1, &TfVarnik::actInitExecute,
+         R::Connected},
+        {&TfVarnik::actAbort, "actAbort", ":ABORt", "Varnik", {}, -1, &TfVarnik::actAbortExecute,
+         R::Connected},
+        {&TfVarnik::actAbout, "actAbout", "O programu", "Nápověda", {}, -1,
+         &TfVarnik::actAboutExecute, R::Always},
+    };
+
+    for (const TSpec& spec : specs) {
+        QAction* action = new QAction(QString::fromUtf8(spec.Caption), this);
+        action->setObjectName(QLatin1String(spec.Name));
+        action->setProperty("category", QString::fromUtf8(spec.Category));
+        action->setProperty("imageIndex", spec.Image);
+        if (spec.Image >= 0)
+            action->setIcon(Glyph(spec.Image));
+        if (!spec.Shortcut.isEmpty()) {
+            action->setShortcut(spec.Shortcut);
+            action->setShortcutContext(Qt::WindowShortcut);
+        }
+        // The window actions start disabled, like every rule-bound action, until the first
+        // update.
+        action->setEnabled(spec.Rule == R::Always);
+        connect(action, &QAction::triggered, this,
+                ReportingHandler([this, execute = spec.Execute] { (this->*execute)(); }));
+        // Shortcuts work wherever the focus is in the window, menus closed or not.
+        addAction(action);
+        this->*spec.Member = action;
+        UpdateRules.emplace_back(action, spec.Rule);
+    }
+}
+
+void TfVarnik::CreateMenus()
+{
+    QMenuBar* bar = menuBar();
+    bar->setObjectName(QStringLiteral("MainMenu"));
+    auto menu = [this, bar](const char* name, const char* caption) {
+        QMenu* m = bar->addMenu(QString::fromUtf8(caption));
+        m->setObjectName(QLatin1String(name));
+        connect(m, &QMenu::aboutToShow, this, &TfVarnik::UpdateActions);
+        return m;
+    };
+
+    miFile = menu("miFile", "Soubor");
+    miFile->addAction(actDataSaveAs);
+    miFile->addSeparator()->setObjectName(QStringLiteral("N3"));
+    miFile->addAction(actExit);
+
+    miPort = menu("miPort", "Port");
+    miPort->addAction(actConnect);
+    miPort->addAction(actDisconnect);
+    miPort->addSeparator()->setObjectName(QStringLiteral("N4"));
+    miPort->addAction(actPortOptions);
+
+    miVarnik = menu("miVarnik", "Varnik");
+    miVarnik->addActions({actDownload, actTerminal, actErrorQueue, actConfig, actDateTime});
+    miVarnik->addSeparator()->setObjectName(QStringLiteral("N6"));
+    miVarnik->addActions({actInit, actAbort});
+    miVarnik->addSeparator()->setObjectName(QStringLiteral("N5"));
+    miVarnik->addActions({actLoadSettings, actStoreSettings});
+    miVarnik->addSeparator()->setObjectName(QStringLiteral("N2"));
+    miVarnik->addAction(actFormat);
+
+    miWindow = menu("miWindow", "Okno");
+    miWindow->addSeparator()->setObjectName(QStringLiteral("N1"));
+    miWindow->addAction(actWindowCascade);
+    miTile = miWindow->addMenu(QStringLiteral("Uspořádat"));
+    miTile->setObjectName(QStringLiteral("miTile"));
+    connect(miTile, &QMenu::aboutToShow, this, &TfVarnik::UpdateActions);
+    miTile->addAction(actWindowHorizontal);
+    miTile->addAction(actWindowVertical);
+    miWindow->addAction(actWindowMinimizeAll);
+    miWindow->addAction(actWindowClose);
+    connect(miWindow, &QMenu::aboutToShow, this, &TfVarnik::UpdateWindowList);
+
+    miHelp = menu("miHelp", "Nápověda");
+    miHelp->addAction(actAbout);
+}
+
+void TfVarnik::CreateToolBar()
+{
+    tlBar = new QToolBar(QStringLiteral("tlBar"), this);
+    tlBar->setObjectName(QStringLiteral("tlBar"));
+    tlBar->setMovable(false);
+    tlBar->setFloatable(false);
+    tlBar->setIconSize(QSize(16, 16));
+    tlBar->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    addToolBar(Qt::TopToolBarArea, tlBar);
+
+    auto button = [this](const char* name, QAction* action) {
+        QToolButton* b = new QToolButton(tlBar);
+        b->setObjectName(QLatin1String(name));
+        b->setAutoRaise(true);
+        b->setFocusPolicy(Qt::NoFocus);
+        b->setIconSize(QSize(16, 16));
+        b->setToolButtonStyle(Qt::ToolButtonIconOnly);
+        b->setDefaultAction(action);
+        tlBar->addWidget(b);
+        return b;
+    };
+    auto separator = [this] { tlBar->addWidget(new TToolSeparator(tlBar)); };
+
+    tbConnect = button("tbConnect", actConnect);
+    separator();
+    button("tbDataSaveAs", actDataSaveAs);
+    separator();
+    button("tbDownload", actDownload);
+    button("tbTerminal", actTerminal);
+    separator();
+    button("tbConfig", actConfig);
+    button("tbErrorQueue", actErrorQueue);
+}
+
+void TfVarnik::CreateStatusBar()
+{
+    QStatusBar* bar = statusBar();
+    bar->setObjectName(QStringLiteral("stBar"));
+    stPanel0 = new QLabel(bar);
+    stPanel0->setObjectName(QStringLiteral("stPanel0"));
+    stPanel0->setMinimumWidth(50);
+    stPanel0->setTextFormat(Qt::PlainText);
+    bar->addWidget(stPanel0, 1);
+}
+
+void TfVarnik::BindConnectButton(QAction* action)
+{
+    if (QAction* old = tbConnect->defaultAction(); old && old != action)
+        tbConnect->removeAction(old);
+    tbConnect->setDefaultAction(action);
+}
+
+// Enabling --------------------------------------------------------------------------------------
+
+void TfVarnik::UpdateIfConnected(QAction* action)
+{
+    SetEnabled(action, ComPort.Handle != InvalidHandle);
+}
+
+void TfVarnik::UpdateIfDisconnected(QAction* action)
+{
+    SetEnabled(action, ComPort.Handle == InvalidHandle);
+}
+
+void TfVarnik::UpdateIfDatasetOpened(QAction* action)
+{
+    // The class itself, compared without regard to case; a class derived from it does not count.
+    auto isDataSet = [](const QObject* object) {
+        return object && qstricmp(object->metaObject()->className(), "TfDataSet") == 0;
+    };
+    const QMdiSubWindow* child = MdiArea->currentSubWindow();
+    SetEnabled(action, child && (isDataSet(child) || isDataSet(child->widget())));
+}
+
+void TfVarnik::UpdateIfChildWindows(QAction* action)
+{
+    SetEnabled(action, !ChildWindows().isEmpty());
+}
+
+void TfVarnik::UpdateActions()
+{
+    // Enabling an action notifies its widgets synchronously; nothing here may run twice at once.
+    if (Updating)
+        return;
+    Updating = true;
+    for (const auto& [action, rule] : UpdateRules) {
+        switch (rule) {
+        case TUpdateRule::Always:
+            break;
+        case TUpdateRule::Connected:
+            UpdateIfConnected(action);
+            break;
+        case TUpdateRule::Disconnected:
+            UpdateIfDisconnected(action);
+            break;
+        case TUpdateRule::DatasetOpened:
+            UpdateIfDatasetOpened(action);
+            break;
+        case TUpdateRule::ChildWindows:
+            UpdateIfChildWindows(action);
+            break;
+        }
+    }
+    Updating = false;
+}

@@ -1,0 +1,247 @@
+// TfDateTime: the live view of the instrument's clock and the two ways to set it. The time always
+// goes out before the date, with the poll stopped, so that no query comes between them.
+
+#include "dialogs/uDateTime.h"
+
+#include "app/uMain.h"
+#include "dialogs/Dialogs.h"
+#include "dialogs/MessageBoxes.h"
+#include "dialogs/QtText.h"
+#include "platform/DateTime.h"
+#include "platform/Exception.h"
+#include "protocol/Clock.h"
+
+#include <QAction>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QTimer>
+
+#include <string>
+
+TfDateTime* fDateTime = nullptr;
+QDateTime (*TfDateTime::CurrentDateTime)() = &QDateTime::currentDateTime;
+
+namespace {
+
+// Calls `edit` for every unquoted run of one letter in a QLocale format; what it returns replaces
+// the run. Quoted text ('...') is copied as it stands.
+template <class F> QString MapFormatRuns(const QString& format, QChar letter, F edit) {
+    QString result;
+    bool quoted = false;
+    for (qsizetype i = 0; i < format.size(); ++i) {
+        const QChar c = format[i];
+        if (c == QLatin1Char('\'')) {
+            quoted = !quoted;
+            result += c;
+        } else if (!quoted && c == letter) {
+            qsizetype length = 1;
+            while (i + 1 < format.size() && format[i + 1] == letter) {
+                ++i;
+                ++length;
+            }
+            result += edit(length);
+        } else {
+            result += c;
+        }
+    }
+    return result;
+}
+
+// Some locales put the zone in parentheses: "H:mm:ss (t)".
+QString WithoutTimeZone(const QString& format) {
+    return MapFormatRuns(format, QLatin1Char('t'), [](qsizetype) { return QString(); })
+        .remove(QStringLiteral("()"))
+        .trimmed();
+}
+
+QString WithFourDigitYear(const QString& format) {
+    return MapFormatRuns(format, QLatin1Char('y'), [](qsizetype length) {
+        return length == 2 ? QStringLiteral("yyyy") : QString(length, QLatin1Char('y'));
+    });
+}
+
+// Stops the poll while the dialog talks to the instrument, and starts it again however that ends.
+class TPollPause {
+public:
+    explicit TPollPause(QTimer* timer) : Timer(timer) { Timer->stop(); }
+    ~TPollPause() { Timer->start(); }
+    TPollPause(const TPollPause&) = delete;
+    TPollPause& operator=(const TPollPause&) = delete;
+
+private:
+    QTimer* Timer;
+};
+
+TDateTime ToDateTime(const QDate& date) {
+    return EncodeDate(date.year(), date.month(), date.day());
+}
+
+TDateTime ToDateTime(const QTime& time) {
+    return EncodeTime(time.hour(), time.minute(), time.second(), time.msec());
+}
+
+QLabel* AddLabel(QWidget* form, const QString& text, int left, int top) {
+    auto* label = new QLabel(text, form);
+    label->move(left, top);
+    label->adjustSize();
+    return label;
+}
+
+QPushButton* AddButton(QWidget* form, QAction* action, const QRect& geometry) {
+    auto* button = new QPushButton(action->text(), form);
+    button->setGeometry(geometry);
+    button->setAutoDefault(false);
+    QObject::connect(button, &QPushButton::clicked, action, &QAction::trigger);
+    return button;
+}
+
+} // namespace
+
+QString DialogTimeFormat(const QLocale& locale) {
+    return WithoutTimeZone(locale.timeFormat(QLocale::LongFormat));
+}
+
+QDate TextToDate(const QString& text, const QLocale& locale) {
+    const QString entry = text.trimmed();
+    const QString format = locale.dateFormat(QLocale::ShortFormat);
+    const QString fullYear = WithFourDigitYear(format);
+    if (fullYear != format) {
+        // QLocale reads a two-digit year as 19yy.
+        const QDate date = locale.toDate(entry, format);
+        if (date.isValid())
+            return date.addYears(100);
+    }
+    for (const QString& f : {fullYear, QStringLiteral("d.M.yyyy")}) {
+        const QDate date = locale.toDate(entry, f);
+        if (date.isValid())
+            return date;
+    }
+    return {};
+}
+
+QTime TextToTime(const QString& text, const QLocale& locale) {
+    const QString entry = text.trimmed();
+    for (const QString& f :
+         {DialogTimeFormat(locale), WithoutTimeZone(locale.timeFormat(QLocale::ShortFormat)),
+          QStringLiteral("H:mm:ss"), QStringLiteral("H:mm")}) {
+        const QTime time = locale.toTime(entry, f);
+        if (time.isValid())
+            return time;
+    }
+    return {};
+}
+
+TfDateTime::TfDateTime(QWidget* parent) : QDialog(parent) {
+    setObjectName(QStringLiteral("fDateTime"));
+    setWindowTitle(QStringLiteral("Datum a čas"));
+    setFont(FormFont());
+    setFixedSize(337, 147);
+
+    lTrigger = AddLabel(this, QStringLiteral("Aktuální:"), 8, 8);
+    QFont bold = lTrigger->font();
+    bold.setBold(true);
+    lTrigger->setFont(bold);
+    lTrigger->adjustSize();
+    lDateTime = new QLabel(this);
+    lDateTime->setGeometry(75, 8, 245, lTrigger->height());
+    Bevel4 = new QFrame(this);
+    Bevel4->setFrameShape(QFrame::HLine);
+    Bevel4->setFrameShadow(QFrame::Sunken);
+    Bevel4->setGeometry(8, 27, 321, 2);
+
+    lDate = AddLabel(this, QStringLiteral("Datum:"), 8, 43);
+    eDate = new QLineEdit(this);
+    eDate->setGeometry(72, 40, 121, 21);
+    lTime = AddLabel(this, QStringLiteral("Čas:"), 8, 78);
+    eTime = new QLineEdit(this);
+    eTime->setGeometry(72, 75, 121, 21);
+
+    actSet = new QAction(QStringLiteral("Nastavit"), this);
+    connect(actSet, &QAction::triggered, this, &TfDateTime::actSetExecute);
+    actSync = new QAction(QStringLiteral("Synchronizovat s PC"), this);
+    connect(actSync, &QAction::triggered, this, &TfDateTime::actSyncExecute);
+    actClose = new QAction(QStringLiteral("Zavřít"), this);
+    connect(actClose, &QAction::triggered, this, &TfDateTime::actCloseExecute);
+    bSet = AddButton(this, actSet, QRect(216, 40, 113, 25));
+    bSync = AddButton(this, actSync, QRect(216, 71, 113, 25));
+    bClose = AddButton(this, actClose, QRect(254, 114, 75, 25));
+
+    setTabOrder(eDate, eTime);
+    setTabOrder(eTime, bSet);
+    setTabOrder(bSet, bSync);
+    setTabOrder(bSync, bClose);
+
+    tGet = new QTimer(this);
+    tGet->setInterval(250);
+    connect(tGet, &QTimer::timeout, this, &TfDateTime::tGetTimer);
+    tGet->start();
+}
+
+void TfDateTime::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (!event->spontaneous())
+        FormShow();
+}
+
+void TfDateTime::FormShow() {
+    const QDateTime now = CurrentDateTime();
+    const QLocale locale = QLocale::system();
+    eDate->setText(locale.toString(now.date(), QLocale::ShortFormat));
+    eTime->setText(locale.toString(now.time(), DialogTimeFormat(locale)));
+}
+
+void TfDateTime::tGetTimer() {
+    if (!fVarnik)
+        return;
+    try {
+        std::string text;
+        // An answer that does not parse shows nothing wrong: the last text stays.
+        if (ReadInstrumentClock(fVarnik->ComPort, text))
+            lDateTime->setText(FromCp1250(text));
+    } catch (const Exception&) {
+        // The next tick asks again.
+    }
+}
+
+void TfDateTime::actSetExecute() {
+    const QLocale locale = QLocale::system();
+    const QDate date = TextToDate(eDate->text(), locale);
+    if (!date.isValid() || date < QDate(2000, 1, 1) || date > QDate(2100, 12, 31)) {
+        ShowError(QStringLiteral("Neplatné datum"), this);
+        eDate->setFocus();
+        return;
+    }
+    const QTime time = TextToTime(eTime->text(), locale);
+    if (!time.isValid()) {
+        ShowError(QStringLiteral("Neplatný čas"), this);
+        eTime->setFocus();
+        return;
+    }
+    TPollPause pause(tGet);
+    try {
+        fVarnik->SetInstrumentTime(ToDateTime(time));
+        fVarnik->SetInstrumentDate(ToDateTime(date));
+    } catch (const Exception& e) {
+        ShowError(QStringLiteral("Nelze nastavit datum a čas\n") + FromCp1250(e.Message), this);
+    }
+}
+
+void TfDateTime::actSyncExecute() {
+    TPollPause pause(tGet);
+    try {
+        fVarnik->SetInstrumentTime(ToDateTime(CurrentDateTime().time()));
+        // Read after the time was acknowledged: should midnight pass meanwhile, the instrument
+        // has already moved to the new day as well.
+        fVarnik->SetInstrumentDate(ToDateTime(CurrentDateTime().date()));
+    } catch (const Exception& e) {
+        ShowError(QStringLiteral("Nelze synchronizovat datum a čas\n") + FromCp1250(e.Message),
+                  this);
+    }
+}
+
+void TfDateTime::actCloseExecute() {
+    accept();
+}

@@ -1,0 +1,145 @@
+// TfTerminal: every byte that arrives is shown, each typed line is sent with Enter.
+//
+// Line ends: a received line feed is the line break. A carriage return cannot be kept in the
+// memo's text (a QTextDocument turns it into a paragraph break of its own), so received carriage
+// returns are not shown; a CR LF pair thus gives one break, even when its two bytes arrive in
+// different ticks.
+
+#include "dialogs/uTerminal.h"
+
+#include "app/uMain.h"
+#include "dialogs/Dialogs.h"
+#include "dialogs/QtText.h"
+
+#include <QApplication>
+#include <QFont>
+#include <QFontDatabase>
+#include <QKeyEvent>
+#include <QPlainTextDocumentLayout>
+#include <QPlainTextEdit>
+#include <QTextBlock>
+#include <QTextLayout>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <exception>
+
+TfTerminal* fTerminal = nullptr;
+
+namespace {
+
+QFont TerminalFont() {
+    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    font.setFamilies({QStringLiteral("Courier New"), font.family()});
+    font.setStyleHint(QFont::Monospace);
+    font.setPixelSize(11);
+    return font;
+}
+
+bool PortOpen() {
+    return fVarnik && fVarnik->ComPort.Handle != InvalidHandle;
+}
+
+} // namespace
+
+QString CaretLine(const QPlainTextEdit* memo) {
+    const QTextCursor caret = memo->textCursor();
+    const QTextBlock block = caret.block();
+    if (auto* layout = qobject_cast<QPlainTextDocumentLayout*>(memo->document()->documentLayout()))
+        layout->ensureBlockLayout(block);
+    if (const QTextLayout* text = block.layout(); text && text->lineCount() > 0) {
+        const QTextLine line = text->lineForTextPosition(caret.positionInBlock());
+        if (line.isValid())
+            return block.text().mid(line.textStart(), line.textLength());
+    }
+    return block.text();
+}
+
+TfTerminal::TfTerminal(QWidget* parent) : QDialog(parent) {
+    setObjectName(QStringLiteral("fTerminal"));
+    setWindowTitle(QStringLiteral("Terminál"));
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
+    setFont(FormFont());
+    resize(592, 473);
+
+    mData = new QPlainTextEdit(this);
+    mData->setFont(TerminalFont());
+    mData->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    mData->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    // What arrived is part of the conversation, not an edit to take back; and a long session
+    // would keep a second copy of everything in the undo history.
+    mData->setUndoRedoEnabled(false);
+    mData->installEventFilter(this);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(mData);
+
+    tReceive = new QTimer(this);
+    tReceive->setInterval(10);
+    connect(tReceive, &QTimer::timeout, this, &TfTerminal::tReceiveTimer);
+    tReceive->start();
+}
+
+void TfTerminal::tReceiveTimer() {
+    if (!PortOpen())
+        return;
+    const uint32_t count = fVarnik->ComPort.InQueue();
+    if (count == 0)
+        return;
+    std::string bytes(count, '\0');
+    fVarnik->ComPort.Read(bytes.data(), count);
+    AppendReceived(bytes);
+}
+
+void TfTerminal::AppendReceived(const std::string& bytes) {
+    QString text = FromCp1250(bytes);
+    text.remove(QLatin1Char('\r'));
+    QTextCursor end(mData->document());
+    end.movePosition(QTextCursor::End);
+    end.insertText(text);
+    mData->setTextCursor(end);
+    mData->ensureCursorVisible();
+}
+
+bool TfTerminal::mDataKeyPress(QKeyEvent* key) {
+    if (!PortOpen())
+        return false;
+    if (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter)
+        return false;
+    QTextCursor caret = mData->textCursor();
+    const bool atEnd = caret.selectionStart() == mData->document()->characterCount() - 1;
+    try {
+        fVarnik->SendCommand(ToCp1250(CaretLine(mData)), false);
+    } catch (...) {
+        // The standard report gets the failure from the event loop: Qt's key delivery does not
+        // unwind cleanly, so it must not be thrown through it.
+        QMetaObject::invokeMethod(
+            qApp, [failure = std::current_exception()] { std::rethrow_exception(failure); },
+            Qt::QueuedConnection);
+        return true;
+    }
+    if (atEnd) {
+        // The break is inserted here rather than by the memo, so that Shift or Ctrl with Enter
+        // make the same plain line break.
+        caret.insertBlock();
+        mData->setTextCursor(caret);
+        mData->ensureCursorVisible();
+    }
+    return true;
+}
+
+bool TfTerminal::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == mData && event->type() == QEvent::KeyPress)
+        return mDataKeyPress(static_cast<QKeyEvent*>(event));
+    return QDialog::eventFilter(watched, event);
+}
+
+void TfTerminal::keyPressEvent(QKeyEvent* event) {
+    // Only the close box closes the terminal; Esc is a key like any other here.
+    if (event->key() == Qt::Key_Escape) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}

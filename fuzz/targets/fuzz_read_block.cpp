@@ -1,0 +1,89 @@
+// Fuzzes the shared block transfer (ReadBlock) the way the instrument answers: the reply arrives
+// after the query, whatever was purged before. The first input byte picks the piece size. Checks
+// the announced length, every piece's size and bytes, the trailer, the progress window, and that
+// a length the stream cannot fill ends in the port's time-out with the whole pieces delivered.
+
+#include "support/CheckedProgress.h"
+#include "support/FuzzCheck.h"
+#include "support/PtyLink.h"
+#include "support/StreamModel.h"
+
+#include "protocol/CommandChannel.h"
+#include "serial/uComPort.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+namespace {
+const std::string CatalogQuery = ":DATA:CAT?";
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size < 1 || size > TPtyLink::MaxInput)
+        return 0;
+    const size_t pieceSize = 1 + data[0] % 64;
+    const std::string_view stream(reinterpret_cast<const char*>(data + 1), size - 1);
+    const TBlockHeaderModel header = ModelBlockHeader(stream);
+
+    TPtyLink& link = PtyLink();
+    // The first read waits for the hand-over, which is quick but not instant; once the header is
+    // in, so is everything else, and running out of bytes may end the transfer quickly.
+    link.Port.ReadTimeout = header.Outcome == TBlockHeaderModel::TimesOut ? 2 : 1000;
+    link.ReplyAfterCommand(data + 1, size - 1);
+
+    TCheckedProgress progress;
+    progress.OnRange = [&](int) {
+        link.AwaitDelivery(header.BodyOffset);
+        link.Port.ReadTimeout = 2;
+    };
+    int lengths = 0;
+    uint32_t announced = 0;
+    size_t pieces = 0, offset = header.BodyOffset;
+    bool timedOut = false;
+    try {
+        ReadBlock(
+            link.Port, progress, "caption", CatalogQuery, pieceSize,
+            [&](uint32_t length) {
+                FUZZ_CHECK(pieces == 0);
+                ++lengths;
+                announced = length;
+            },
+            [&](char* piece, size_t count) {
+                FUZZ_CHECK(count == pieceSize);
+                FUZZ_CHECK(offset + count <= stream.size());
+                FUZZ_CHECK(std::memcmp(piece, stream.data() + offset, count) == 0);
+                offset += count;
+                ++pieces;
+            });
+        FUZZ_CHECK(header.Outcome == TBlockHeaderModel::Valid);
+    } catch (const EComPort& e) {
+        FUZZ_CHECK(e.ErrorCode == 9998);
+        timedOut = true;
+    } catch (const Exception& e) {
+        FUZZ_CHECK(header.Outcome == TBlockHeaderModel::BadMarker ||
+                   header.Outcome == TBlockHeaderModel::BadLength);
+    }
+    link.EndReply();
+    progress.CheckFinished();
+    FUZZ_CHECK(link.TakeSent(CatalogQuery.size() + 1) == CatalogQuery + "\n");
+
+    if (header.Outcome != TBlockHeaderModel::Valid) {
+        FUZZ_CHECK(lengths == 0 && pieces == 0);
+        FUZZ_CHECK(timedOut == (header.Outcome == TBlockHeaderModel::TimesOut));
+        return 0;
+    }
+    FUZZ_CHECK(lengths == 1 && announced == header.Length);
+    FUZZ_CHECK(progress.Ranges == 1);
+    const TBlockBodyModel body =
+        ModelBlockBody(header.Length, pieceSize, stream.size() - header.BodyOffset);
+    FUZZ_CHECK(pieces == body.PiecesArriving);
+    FUZZ_CHECK(timedOut == !body.Completes);
+    if (body.Completes) {
+        const size_t left = stream.size() - header.BodyOffset - body.BytesTaken;
+        FUZZ_CHECK(link.Unread(left) == left);
+    }
+    return 0;
+}

@@ -1,0 +1,48 @@
+#pragma once
+// The chart's geometry as pure functions: the candidate time steps and the choice among them, the
+// mappings from data to pixels, the grid positions and the label texts. The painter only strokes
+// what these compute.
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "platform/DateTime.h"
+
+// Candidate steps of the time grid in days, coarsest first; index 0 (365 days) is only the
+// fallback.
+extern const std::array<double, 30> TimeSteps;
+
+// Pixel coordinates are kept this far inside the range of int, so that a value far off the scale
+// (or an infinity) still gives a point the raster engine can clip safely.
+constexpr int PixelLimit = 1 << 22;
+
+// Truncates toward zero, clamped to +-PixelLimit. NaN has no pixel: it gives 0 without being
+// converted, and callers leave such points out.
+int TruncToPixel(double value);
+
+// Index into TimeSteps: the finest step whose labels, each labelWidth + 8 pixels wide, fit side by
+// side into plotWidth; 0 when none of them does.
+int ChooseTimeStep(int plotWidth, int labelWidth, double timeMin, double timeMax);
+
+struct TChartMapping {
+    int PlotLeft = 0, PlotBottom = 0, PlotWidth = 0, PlotHeight = 0;
+    double TimeMin = 0, TimeMax = 0, ValueMin = 0, ValueMax = 10;
+
+    // With a zero time range every time maps to the horizontal middle of the plot.
+    int TimeToX(double time) const;
+    int ValueToY(double value) const;
+};
+
+// The times of the vertical grid lines and time labels: the multiples of step from
+// ceil(timeMin / step) * step up to timeMax, accumulated by repeated addition. A zero time range
+// gives its one time, drawn at the middle; an empty range (timeMin > timeMax) gives none.
+std::vector<double> GridTimes(double timeMin, double timeMax, double step);
+
+// The values of the horizontal grid lines and value labels: valueMin, valueMin + step, ... up to
+// valueMax.
+std::vector<double> GridValues(double valueMin, double valueMax, double step);
+
+// "hh:nn:ss.zzz\n yyyy.mm.dd" and "0.00".
+std::string TimeLabel(TDateTime time);
+std::string ValueLabel(double value);

@@ -1,0 +1,168 @@
+#include "recordings/uDataSet.h"
+
+#include "recordings/CsvWriter.h"
+#include "recordings/DataSetModel.h"
+#include "recordings/WheelSelection.h"
+
+#include <QFile>
+#include <QHeaderView>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPainter>
+#include <QShowEvent>
+#include <QTabWidget>
+#include <QTableView>
+#include <QVBoxLayout>
+#include <QWheelEvent>
+
+#include <algorithm>
+#include <climits>
+
+namespace {
+
+// The "Graf" page: shows the chart bitmap and asks for a new drawing when it is shown or resized.
+class TChartPage : public QWidget {
+public:
+    explicit TChartPage(TfDataSet& owner) : Owner(owner) {}
+
+protected:
+    void showEvent(QShowEvent* event) override {
+        QWidget::showEvent(event);
+        Owner.tsChartShow();
+    }
+    void resizeEvent(QResizeEvent* event) override {
+        QWidget::resizeEvent(event);
+        if (isVisible())
+            Owner.tsChartShow();
+    }
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.drawImage(0, 0, Owner.iChart);
+    }
+
+private:
+    TfDataSet& Owner;
+};
+
+} // namespace
+
+TfDataSet::TfDataSet(QWidget* parent) : QWidget(parent) {
+    setWindowTitle(QStringLiteral("DataSet"));
+    resize(755, 612);
+
+    PageControl1 = new QTabWidget(this);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(PageControl1);
+
+    tsTab = new QWidget;
+    lView = new QTableView(tsTab);
+    auto* tabLayout = new QVBoxLayout(tsTab);
+    tabLayout->setContentsMargins(0, 0, 0, 0);
+    tabLayout->addWidget(lView);
+    PageControl1->addTab(tsTab, QStringLiteral("Tabulka"));
+
+    tsChart = new TChartPage(*this);
+    PageControl1->addTab(tsChart, QStringLiteral("Graf"));
+    PageControl1->setCurrentWidget(tsTab);
+
+    lViewModel = new TDataSetModel(Records, this);
+    lView->setModel(lViewModel);
+    lView->setSelectionBehavior(QAbstractItemView::SelectRows);
+    lView->setSelectionMode(QAbstractItemView::SingleSelection);
+    lView->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    lView->setShowGrid(true);
+    lView->setWordWrap(false);
+    lView->setSortingEnabled(false);
+    lView->setCornerButtonEnabled(false);
+
+    // Rows of one fixed height: the view then never measures a row, however many there are.
+    QHeaderView* rows = lView->verticalHeader();
+    rows->setSectionResizeMode(QHeaderView::Fixed);
+    rows->setMinimumSectionSize(1);
+    rows->setDefaultSectionSize(lView->fontMetrics().height() + 4);
+    rows->hide();
+
+    QHeaderView* columns = lView->horizontalHeader();
+    columns->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    columns->setHighlightSections(false);
+    columns->setSectionResizeMode(QHeaderView::Interactive);
+    columns->setStretchLastSection(false);
+    for (int c = 0; c < TDataSetModel::ColumnCount; ++c)
+        columns->resizeSection(c, TDataSetModel::ColumnWidth(c));
+
+    lView->viewport()->installEventFilter(this);
+}
+
+TfDataSet::~TfDataSet() = default;
+
+QMdiSubWindow* TfDataSet::ShowInMdiArea(QMdiArea& area) {
+    QMdiSubWindow* frame = area.addSubWindow(this);
+    frame->setAttribute(Qt::WA_DeleteOnClose);
+    frame->showMaximized();
+    return frame;
+}
+
+void TfDataSet::CloseWindow() {
+    if (auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget())) {
+        frame->setAttribute(Qt::WA_DeleteOnClose);
+        frame->close();
+    } else {
+        setAttribute(Qt::WA_DeleteOnClose);
+        close();
+    }
+}
+
+void TfDataSet::SetItemCount(int count) {
+    TimesValid = false;
+    if (count != lViewModel->ItemCount())
+        lViewModel->SetItemCount(count);
+}
+
+void TfDataSet::FormShow() {
+    SetItemCount(static_cast<int>(std::min(Records.size(), static_cast<size_t>(INT_MAX))));
+}
+
+void TfDataSet::FormMouseWheel(int wheelDelta) { WheelSelect(*lView, wheelDelta); }
+
+std::span<const TDateTime> TfDataSet::ChartTimes() {
+    if (!TimesValid || Times.size() != Records.size()) {
+        Times = TChartPainter::ConvertTimes(Records);
+        TimesValid = true;
+    }
+    return Times;
+}
+
+void TfDataSet::tsChartShow() {
+    const std::span<const TDateTime> times = ChartTimes();
+    const QSize size = tsChart->size();
+    if (size.isEmpty())
+        return;
+    if (iChart.size() != size)
+        iChart = QImage(size, QImage::Format_RGB32);
+    QPainter canvas(&iChart);
+    Chart.Draw(canvas, size.width(), size.height(), Records, times);
+    canvas.end();
+    tsChart->update();
+}
+
+void TfDataSet::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // Restoring a minimized window is no new showing, and must not drop the selection.
+    if (!event->spontaneous())
+        FormShow();
+}
+
+bool TfDataSet::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == lView->viewport() && event->type() == QEvent::Wheel) {
+        // Only a turn of the (vertical) wheel counts; scroll phases and sideways scrolling do not.
+        const int delta = static_cast<QWheelEvent*>(event)->angleDelta().y();
+        if (delta != 0)
+            FormMouseWheel(delta);
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void SaveToCsv(TfDataSet& dataSet, const QString& fileName) {
+    SaveToCsv(dataSet.Records, QFile::encodeName(fileName).toStdString());
+}

@@ -1,0 +1,144 @@
+// The port on Windows: overlapped I/O on the COM device, each operation bounded by a wait on the
+// handle itself (only one operation is ever pending on it).
+
+#include "serial/uComPort.h"
+
+#include <windows.h>
+
+namespace {
+
+HANDLE H(intptr_t handle) {
+    return reinterpret_cast<HANDLE>(handle);
+}
+
+// COM10 and above open only through the device namespace; the prefix does no harm to COM1..COM9.
+std::string DeviceName(const std::string& name) {
+    if (name.rfind("\\\\.\\", 0) == 0 || name.rfind("\\\\?\\", 0) == 0)
+        return name;
+    return "\\\\.\\" + name;
+}
+
+// After the purge, the driver still owns `record` and the buffer until the aborted operation has
+// completed, so wait for that before either goes out of scope. Not every driver lets the purge
+// abort a pending operation (Wine's does not), so cancel it by name as well.
+void WaitForAbort(HANDLE handle, OVERLAPPED& record) {
+    CancelIoEx(handle, &record);
+    DWORD done = 0;
+    GetOverlappedResult(handle, &record, &done, TRUE);
+}
+
+} // namespace
+
+TComPort::~TComPort() {
+    Close();
+}
+
+void TComPort::Open(const std::string& name) {
+    Close();
+    const std::string device = DeviceName(name);
+    Handle = reinterpret_cast<intptr_t>(
+        CreateFileA(device.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                    FILE_FLAG_OVERLAPPED | FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (Handle == InvalidHandle)
+        throw EComPort(9991);
+    if (!SetCommMask(H(Handle), 0))
+        throw EComPort(9992);
+    if (!SetupComm(H(Handle), QueueSize, 0))
+        throw EComPort(9993);
+    COMMTIMEOUTS timeouts{};
+    timeouts.ReadIntervalTimeout = 0xFFFF;
+    timeouts.ReadTotalTimeoutMultiplier = 0;
+    timeouts.ReadTotalTimeoutConstant = 0;
+    timeouts.WriteTotalTimeoutMultiplier = 0;
+    timeouts.WriteTotalTimeoutConstant = 0;
+    if (!SetCommTimeouts(H(Handle), &timeouts))
+        throw EComPort(9994);
+}
+
+void TComPort::Close() {
+    if (Handle == InvalidHandle)
+        return;
+    CloseHandle(H(Handle));
+    Handle = InvalidHandle;
+}
+
+void TComPort::Setup(uint32_t baudRate, uint8_t dataBits, uint8_t parity, uint8_t stopBits,
+                     bool xonXoff, bool rtsCts) {
+    DCB dcb{};
+    dcb.DCBlength = sizeof(DCB);
+    dcb.BaudRate = baudRate;
+    dcb.fBinary = 1;
+    dcb.fParity = 0;
+    dcb.fOutxCtsFlow = rtsCts ? 1 : 0;
+    dcb.fOutxDsrFlow = 0;
+    dcb.fDtrControl = DTR_CONTROL_ENABLE;
+    dcb.fDsrSensitivity = 0;
+    dcb.fTXContinueOnXoff = 0;
+    dcb.fOutX = xonXoff ? 1 : 0;
+    dcb.fInX = xonXoff ? 1 : 0;
+    dcb.fErrorChar = 0;
+    dcb.fNull = 0;
+    dcb.fRtsControl = rtsCts ? RTS_CONTROL_HANDSHAKE : RTS_CONTROL_ENABLE;
+    dcb.fAbortOnError = 0;
+    dcb.XonLim = static_cast<WORD>(QueueSize / 4);
+    dcb.XoffLim = static_cast<WORD>(QueueSize / 4);
+    dcb.ByteSize = dataBits;
+    dcb.Parity = parity;
+    dcb.StopBits = stopBits;
+    dcb.XonChar = 17;  // DC1
+    dcb.XoffChar = 19; // DC3
+    if (!SetCommState(H(Handle), &dcb))
+        throw EComPort(9995);
+}
+
+uint32_t TComPort::Read(void* buffer, uint32_t count) {
+    OVERLAPPED record{};
+    DWORD done = 0;
+    if (ReadFile(H(Handle), buffer, count, &done, &record))
+        return done;
+    if (GetLastError() != ERROR_IO_PENDING)
+        throw EComPort(9996);
+    if (WaitForSingleObject(H(Handle), ReadTimeout) == WAIT_TIMEOUT) {
+        PurgeComm(H(Handle), PURGE_RXABORT);
+        WaitForAbort(H(Handle), record);
+        throw EComPort(9998);
+    }
+    // A read that completed with an error (a device pulled out) must not pass for bytes read.
+    if (!GetOverlappedResult(H(Handle), &record, &done, FALSE))
+        throw EComPort(9996);
+    return done;
+}
+
+uint32_t TComPort::Write(const void* buffer, uint32_t count) {
+    OVERLAPPED record{};
+    DWORD done = 0;
+    if (WriteFile(H(Handle), buffer, count, &done, &record))
+        return done;
+    if (GetLastError() != ERROR_IO_PENDING)
+        throw EComPort(9997);
+    if (WaitForSingleObject(H(Handle), WriteTimeout) == WAIT_TIMEOUT) {
+        PurgeComm(H(Handle), PURGE_TXABORT);
+        WaitForAbort(H(Handle), record);
+        throw EComPort(9999);
+    }
+    if (!GetOverlappedResult(H(Handle), &record, &done, FALSE))
+        throw EComPort(9997);
+    return done;
+}
+
+bool TComPort::Purge(bool receive, bool transmit) {
+    DWORD flags = 0;
+    if (receive)
+        flags |= PURGE_RXABORT | PURGE_RXCLEAR;
+    if (transmit)
+        flags |= PURGE_TXABORT | PURGE_TXCLEAR;
+    return PurgeComm(H(Handle), flags) != 0;
+}
+
+uint32_t TComPort::InQueue() {
+    DWORD errors = 0;
+    COMSTAT status{};
+    if (!ClearCommError(H(Handle), &errors, &status))
+        return 0;
+    return status.cbInQue;
+}

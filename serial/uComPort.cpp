@@ -1,0 +1,81 @@
+// The parts of the port shared by both backends: the exception's messages and the text helpers.
+
+#include "serial/uComPort.h"
+
+#include <string>
+
+namespace {
+
+const char* ReasonOf(int32_t code) {
+    switch (code) {
+    case 9991:
+        return "Can't get port handle";
+    case 9992:
+        return "Can't set port mask";
+    case 9993:
+        return "Can't setup port";
+    case 9994:
+        return "Can't set port timeouts";
+    case 9995:
+        return "Invalid parameters";
+    case 9996:
+        return "Read operation error";
+    case 9997:
+        return "Write operation error";
+    case 9998:
+        return "Read operation time out";
+    case 9999:
+        return "Write operation time out";
+    default:
+        return "Unknown error";
+    }
+}
+
+// Knuth-Morris-Pratt failure function: for each prefix of the terminator, the length of its
+// longest proper prefix that is also its suffix. It lets the matcher fall back to the next place
+// where the terminator could begin instead of starting over, so "a a b" still finds "a b".
+std::vector<size_t> FailureFunction(const std::string& pattern) {
+    std::vector<size_t> fail(pattern.size(), 0);
+    size_t k = 0;
+    for (size_t i = 1; i < pattern.size(); ++i) {
+        while (k > 0 && pattern[i] != pattern[k])
+            k = fail[k - 1];
+        if (pattern[i] == pattern[k])
+            ++k;
+        fail[i] = k;
+    }
+    return fail;
+}
+
+} // namespace
+
+EComPort::EComPort(int32_t code)
+    : Exception("ComPort Error " + std::to_string(code) + ": " + ReasonOf(code)), ErrorCode(code) {}
+
+std::string ReadUntil(TComPort& port, const std::string& terminator) {
+    const std::vector<size_t> fail = FailureFunction(terminator);
+    std::string text;
+    text.reserve(256);
+    size_t capacity = 256;
+    size_t matched = 0;
+    // An empty terminator matches before any byte is read.
+    while (matched < terminator.size()) {
+        char byte = 0;
+        port.Read(&byte, 1);
+        if (text.size() == capacity) {
+            capacity = capacity * 3 / 2;
+            text.reserve(capacity);
+        }
+        text.push_back(byte);
+        while (matched > 0 && byte != terminator[matched])
+            matched = fail[matched - 1];
+        if (byte == terminator[matched])
+            ++matched;
+    }
+    text.resize(text.size() - terminator.size());
+    return text;
+}
+
+void WriteText(TComPort& port, const std::string& text) {
+    port.Write(text.data(), static_cast<uint32_t>(text.size()));
+}

@@ -1,0 +1,500 @@
+#include "simulator/Simulator.h"
+
+#include "simulator/Card.h"
+#include "simulator/DemoCard.h"
+#include "simulator/LineRate.h"
+#include "simulator/Trace.h"
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <stdexcept>
+#include <sys/eventfd.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <thread>
+#include <unistd.h>
+
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr size_t MaxLine = 4096;         // longer command lines are refused, not buffered
+constexpr size_t WriteChunk = 64 * 1024; // unpaced writes
+constexpr auto PaceChunk = 2ms;          // paced writes: this much line time per write
+constexpr auto PaceSlack = 20ms;         // fall further behind than this and the schedule restarts
+constexpr auto DrainLimit = 2s;   // how long a vanish waits for the program to take its bytes ...
+constexpr auto DrainQuiet = 20ms; // ... seen taken once the slave's queue stays empty this long
+
+[[noreturn]] void ThrowErrno(const std::string& what) {
+    throw std::runtime_error(what + ": " + std::strerror(errno));
+}
+
+void CloseFd(int& fd) {
+    if (fd >= 0)
+        ::close(fd);
+    fd = -1;
+}
+
+} // namespace
+
+struct TSimulator::TImpl {
+    TSimulatorOptions Options;
+    TInstrument Inst;
+    mutable std::mutex Mutex;
+    std::vector<std::string> Lines;
+    std::string Bytes;
+    std::string SlavePath;
+    int Master = -1, Slave = -1, Wake = -1;
+    std::thread Thread;
+    bool Started = false;
+    std::atomic<bool> Stopping{false};
+    bool VanishRequested = false; // under Mutex
+    std::atomic<bool> HasVanished{false};
+    std::condition_variable VanishCv;
+    bool OutputStopped = false; // the slave's output held off with tcflow; under Mutex
+    std::unique_ptr<TTrace> Trace;
+    bool LinkPlaced = false;
+    uint64_t SavedRevision = 0;
+
+    // The serving thread's own.
+    std::string Pending;
+    bool Overlong = false;
+    std::string Out;
+    size_t OutPos = 0;
+    int64_t VanishAt = -1; // offset in Out where the device vanishes
+    Clock::time_point LineDue, LastAdvance;
+
+    void Open();
+    void PlaceLink();
+    void RemoveLink();
+    void Serve();
+    void AdvanceRealTime();    // under Mutex
+    void ApplyFlow(bool stop); // under Mutex
+    void ReadInput();
+    void Enqueue(const TAnswer& answer);
+    // Sends what is due; sets `wakeAt` when pacing holds the rest back, `wantWrite` when the
+    // pseudo-terminal is full. Returns false once the device has vanished.
+    bool Pump(Clock::time_point& wakeAt, bool& wantWrite);
+    void DrainAndVanish();
+    void CloseMaster();
+    void SaveCard(bool force); // under Mutex
+    void Signal() {
+        if (Wake >= 0) {
+            const uint64_t one = 1;
+            [[maybe_unused]] auto n = ::write(Wake, &one, sizeof one);
+        }
+    }
+};
+
+void TSimulator::TImpl::Open() {
+    Master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (Master < 0)
+        ThrowErrno("cannot open a pseudo-terminal");
+    if (grantpt(Master) != 0 || unlockpt(Master) != 0)
+        ThrowErrno("cannot unlock the pseudo-terminal");
+    char name[128];
+    if (ptsname_r(Master, name, sizeof name) != 0)
+        ThrowErrno("cannot name the pseudo-terminal");
+    SlavePath = name;
+    // Our own slave descriptor keeps the line alive while the program closes and reopens it, and
+    // raw mode before anyone opens it means nothing is ever echoed.
+    Slave = ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (Slave < 0)
+        ThrowErrno("cannot open " + SlavePath);
+    termios settings{};
+    if (tcgetattr(Slave, &settings) != 0)
+        ThrowErrno("cannot read the line settings of " + SlavePath);
+    cfmakeraw(&settings);
+    settings.c_cflag |= CLOCAL | CREAD;
+    if (tcsetattr(Slave, TCSANOW, &settings) != 0)
+        ThrowErrno("cannot set the line settings of " + SlavePath);
+    if (fcntl(Master, F_SETFL, fcntl(Master, F_GETFL) | O_NONBLOCK) != 0)
+        ThrowErrno("cannot make the pseudo-terminal non-blocking");
+    Wake = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (Wake < 0)
+        ThrowErrno("cannot create an event descriptor");
+}
+
+void TSimulator::TImpl::PlaceLink() {
+    const std::string& link = Options.LinkPath;
+    struct stat st {};
+    if (lstat(link.c_str(), &st) == 0 && !S_ISLNK(st.st_mode))
+        throw std::runtime_error("will not replace " + link + ": it is not a symbolic link");
+    // A symbolic link there is taken as a stale one of an earlier run; replace it in one step.
+    const std::string temp = link + ".tmp" + std::to_string(getpid());
+    ::unlink(temp.c_str());
+    if (symlink(SlavePath.c_str(), temp.c_str()) != 0)
+        ThrowErrno("cannot create the link " + link);
+    if (rename(temp.c_str(), link.c_str()) != 0) {
+        const int error = errno;
+        ::unlink(temp.c_str());
+        errno = error;
+        ThrowErrno("cannot create the link " + link);
+    }
+    LinkPlaced = true;
+}
+
+void TSimulator::TImpl::RemoveLink() {
+    if (!LinkPlaced)
+        return;
+    LinkPlaced = false;
+    char target[256];
+    const ssize_t n = readlink(Options.LinkPath.c_str(), target, sizeof target - 1);
+    if (n > 0 && std::string(target, size_t(n)) == SlavePath) // not a newer run's link
+        ::unlink(Options.LinkPath.c_str());
+}
+
+void TSimulator::TImpl::AdvanceRealTime() {
+    const auto now = Clock::now();
+    if (Options.RealTime)
+        Inst.Advance(std::chrono::duration<double>(now - LastAdvance).count());
+    LastAdvance = now;
+}
+
+void TSimulator::TImpl::ApplyFlow(bool stop) {
+    // Holding the slave's output off makes the program's writes block, as CTS held off would.
+    if (Slave >= 0 && tcflow(Slave, stop ? TCOOFF : TCOON) == 0)
+        OutputStopped = stop;
+}
+
+void TSimulator::TImpl::SaveCard(bool force) {
+    if (Options.CardFile.empty())
+        return;
+    const uint64_t revision = Inst.CardRevision();
+    if (!force && (revision == SavedRevision || Inst.Acquiring()))
+        return;
+    SavedRevision = revision; // a failure is reported once per change, not on every pass
+    try {
+        ::SaveCard(Options.CardFile, Inst.Card);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "varnik-sim: %s\n", e.what());
+    }
+}
+
+void TSimulator::TImpl::Enqueue(const TAnswer& answer) {
+    if (answer.Bytes.empty())
+        return;
+    if (OutPos == Out.size()) {
+        Out.clear();
+        OutPos = 0;
+        LineDue = std::max(LineDue, Clock::now());
+    } else if (OutPos > (1u << 20) && OutPos * 2 > Out.size()) {
+        Out.erase(0, OutPos);
+        if (VanishAt >= 0)
+            VanishAt -= int64_t(OutPos);
+        OutPos = 0;
+    }
+    if (answer.Block && Inst.Faults.VanishAfterBytes >= 0 && VanishAt < 0)
+        VanishAt = int64_t(Out.size()) +
+                   std::min<int64_t>(Inst.Faults.VanishAfterBytes, int64_t(answer.Bytes.size()));
+    Out += answer.Bytes;
+}
+
+void TSimulator::TImpl::ReadInput() {
+    char buffer[4096];
+    for (size_t total = 0; total < 64 * 1024;) {
+        const ssize_t n = ::read(Master, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return;
+        total += size_t(n);
+        if (Trace)
+            Trace->Log("rx", buffer, size_t(n));
+        std::lock_guard lock(Mutex);
+        AdvanceRealTime();
+        Bytes.append(buffer, size_t(n));
+        for (ssize_t i = 0; i < n; ++i) {
+            const char c = buffer[i];
+            if (c != '\n') {
+                if (Pending.size() < MaxLine)
+                    Pending += c;
+                else
+                    Overlong = true;
+                continue;
+            }
+            Lines.push_back(Pending);
+            if (Overlong) {
+                Inst.PushError("-223,\"Too much data\"");
+                Enqueue({"-223,\"Too much data\"\n", false});
+            } else {
+                Enqueue(Inst.Respond(Pending));
+            }
+            Pending.clear();
+            Overlong = false;
+        }
+    }
+}
+
+bool TSimulator::TImpl::Pump(Clock::time_point& wakeAt, bool& wantWrite) {
+    while (OutPos < Out.size()) {
+        size_t limit = Out.size() - OutPos;
+        if (VanishAt >= 0) {
+            limit = std::min(limit, size_t(VanishAt) - OutPos);
+            if (limit == 0) {
+                DrainAndVanish();
+                return false;
+            }
+        }
+        size_t chunk = std::min(limit, WriteChunk);
+        double bytesPerSecond = 0;
+        if (Options.Pacing)
+            bytesPerSecond = LineRate(Master) / 10.0;
+        const auto now = Clock::now();
+        if (bytesPerSecond > 0) {
+            // A byte is sent once the line would have carried it: the schedule runs on from the
+            // previous chunk, so sleeping late does not lower the rate.
+            chunk = std::min(
+                limit,
+                std::max<size_t>(
+                    1, size_t(bytesPerSecond * std::chrono::duration<double>(PaceChunk).count())));
+            const auto due = LineDue + std::chrono::duration_cast<Clock::duration>(
+                                           std::chrono::duration<double>(chunk / bytesPerSecond));
+            if (now < due) {
+                wakeAt = due;
+                return true;
+            }
+        }
+        const ssize_t n = ::write(Master, Out.data() + OutPos, chunk);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            if (errno == EAGAIN || errno == EWOULDBLOCK)
+                wantWrite = true;
+            return true;
+        }
+        if (Trace)
+            Trace->Log("tx", Out.data() + OutPos, size_t(n));
+        OutPos += size_t(n);
+        if (bytesPerSecond > 0) {
+            LineDue += std::chrono::duration_cast<Clock::duration>(
+                std::chrono::duration<double>(n / bytesPerSecond));
+            if (now - LineDue > PaceSlack)
+                LineDue = now;
+        }
+    }
+    Out.clear();
+    OutPos = 0;
+    return true;
+}
+
+void TSimulator::TImpl::DrainAndVanish() {
+    // The kernel discards unread bytes when the master closes: let the program take what was
+    // sent, so that it sees the block cut at the chosen byte and then the device gone. The bytes
+    // reach the slave's queue a moment after the write, so the queue must stay empty a while.
+    const auto until = Clock::now() + DrainLimit;
+    auto emptySince = Clock::now();
+    while (Clock::now() < until) {
+        int waiting = 0;
+        if (ioctl(Slave, FIONREAD, &waiting) != 0)
+            break;
+        const auto now = Clock::now();
+        if (waiting > 0)
+            emptySince = now;
+        else if (now - emptySince >= DrainQuiet)
+            break;
+        std::this_thread::sleep_for(1ms);
+    }
+    std::lock_guard lock(Mutex);
+    CloseMaster();
+}
+
+void TSimulator::TImpl::CloseMaster() {
+    if (OutputStopped && Slave >= 0)
+        tcflow(Slave, TCOON);
+    OutputStopped = false;
+    CloseFd(Master);
+    CloseFd(Slave);
+    HasVanished = true;
+    VanishCv.notify_all();
+}
+
+void TSimulator::TImpl::Serve() {
+    Clock::time_point wakeAt{};
+    bool wantWrite = false;
+    while (!Stopping) {
+        bool stopped = false, acquiring = false;
+        {
+            std::lock_guard lock(Mutex);
+            AdvanceRealTime();
+            if (VanishRequested) {
+                CloseMaster();
+                return;
+            }
+            if (Inst.Faults.StopReading != OutputStopped)
+                ApplyFlow(Inst.Faults.StopReading);
+            stopped = OutputStopped;
+            acquiring = Inst.Acquiring();
+            SaveCard(false);
+        }
+        if (OutPos < Out.size() && !wantWrite && wakeAt == Clock::time_point{}) {
+            if (!Pump(wakeAt, wantWrite))
+                return;
+        }
+        pollfd fds[2] = {{Master, short((stopped ? 0 : POLLIN) | (wantWrite ? POLLOUT : 0)), 0},
+                         {Wake, POLLIN, 0}};
+        auto timeout = std::chrono::duration_cast<std::chrono::nanoseconds>(
+            acquiring && Options.RealTime ? 10ms : 20ms);
+        if (wakeAt != Clock::time_point{})
+            timeout =
+                std::min(timeout, std::max(std::chrono::nanoseconds(0), wakeAt - Clock::now()));
+        const timespec ts{time_t(timeout.count() / 1000000000), long(timeout.count() % 1000000000)};
+        if (ppoll(fds, 2, &ts, nullptr) < 0 && errno != EINTR) {
+            std::fprintf(stderr, "varnik-sim: poll: %s\n", std::strerror(errno));
+            std::this_thread::sleep_for(10ms);
+        }
+        if (fds[1].revents & POLLIN) {
+            uint64_t count;
+            [[maybe_unused]] auto n = ::read(Wake, &count, sizeof count);
+        }
+        if (fds[0].revents & POLLIN)
+            ReadInput();
+        else if (fds[0].revents & (POLLHUP | POLLERR))
+            std::this_thread::sleep_for(10ms); // no slave side: nothing to do but not to spin
+        if (fds[0].revents & POLLOUT)
+            wantWrite = false;
+        if (wakeAt != Clock::time_point{} && Clock::now() >= wakeAt)
+            wakeAt = {};
+        if (OutPos < Out.size() && !wantWrite && wakeAt == Clock::time_point{}) {
+            if (!Pump(wakeAt, wantWrite))
+                return;
+        }
+    }
+}
+
+TSimulator::TSimulator(TSimulatorOptions options) : Impl(std::make_unique<TImpl>()) {
+    Impl->Options = std::move(options);
+}
+
+TSimulator::~TSimulator() {
+    Stop();
+}
+
+void TSimulator::Start() {
+    TImpl& d = *Impl;
+    if (d.Started)
+        throw std::logic_error("the simulator is already running");
+    try {
+        d.Open();
+        if (!d.Options.TraceFile.empty())
+            d.Trace = std::make_unique<TTrace>(d.Options.TraceFile);
+        bool haveCard = false;
+        if (!d.Options.CardFile.empty()) {
+            struct stat st {};
+            if (stat(d.Options.CardFile.c_str(), &st) == 0) {
+                d.Inst.Card = LoadCard(d.Options.CardFile);
+                haveCard = true;
+            } else if (errno != ENOENT) {
+                ThrowErrno("cannot open the card file " + d.Options.CardFile);
+            }
+        }
+        if (!haveCard && d.Options.Demo)
+            d.Inst.Card = BuildDemoCard();
+        d.Inst.Faults = d.Options.Faults;
+        // The file exists from the start, and a bad path shows at once.
+        if (!haveCard && !d.Options.CardFile.empty())
+            ::SaveCard(d.Options.CardFile, d.Inst.Card);
+        d.SavedRevision = d.Inst.CardRevision();
+        if (d.Inst.Faults.StopReading)
+            d.ApplyFlow(true);
+        if (!d.Options.LinkPath.empty())
+            d.PlaceLink();
+    } catch (...) {
+        d.RemoveLink();
+        CloseFd(d.Master);
+        CloseFd(d.Slave);
+        CloseFd(d.Wake);
+        d.Trace.reset();
+        throw;
+    }
+    d.Stopping = false;
+    d.LastAdvance = Clock::now();
+    d.LineDue = d.LastAdvance;
+    d.Started = true;
+    d.Thread = std::thread([&d] { d.Serve(); });
+}
+
+void TSimulator::Stop() {
+    TImpl& d = *Impl;
+    if (!d.Started)
+        return;
+    d.Stopping = true;
+    d.Signal();
+    d.Thread.join();
+    {
+        std::lock_guard lock(d.Mutex);
+        if (d.OutputStopped && d.Slave >= 0)
+            tcflow(d.Slave, TCOON);
+        d.OutputStopped = false;
+        d.SaveCard(true);
+    }
+    d.RemoveLink();
+    CloseFd(d.Master);
+    CloseFd(d.Slave);
+    CloseFd(d.Wake);
+    d.Trace.reset();
+    d.Started = false;
+}
+
+const std::string& TSimulator::SlavePath() const {
+    return Impl->SlavePath;
+}
+
+TInstrument& TSimulator::Instrument() {
+    return Impl->Inst;
+}
+
+std::unique_lock<std::mutex> TSimulator::Lock() {
+    // Wakes the serving thread, so that it takes up what the caller changes as soon as the lock
+    // is released.
+    Impl->Signal();
+    return std::unique_lock<std::mutex>(Impl->Mutex);
+}
+
+void TSimulator::SetFaults(const TFaults& faults) {
+    std::lock_guard lock(Impl->Mutex);
+    Impl->Inst.Faults = faults;
+    if (faults.StopReading != Impl->OutputStopped)
+        Impl->ApplyFlow(faults.StopReading);
+    Impl->Signal();
+}
+
+std::vector<std::string> TSimulator::ReceivedLines() const {
+    std::lock_guard lock(Impl->Mutex);
+    return Impl->Lines;
+}
+
+void TSimulator::ClearReceivedLines() {
+    std::lock_guard lock(Impl->Mutex);
+    Impl->Lines.clear();
+    Impl->Bytes.clear();
+}
+
+std::string TSimulator::ReceivedBytes() const {
+    std::lock_guard lock(Impl->Mutex);
+    return Impl->Bytes;
+}
+
+void TSimulator::Vanish() {
+    TImpl& d = *Impl;
+    std::unique_lock lock(d.Mutex);
+    if (!d.Started || d.HasVanished) {
+        d.CloseMaster();
+        return;
+    }
+    d.VanishRequested = true;
+    d.Signal();
+    d.VanishCv.wait(lock, [&d] { return d.HasVanished.load(); });
+}
+
+bool TSimulator::Vanished() const {
+    return Impl->HasVanished;
+}

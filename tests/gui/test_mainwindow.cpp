@@ -1,0 +1,727 @@
+// The main window: its actions, menus and tool bar, the enabling rules before, during and after a
+// connection, the status texts, a failed connect, the INI file, the MDI window actions and the
+// standard exception report of the application object.
+
+#include "GuiSupport.h"
+
+#include "app/Application.h"
+#include "app/uMain.h"
+#include "dialogs/QtText.h"
+#include "platform/Conversions.h"
+#include "platform/Exception.h"
+#include "platform/IniFile.h"
+#include "recordings/uDataSet.h"
+#include "serial/uComPort.h"
+
+#include <QAbstractEventDispatcher>
+#include <QAction>
+#include <QEventLoop>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QStatusBar>
+#include <QTest>
+#include <QToolBar>
+#include <QToolButton>
+
+#include <memory>
+#include <stdexcept>
+
+// A class derived from the dataset window is not a dataset window to "Uložit jako".
+class TfDataSetDerived : public TfDataSet {
+    Q_OBJECT
+};
+
+namespace {
+
+std::string Bytes(const QString& path)
+{
+    return QFile::encodeName(path).toStdString();
+}
+
+// Lets the event loop fall idle for a moment, as after any handler.
+void Idle(int ms = 30)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// Throws from its event handler, as a handler with an unexpected failure does.
+class TThrower : public QObject {
+public:
+    std::function<void()> Throw;
+    int Delivered = 0;
+
+protected:
+    bool event(QEvent* e) override
+    {
+        if (e->type() != QEvent::User)
+            return QObject::event(e);
+        ++Delivered;
+        if (Throw)
+            Throw();
+        return true;
+    }
+};
+
+} // namespace
+
+class TestMainWindow : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<TTempIni> Ini;
+    std::unique_ptr<TfVarnik> Window;
+
+    TfVarnik* Open()
+    {
+        Window = std::make_unique<TfVarnik>(Ini->Path());
+        Window->show();
+        return Window.get();
+    }
+    QList<QAction*> InstrumentActions() const
+    {
+        return {Window->actDownload,     Window->actTerminal,      Window->actErrorQueue,
+                Window->actConfig,       Window->actDateTime,      Window->actInit,
+                Window->actAbort,        Window->actLoadSettings,  Window->actStoreSettings,
+                Window->actFormat};
+    }
+    QList<QAction*> WindowActions() const
+    {
+        return {Window->actWindowClose, Window->actWindowCascade, Window->actWindowHorizontal,
+                Window->actWindowVertical, Window->actWindowMinimizeAll};
+    }
+    void VerifyDisconnected()
+    {
+        QCOMPARE(Window->stPanel0->text(), QStringLiteral(" Odpojen"));
+        QCOMPARE(Window->tbConnect->defaultAction(), Window->actConnect);
+        QCOMPARE(Window->tbConnect->text(), QStringLiteral("Připojit"));
+        QCOMPARE(Window->ComPort.Handle, InvalidHandle);
+        QVERIFY(Window->actConnect->isEnabled());
+        QVERIFY(Window->actPortOptions->isEnabled());
+        QVERIFY(!Window->actDisconnect->isEnabled());
+        for (QAction* action : InstrumentActions())
+            QVERIFY2(!action->isEnabled(), qPrintable(action->objectName()));
+    }
+    QMdiSubWindow* AddChild(QWidget* widget, const QString& title)
+    {
+        widget->setWindowTitle(title);
+        QMdiSubWindow* child = Window->MdiArea->addSubWindow(widget);
+        child->show();
+        Window->MdiArea->setActiveSubWindow(child);
+        return child;
+    }
+
+private slots:
+    void init()
+    {
+        Ini = std::make_unique<TTempIni>();
+        QVERIFY(fVarnik == nullptr);
+    }
+    void cleanup()
+    {
+        Window.reset();
+        Ini.reset();
+        QVERIFY(fVarnik == nullptr);
+    }
+
+    void firstStartWithoutIni()
+    {
+        Open();
+        QCOMPARE(fVarnik, Window.get());
+        QCOMPARE(Window->windowTitle(), QStringLiteral("Varnik"));
+        QCOMPARE(Window->PortName, std::string("COM1"));
+        QCOMPARE(Window->BaudRate, 460800);
+        VerifyDisconnected();
+        QVERIFY(!Window->actDataSaveAs->isEnabled());
+        QVERIFY(Window->actExit->isEnabled());
+        QVERIFY(Window->actAbout->isEnabled());
+        for (QAction* action : WindowActions())
+            QVERIFY2(!action->isEnabled(), qPrintable(action->objectName()));
+        QVERIFY(!QFile::exists(Ini->Path()));
+
+        Window.reset();
+        const TIniFile written(Bytes(Ini->Path()));
+        QCOMPARE(written.ReadString("Port", "Name", "?"), std::string("COM1"));
+        QCOMPARE(written.ReadString("Port", "Baudrate", "?"), std::string("460800"));
+    }
+
+    void actionTable_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QString>("category");
+        QTest::addColumn<QKeySequence>("shortcut");
+        QTest::addColumn<int>("image");
+        const QKeySequence none;
+        auto row = [](const char* name, const char* caption, const char* category,
+                      QKeySequence shortcut, int image) {
+            QTest::newRow(name) << QString::fromLatin1(name) << QString::fromUtf8(caption)
+                                << QString::fromUtf8(category) << shortcut << image;
+        };
+        row("actDataSaveAs", "Uložit jako", "Soubor", QKeySequence(Qt::CTRL | Qt::Key_S), 2);
+        row("actPortOptions", "Nastavení", "Port", none, -1);
+        row("actExit", "Konec", "Soubor", none, -1);
+        row("actDownload", "Download dat", "Varnik", QKeySequence(Qt::CTRL | Qt::Key_D), 8);
+        row("actTerminal", "Terminál", "Varnik", QKeySequence(Qt::CTRL | Qt::Key_C), 11);
+        row("actConnect", "Připojit", "Port", none, 3);
+        row("actDisconnect", "Odpojit", "Port", none, 4);
+        row("actWindowClose", "Zavřít", "Okno", none, -1);
+        row("actWindowCascade", "Kaskáda", "Okno", none, 5);
+        row("actWindowHorizontal", "Horizontálně", "Okno", none, 6);
+        row("actWindowVertical", "Vertikálně", "Okno", none, 7);
+        row("actWindowMinimizeAll", "Minimalizovat vše", "Okno", none, -1);
+        row("actFormat", "Formátovat kartu", "Varnik", none, -1);
+        row("actErrorQueue", "Chybová hlášení", "Varnik", none, 9);
+        row("actConfig", "Konfigurace Varniku", "Varnik", none, 10);
+        row("actDateTime", "Datum a čas", "Varnik", none, -1);
+        row("actStoreSettings", "Uložit nastavení", "Varnik", none, -1);
+        row("actLoadSettings", "Načíst nastavení", "Varnik", none, -1);
+        row("actInit", ":INITialize", "Varnik", none, -1);
+        row("actAbort", ":ABORt", "Varnik", none, -1);
+        row("actAbout", "O programu", "Nápověda", none, -1);
+    }
+    void actionTable()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, caption);
+        QFETCH(QString, category);
+        QFETCH(QKeySequence, shortcut);
+        QFETCH(int, image);
+        Open();
+        auto* action = Window->findChild<QAction*>(name, Qt::FindDirectChildrenOnly);
+        QVERIFY(action);
+        QCOMPARE(action->text(), caption);
+        QCOMPARE(action->property("category").toString(), category);
+        QCOMPARE(action->shortcut(), shortcut);
+        QCOMPARE(action->property("imageIndex").toInt(), image);
+        QCOMPARE(action->icon().isNull(), image < 0);
+        if (image >= 0)
+            QVERIFY(!action->icon().pixmap(16, 16).isNull());
+        if (!shortcut.isEmpty())
+            QCOMPARE(action->shortcutContext(), Qt::WindowShortcut);
+        // Reachable by its shortcut from anywhere in the window.
+        QVERIFY(Window->actions().contains(action));
+    }
+
+    void actionsAreTwentyOne()
+    {
+        Open();
+        QCOMPARE(Window->findChildren<QAction*>(QRegularExpression("^act"),
+                                                Qt::FindDirectChildrenOnly)
+                     .size(),
+                 21);
+    }
+
+    void menuTree()
+    {
+        Open();
+        auto layout = [](const QMenu* menu) {
+            QStringList items;
+            for (const QAction* action : menu->actions())
+                items << (action->isSeparator() ? QStringLiteral("-")
+                          : action->menu()      ? action->menu()->title() + QStringLiteral(">")
+                                                : action->text());
+            return items;
+        };
+        QStringList titles;
+        for (const QAction* action : Window->menuBar()->actions())
+            titles << action->text();
+        QCOMPARE(titles, QStringList({"Soubor", "Port", "Varnik", "Okno", "Nápověda"}));
+        QCOMPARE(layout(Window->miFile), QStringList({"Uložit jako", "-", "Konec"}));
+        QCOMPARE(layout(Window->miPort), QStringList({"Připojit", "Odpojit", "-", "Nastavení"}));
+        QCOMPARE(layout(Window->miVarnik),
+                 QStringList({"Download dat", "Terminál", "Chybová hlášení", "Konfigurace Varniku",
+                              "Datum a čas", "-", ":INITialize", ":ABORt", "-",
+                              "Načíst nastavení", "Uložit nastavení", "-", "Formátovat kartu"}));
+        QCOMPARE(layout(Window->miWindow), QStringList({"-", "Kaskáda", "Uspořádat>",
+                                                        "Minimalizovat vše", "Zavřít"}));
+        QCOMPARE(layout(Window->miTile), QStringList({"Horizontálně", "Vertikálně"}));
+        QCOMPARE(layout(Window->miHelp), QStringList({"O programu"}));
+    }
+
+    void toolBar()
+    {
+        Open();
+        QStringList items;
+        for (QAction* action : Window->tlBar->actions()) {
+            QWidget* widget = Window->tlBar->widgetForAction(action);
+            QVERIFY(widget);
+            if (auto* button = qobject_cast<QToolButton*>(widget)) {
+                QCOMPARE(button->toolButtonStyle(), Qt::ToolButtonIconOnly);
+                items << button->objectName() + QLatin1Char('=') +
+                             button->defaultAction()->objectName();
+            } else {
+                QCOMPARE(widget->width(), 8);
+                items << QStringLiteral("|");
+            }
+        }
+        QCOMPARE(items, QStringList({"tbConnect=actConnect", "|", "tbDataSaveAs=actDataSaveAs", "|",
+                                     "tbDownload=actDownload", "tbTerminal=actTerminal", "|",
+                                     "tbConfig=actConfig", "tbErrorQueue=actErrorQueue"}));
+    }
+
+    void windowSettings()
+    {
+        Open();
+        QCOMPARE(Window->centralWidget(), Window->MdiArea);
+        QCOMPARE(Window->MdiArea->background().color(), QColor(191, 205, 219));
+        Window->showNormal();
+        QCOMPARE(Window->width(), 651);
+        QCOMPARE(Window->height() - Window->menuBar()->sizeHint().height(), 538);
+        // One panel, reaching to the right edge.
+        QCOMPARE(Window->statusBar()->findChildren<QLabel*>().size(), 1);
+        QVERIFY(Window->stPanel0->width() > Window->statusBar()->width() / 2);
+    }
+
+    void connectAndDisconnect_data()
+    {
+        QTest::addColumn<int>("rate");
+        QTest::addColumn<speed_t>("speed");
+        QTest::newRow("460800") << 460800 << speed_t(B460800);
+        QTest::newRow("115200") << 115200 << speed_t(B115200);
+        QTest::newRow("9600") << 9600 << speed_t(B9600);
+    }
+    void connectAndDisconnect()
+    {
+        QFETCH(int, rate);
+        QFETCH(speed_t, speed);
+        TPty pty;
+        Ini->Write("[Port]\nName=" + QByteArray::fromStdString(pty.SlavePath) +
+                   "\nBaudrate=" + QByteArray::number(rate) + "\n");
+        Open();
+        VerifyDisconnected();
+
+        Window->actConnect->trigger();
+        QVERIFY(Window->ComPort.Handle != InvalidHandle);
+        QCOMPARE(Window->stPanel0->text(),
+                 QStringLiteral(" Připojen ") + QString::fromStdString(pty.SlavePath) + " " +
+                     QString::number(rate) + "bit/s (8 data bit/1 stop bit)");
+        QCOMPARE(Window->tbConnect->defaultAction(), Window->actDisconnect);
+        QCOMPARE(Window->tbConnect->text(), QStringLiteral("Odpojit"));
+        // The line as Connect set it up: the rate, 8N1, RTS/CTS.
+        const termios line = pty.Settings();
+        QCOMPARE(cfgetospeed(&line), speed);
+        QCOMPARE(line.c_cflag & CSIZE, tcflag_t(CS8));
+        QCOMPARE(line.c_cflag & (PARENB | CSTOPB), tcflag_t(0));
+        QVERIFY(line.c_cflag & CRTSCTS);
+
+        Window->UpdateActions();
+        QVERIFY(!Window->actConnect->isEnabled());
+        QVERIFY(!Window->actPortOptions->isEnabled());
+        QVERIFY(Window->actDisconnect->isEnabled());
+        QVERIFY(Window->tbConnect->isEnabled());
+        for (QAction* action : InstrumentActions())
+            QVERIFY2(action->isEnabled(), qPrintable(action->objectName()));
+        QVERIFY(!Window->actDataSaveAs->isEnabled());
+
+        Window->tbConnect->click();
+        Window->UpdateActions();
+        VerifyDisconnected();
+        // Once more when already disconnected: the same state, no error.
+        Window->actDisconnectExecute();
+        Window->UpdateActions();
+        VerifyDisconnected();
+    }
+
+    void enablingFollowsIdle()
+    {
+        TPty pty;
+        Open();
+        Window->PortName = pty.SlavePath;
+        Window->Connect();
+        // Nobody asked for an update: the idle event loop does.
+        QVERIFY(!Window->actDisconnect->isEnabled());
+        Idle();
+        QVERIFY(Window->actDisconnect->isEnabled());
+        QVERIFY(!Window->actConnect->isEnabled());
+
+        // Idle is idle: evaluating the rules must not wake the loop again and again.
+        int blocks = 0;
+        auto counter = connect(QAbstractEventDispatcher::instance(),
+                               &QAbstractEventDispatcher::aboutToBlock, [&blocks] { ++blocks; });
+        Idle(200);
+        disconnect(counter);
+        QVERIFY2(blocks < 40, qPrintable(QString::number(blocks)));
+
+        // A menu about to open asks too.
+        Window->Disconnect();
+        QVERIFY(Window->actConnect->isEnabled() == false);
+        emit Window->miPort->aboutToShow();
+        QVERIFY(Window->actConnect->isEnabled());
+    }
+
+    void failedConnect_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("missing device") << QStringLiteral("/dev/ttyVARNIK-not-there");
+        // Not one of COM1..COM9: used unchanged, as the device's own name.
+        QTest::newRow("COM12") << QStringLiteral("COM12");
+    }
+    void failedConnect()
+    {
+        QFETCH(QString, name);
+        Ini->Write("[Port]\nName=" + name.toUtf8() + "\n");
+        Open();
+        QCOMPARE(Window->PortName, name.toStdString());
+        TBoxSeen box;
+        TModalWatcher watcher(PressFirstButton(box));
+        Window->actConnect->trigger();
+        QVERIFY(box.Seen);
+        QCOMPARE(box.Title, QStringLiteral("Error"));
+        QCOMPARE(box.Text, QStringLiteral("Nelze se připojit k portu ") + name + "\n" +
+                               FromCp1250(EComPort(9991).Message));
+        QCOMPARE(box.Buttons, QStringList({"OK"}));
+        QCOMPARE(box.Format, Qt::PlainText);
+        Window->UpdateActions();
+        VerifyDisconnected();
+    }
+
+    void failedSetupClosesPort()
+    {
+        TPty pty;
+        Open();
+        Window->PortName = pty.SlavePath;
+        Window->BaudRate = 0; // opens, then the setup refuses the rate
+        TBoxSeen box;
+        {
+            TModalWatcher watcher(PressFirstButton(box));
+            Window->Connect();
+        }
+        QVERIFY(box.Seen);
+        QCOMPARE(box.Text, QStringLiteral("Nelze se připojit k portu ") +
+                               QString::fromStdString(pty.SlavePath) + "\n" +
+                               FromCp1250(EComPort(9995).Message));
+        VerifyDisconnected();
+        // Closed for real: the device can be claimed again.
+        Window->BaudRate = 460800;
+        Window->Connect();
+        QVERIFY(Window->ComPort.Handle != InvalidHandle);
+    }
+
+    void iniRoundTrip()
+    {
+        Ini->Write("; written by hand\r\n[Other]\r\nKey=Value with spaces\r\n"
+                   "[Port]\r\nName=com3\r\nBaudrate=fast\r\n[Tail]\r\nx=1\r\n");
+        Open();
+        QCOMPARE(Window->PortName, std::string("com3"));
+        QCOMPARE(Window->BaudRate, 460800);
+        Window.reset();
+        const TIniFile written(Bytes(Ini->Path()));
+        QCOMPARE(written.ReadString("Other", "Key", "?"), std::string("Value with spaces"));
+        QCOMPARE(written.ReadString("Tail", "x", "?"), std::string("1"));
+        QCOMPARE(written.ReadString("Port", "Name", "?"), std::string("com3"));
+        QCOMPARE(written.ReadString("Port", "Baudrate", "?"), std::string("460800"));
+        QVERIFY(Ini->Read().startsWith("; written by hand"));
+    }
+
+    void changedSettingsWrittenAtExit()
+    {
+        Ini->Write("[Port]\nName=COM1\nBaudrate=9600\n");
+        Open();
+        Window->PortName = "/dev/ttyUSB0";
+        Window->BaudRate = 115200;
+        Window->actExit->trigger();
+        QVERIFY(!Window->isVisible());
+        const TIniFile written(Bytes(Ini->Path()));
+        QCOMPARE(written.ReadString("Port", "Name", "?"), std::string("/dev/ttyUSB0"));
+        QCOMPARE(written.ReadInteger("Port", "Baudrate", 0), 115200);
+
+        // Written once: the window's later destruction leaves the file alone.
+        Ini->Write("[Port]\nName=untouched\n");
+        Window.reset();
+        QCOMPARE(Ini->Read(), QByteArray("[Port]\nName=untouched\n"));
+    }
+
+    void unreadableIniLeftAlone()
+    {
+        // A folder where the file should be: it exists but cannot be read.
+        QVERIFY(QDir(Ini->Folder()).mkdir(QStringLiteral("varnik.ini")));
+        Open();
+        QCOMPARE(Window->PortName, std::string("COM1"));
+        QCOMPARE(Window->BaudRate, 460800);
+        TBoxSeen box;
+        TModalWatcher watcher(PressFirstButton(box));
+        Window->close();
+        QVERIFY(!box.Seen);
+        QVERIFY(QFileInfo(Ini->Path()).isDir());
+    }
+
+    void failedSaveIsReportedAndWindowCloses()
+    {
+        // A folder that does not exist: nothing to read, and the file cannot be written.
+        Window = std::make_unique<TfVarnik>(Ini->Folder() + "/missing/varnik.ini");
+        Window->show();
+        TBoxSeen box;
+        TModalWatcher watcher(PressFirstButton(box));
+        QVERIFY(Window->close());
+        QVERIFY(box.Seen);
+        QCOMPARE(box.Title, QStringLiteral("Varnik"));
+        QVERIFY(!box.Text.isEmpty());
+        QCOMPARE(box.Buttons, QStringList({"OK"}));
+        QVERIFY(!Window->isVisible());
+    }
+
+    void saveAsFollowsActiveDataSet()
+    {
+        Open();
+        QSignalSpy saves(Window->actDataSaveAs, &QAction::triggered);
+        Window->UpdateActions();
+        QVERIFY(!Window->actDataSaveAs->isEnabled());
+        Window->actDataSaveAs->trigger();
+        QCOMPARE(saves.size(), 0);
+
+        QMdiSubWindow* other = AddChild(new QWidget, "plain");
+        Window->UpdateActions();
+        QVERIFY(!Window->actDataSaveAs->isEnabled());
+        QMdiSubWindow* derived = AddChild(new TfDataSetDerived, "derived");
+        Window->UpdateActions();
+        QVERIFY(!Window->actDataSaveAs->isEnabled());
+        QMdiSubWindow* dataSet = AddChild(new TfDataSet, "DataSet #0");
+        Window->UpdateActions();
+        QVERIFY(Window->actDataSaveAs->isEnabled());
+        Window->MdiArea->setActiveSubWindow(other);
+        Window->UpdateActions();
+        QVERIFY(!Window->actDataSaveAs->isEnabled());
+
+        other->close();
+        derived->close();
+        Window->MdiArea->setActiveSubWindow(dataSet);
+        Window->UpdateActions();
+        QVERIFY(Window->actDataSaveAs->isEnabled());
+        dataSet->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        Window->UpdateActions();
+        QVERIFY(!Window->actDataSaveAs->isEnabled());
+    }
+
+    void windowActionsNeedChildren()
+    {
+        Open();
+        Window->UpdateActions();
+        for (QAction* action : WindowActions())
+            QVERIFY(!action->isEnabled());
+        QMdiSubWindow* child = AddChild(new QWidget, "one");
+        Window->UpdateActions();
+        for (QAction* action : WindowActions())
+            QVERIFY2(action->isEnabled(), qPrintable(action->objectName()));
+        Window->actWindowClose->trigger();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(Window->MdiArea->subWindowList().isEmpty() || child->isHidden());
+        Window->UpdateActions();
+        for (QAction* action : WindowActions())
+            QVERIFY(!action->isEnabled());
+    }
+
+    void tiling_data()
+    {
+        QTest::addColumn<bool>("rows");
+        QTest::addColumn<int>("children");
+        QTest::newRow("horizontal, 3") << true << 3;
+        QTest::newRow("vertical, 3") << false << 3;
+        QTest::newRow("horizontal, 1") << true << 1;
+        QTest::newRow("vertical, 7") << false << 7;
+    }
+    void tiling()
+    {
+        QFETCH(bool, rows);
+        QFETCH(int, children);
+        Open();
+        QList<QMdiSubWindow*> windows;
+        for (int i = 0; i < children; ++i)
+            windows << AddChild(new QWidget, QString::number(i));
+        windows[0]->showMaximized();
+        Window->UpdateActions();
+        (rows ? Window->actWindowHorizontal : Window->actWindowVertical)->trigger();
+
+        const QRect area = Window->MdiArea->viewport()->rect();
+        int covered = 0;
+        QRect previous;
+        for (QMdiSubWindow* child : windows) {
+            const QRect g = child->geometry();
+            QVERIFY(!child->isMaximized());
+            if (rows) {
+                QCOMPARE(g.left(), area.left());
+                QCOMPARE(g.width(), area.width());
+                if (previous.isValid())
+                    QCOMPARE(g.top(), previous.bottom() + 1);
+                covered += g.height();
+            } else {
+                QCOMPARE(g.top(), area.top());
+                QCOMPARE(g.height(), area.height());
+                if (previous.isValid())
+                    QCOMPARE(g.left(), previous.right() + 1);
+                covered += g.width();
+            }
+            previous = g;
+        }
+        QCOMPARE(covered, rows ? area.height() : area.width());
+    }
+
+    void cascadeMinimiseAndClose()
+    {
+        Open();
+        QMdiSubWindow* a = AddChild(new QWidget, "a");
+        QMdiSubWindow* b = AddChild(new QWidget, "b");
+        Window->UpdateActions();
+        Window->actWindowCascade->trigger();
+        QVERIFY(a->geometry().topLeft() != b->geometry().topLeft());
+        Window->actWindowMinimizeAll->trigger();
+        QVERIFY(a->isMinimized());
+        QVERIFY(b->isMinimized());
+        Window->MdiArea->setActiveSubWindow(b);
+        Window->actWindowClose->trigger();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCOMPARE(Window->MdiArea->subWindowList(), QList<QMdiSubWindow*>({a}));
+    }
+
+    void windowMenuListsChildren()
+    {
+        Open();
+        QMdiSubWindow* a = AddChild(new QWidget, "DataSet #0 (A&B)");
+        QMdiSubWindow* b = AddChild(new QWidget, "DataSet #1");
+        Q_UNUSED(b);
+        auto listed = [this] {
+            QStringList items;
+            const QList<QAction*> actions = Window->miWindow->actions();
+            for (qsizetype i = actions.indexOf(Window->actWindowClose) + 1; i < actions.size(); ++i)
+                items << (actions[i]->isSeparator() ? QStringLiteral("-")
+                                                    : actions[i]->text() +
+                                                          (actions[i]->isChecked() ? "*" : ""));
+            return items;
+        };
+        emit Window->miWindow->aboutToShow();
+        QCOMPARE(listed(), QStringList({"-", "&1 DataSet #0 (A&&B)", "&2 DataSet #1*"}));
+        emit Window->miWindow->aboutToShow();
+        QCOMPARE(listed().size(), 3);
+
+        const QList<QAction*> actions = Window->miWindow->actions();
+        actions[actions.indexOf(Window->actWindowClose) + 2]->trigger();
+        QCOMPARE(Window->MdiArea->currentSubWindow(), a);
+        emit Window->miWindow->aboutToShow();
+        QCOMPARE(listed(), QStringList({"-", "&1 DataSet #0 (A&&B)*", "&2 DataSet #1"}));
+
+        a->close();
+        b->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        emit Window->miWindow->aboutToShow();
+        QCOMPARE(listed(), QStringList());
+    }
+
+    void shortcuts()
+    {
+        TPty pty;
+        Open();
+        QVERIFY(QTest::qWaitForWindowActive(Window.get()));
+        QSignalSpy downloads(Window->actDownload, &QAction::triggered);
+        QSignalSpy saves(Window->actDataSaveAs, &QAction::triggered);
+        QTest::keyClick(Window.get(), Qt::Key_D, Qt::ControlModifier);
+        QCOMPARE(downloads.size(), 0);
+        Window->PortName = pty.SlavePath;
+        Window->Connect();
+        Window->UpdateActions();
+        // Nothing answers on the line: the download gives up soon and says so.
+        Window->ComPort.ReadTimeout = 50;
+        TBoxSeen box;
+        {
+            TModalWatcher watcher(PressFirstButton(box));
+            QTest::keyClick(Window.get(), Qt::Key_D, Qt::ControlModifier);
+        }
+        QCOMPARE(downloads.size(), 1);
+        QTest::keyClick(Window.get(), Qt::Key_S, Qt::ControlModifier);
+        QCOMPARE(saves.size(), 0);
+    }
+
+    // The application object turns whatever leaves a handler into the standard report, and the
+    // program goes on.
+    void standardReport_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("message");
+        // "Chyba přístroje" in Windows-1250.
+        QTest::newRow("Exception") << 0 << QStringLiteral("Chyba přístroje");
+        QTest::newRow("EConvertError") << 1 << QStringLiteral("'' is not a valid integer value");
+        QTest::newRow("std::exception") << 2 << QStringLiteral("bad thing");
+        QTest::newRow("anything else") << 3 << QString();
+    }
+    void standardReport()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, message);
+        TThrower thrower;
+        thrower.Throw = [kind] {
+            switch (kind) {
+            case 0:
+                throw Exception("Chyba p\xF8\xEDstroje");
+            case 1:
+                throw EConvertError("'' is not a valid integer value");
+            case 2:
+                throw std::runtime_error("bad thing");
+            default:
+                throw 42;
+            }
+        };
+        TBoxSeen box;
+        TModalWatcher watcher(PressFirstButton(box));
+        QCoreApplication::postEvent(&thrower, new QEvent(QEvent::User));
+        QTRY_VERIFY(box.Seen);
+        // The program goes on: the next event arrives as usual.
+        thrower.Throw = nullptr;
+        QCoreApplication::postEvent(&thrower, new QEvent(QEvent::User));
+        QTRY_COMPARE(thrower.Delivered, 2);
+        QCOMPARE(box.Title, QStringLiteral("Varnik"));
+        QCOMPARE(box.Text, message);
+        QCOMPARE(box.Buttons, QStringList({"OK"}));
+        QCOMPARE(box.Format, Qt::PlainText);
+    }
+
+    // The conversion error of the options dialog, from the menu item to the report.
+    void reportFromActionHandler()
+    {
+        Ini->Write("[Port]\nName=com3\nBaudrate=4800\n");
+        Open();
+        TBoxSeen box;
+        bool sawOptions = false;
+        TModalWatcher watcher({[&](QWidget* options) {
+                                   sawOptions = options->inherits("TfOptions");
+                                   QPushButton* ok = options->findChild<QPushButton*>("btnOk");
+                                   QVERIFY(ok);
+                                   ok->click();
+                               },
+                               PressFirstButton(box)});
+        Window->actPortOptions->trigger();
+        QVERIFY(sawOptions);
+        QVERIFY(box.Seen);
+        QCOMPARE(box.Title, QStringLiteral("Varnik"));
+        QString conversionError;
+        try {
+            StrToInt("");
+        } catch (const EConvertError& e) {
+            conversionError = FromCp1250(e.Message);
+        }
+        QVERIFY(!conversionError.isEmpty());
+        QCOMPARE(box.Text, conversionError);
+        QCOMPARE(box.Buttons, QStringList({"OK"}));
+        QCOMPARE(Window->PortName, std::string("COM3"));
+        QCOMPARE(Window->BaudRate, 4800);
+        // And the window goes on working.
+        Window->UpdateActions();
+        QVERIFY(Window->actConnect->isEnabled());
+    }
+};
+
+int main(int argc, char** argv)
+{
+    TApplication app(argc, argv);
+    app.setAttribute(Qt::AA_Use96Dpi, true);
+    TestMainWindow test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "test_mainwindow.moc"

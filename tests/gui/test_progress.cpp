@@ -1,0 +1,240 @@
+// The progress window: caption, label and bar through Start, SetPosition, SetRange and Close; its
+// window settings; that it paints at once while the event loop is blocked, and only when what it
+// shows changes; and that a failing exchange leaves it hidden.
+
+#include "GuiSupport.h"
+
+#include "app/Application.h"
+#include "app/uMain.h"
+#include "app/uProgress.h"
+#include "platform/Exception.h"
+#include "protocol/Progress.h"
+
+#include <QLabel>
+#include <QProgressBar>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+// "Načítám frontu chyb", "Načítám data" and "Půběh" in Windows-1250.
+const std::string ErrorQueueCaption = "Na\xE8\xEDt\xE1m frontu chyb";
+const std::string DataCaption = "Na\xE8\xEDt\xE1m data";
+const std::string ProgressText = "P\xF9"
+                                 "b\xECh";
+
+// Counts the paint events a widget receives.
+class TPaintCounter : public QObject {
+public:
+    explicit TPaintCounter(QWidget* widget) { widget->installEventFilter(this); }
+    int Count = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++Count;
+        return false;
+    }
+};
+
+bool Empty(const QProgressBar* bar)
+{
+    return bar->value() == bar->minimum() && bar->maximum() > bar->minimum();
+}
+
+bool Full(const QProgressBar* bar)
+{
+    return bar->value() == bar->maximum() && bar->maximum() > bar->minimum();
+}
+
+} // namespace
+
+class TestProgress : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<TfProgress> Progress;
+
+private slots:
+    void init()
+    {
+        Progress = std::make_unique<TfProgress>();
+        QCOMPARE(fProgress, Progress.get());
+    }
+    void cleanup()
+    {
+        Progress.reset();
+        QVERIFY(fProgress == nullptr);
+    }
+
+    void form()
+    {
+        QVERIFY(Progress->isHidden());
+        QVERIFY(Progress->windowFlags() & Qt::WindowStaysOnTopHint);
+        QCOMPARE(Progress->windowType(), Qt::Tool);
+        QCOMPARE(Progress->size(), QSize(394, 53));
+        QCOMPARE(Progress->minimumSize(), Progress->maximumSize());
+        QCOMPARE(Progress->pgBar->geometry(), QRect(8, 27, 378, 16));
+        QCOMPARE(Progress->lText->geometry(), QRect(8, 8, 378, 13));
+        QVERIFY(Progress->lText->text().isEmpty());
+        QVERIFY(Progress->windowTitle().isEmpty());
+        QCOMPARE(Progress->pgBar->minimum(), 0);
+        QCOMPARE(Progress->pgBar->maximum(), 100);
+        QCOMPARE(Progress->pgBar->value(), 0);
+    }
+
+    void startSetPositionClose()
+    {
+        Progress->Start(ErrorQueueCaption, ProgressText, 8);
+        QVERIFY(Progress->isVisible());
+        QCOMPARE(Progress->windowTitle(), QStringLiteral("Načítám frontu chyb"));
+        QCOMPARE(Progress->lText->text(), QStringLiteral("Půběh"));
+        QCOMPARE(Progress->pgBar->maximum(), 8);
+        QVERIFY(Empty(Progress->pgBar));
+        Progress->SetPosition(3);
+        QCOMPARE(Progress->pgBar->value(), 3);
+        Progress->SetPosition(8);
+        QVERIFY(Full(Progress->pgBar));
+        Progress->Close();
+        QVERIFY(Progress->isHidden());
+
+        // The next exchange shows the same window again, from the start.
+        Progress->Start(DataCaption, ProgressText, 100);
+        QVERIFY(Progress->isVisible());
+        QCOMPARE(Progress->windowTitle(), QStringLiteral("Načítám data"));
+        QCOMPARE(Progress->pgBar->maximum(), 100);
+        QVERIFY(Empty(Progress->pgBar));
+        // Start while visible only replaces what it shows.
+        Progress->SetPosition(40);
+        Progress->Start(ErrorQueueCaption, ProgressText, 8);
+        QCOMPARE(Progress->windowTitle(), QStringLiteral("Načítám frontu chyb"));
+        QVERIFY(Empty(Progress->pgBar));
+        Progress->Close();
+    }
+
+    void setRange_data()
+    {
+        QTest::addColumn<int>("position");
+        QTest::addColumn<int>("maximum");
+        QTest::addColumn<int>("value");
+        QTest::addColumn<bool>("empty");
+        QTest::addColumn<bool>("full");
+        QTest::newRow("empty block") << 0 << 0 << 0 << true << false;
+        QTest::newRow("start of a block") << 0 << 3120 << 0 << true << false;
+        QTest::newRow("part of a block") << 1560 << 3120 << 1560 << false << false;
+        QTest::newRow("whole block") << 3120 << 3120 << 3120 << false << true;
+        QTest::newRow("past the end") << 4000 << 3120 << 3120 << false << true;
+        QTest::newRow("below zero") << -5 << 3120 << 0 << true << false;
+        QTest::newRow("a large block") << 999999999 << 999999999 << 999999999 << false << true;
+    }
+    void setRange()
+    {
+        QFETCH(int, position);
+        QFETCH(int, maximum);
+        QFETCH(int, value);
+        QFETCH(bool, empty);
+        QFETCH(bool, full);
+        Progress->Start(DataCaption, ProgressText, 100);
+        Progress->SetPosition(50);
+        Progress->SetRange(position, maximum);
+        QCOMPARE(Progress->pgBar->value(), value);
+        QCOMPARE(Empty(Progress->pgBar), empty);
+        QCOMPARE(Full(Progress->pgBar), full);
+        // Never a busy indicator, which would animate on its own.
+        QVERIFY(Progress->pgBar->maximum() > Progress->pgBar->minimum());
+        Progress->Close();
+    }
+
+    void emptyRangeStaysEmpty()
+    {
+        Progress->Start(DataCaption, ProgressText, 100);
+        Progress->SetRange(0, 0);
+        Progress->SetPosition(0);
+        QVERIFY(Empty(Progress->pgBar));
+        Progress->SetPosition(1);
+        QVERIFY(Empty(Progress->pgBar));
+        Progress->Close();
+    }
+
+    // No event is processed between these calls, as during an exchange: what is painted is
+    // painted at once.
+    void paintsAtOnceAndOnlyOnChange()
+    {
+        TPaintCounter window(Progress.get()), bar(Progress->pgBar), label(Progress->lText);
+        Progress->Start(DataCaption, ProgressText, 100);
+        QVERIFY(window.Count >= 1);
+        QVERIFY(label.Count >= 1);
+        QVERIFY(bar.Count >= 1);
+
+        auto barPaints = [&bar](auto change) {
+            const int before = bar.Count;
+            change();
+            return bar.Count - before;
+        };
+        QCOMPARE(barPaints([&] { Progress->SetRange(0, 37800); }), 0); // still empty
+        QCOMPARE(barPaints([&] { Progress->SetPosition(0); }), 0);
+        QVERIFY(barPaints([&] { Progress->SetPosition(18900); }) >= 1);
+        QCOMPARE(barPaints([&] { Progress->SetPosition(18900); }), 0);
+        // Less than a pixel's worth.
+        QCOMPARE(barPaints([&] { Progress->SetPosition(18910); }), 0);
+        QVERIFY(barPaints([&] { Progress->SetPosition(37800); }) >= 1);
+        // The same fill on a new range.
+        QCOMPARE(barPaints([&] { Progress->SetRange(200, 200); }), 0);
+        QVERIFY(barPaints([&] { Progress->SetRange(100, 200); }) >= 1);
+        QVERIFY(barPaints([&] { Progress->SetRange(0, 0); }) >= 1);
+        Progress->Close();
+    }
+
+    void centredOverTheMainWindow()
+    {
+        TTempIni ini;
+        TfVarnik window(ini.Path());
+        window.show();
+        Progress->Start(DataCaption, ProgressText, 100);
+        const QPoint offset = Progress->frameGeometry().center() - window.frameGeometry().center();
+        QVERIFY2(offset.manhattanLength() <= 2, qPrintable(QStringLiteral("%1,%2")
+                                                               .arg(offset.x())
+                                                               .arg(offset.y())));
+        Progress->Close();
+    }
+
+    // The guard that every exchange puts around its work hides the window before the failure
+    // reaches anyone who reports it.
+    void hiddenWhenTheExchangeThrows()
+    {
+        bool visibleInside = false;
+        try {
+            TProgressGuard guard(*fProgress, ErrorQueueCaption, 8);
+            visibleInside = Progress->isVisible();
+            throw Exception("time-out");
+        } catch (const Exception&) {
+            QVERIFY(Progress->isHidden());
+        }
+        QVERIFY(visibleInside);
+        QCOMPARE(Progress->lText->text(), QStringLiteral("Půběh"));
+    }
+
+    void hiddenWhenAMainWindowExchangeFails()
+    {
+        TTempIni ini;
+        TfVarnik window(ini.Path());
+        QStringList lines{"stale"};
+        // Not connected: the first port operation fails.
+        QVERIFY_THROWS_EXCEPTION(Exception, window.ReadErrorQueue(lines));
+        QCOMPARE(Progress->windowTitle(), QStringLiteral("Načítám frontu chyb"));
+        QVERIFY(Progress->isHidden());
+        QVERIFY(lines.isEmpty());
+    }
+};
+
+int main(int argc, char** argv)
+{
+    TApplication app(argc, argv);
+    app.setAttribute(Qt::AA_Use96Dpi, true);
+    TestProgress test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "test_progress.moc"
