@@ -41,7 +41,8 @@ void TfVarnik::actDownloadExecute() {
     try {
         ReadCatalog(catalog);
     } catch (const Exception& error) {
-        ShowError(QStringLiteral("Nelze načíst seznam záznamů\n") + FromCp1250(error.Message), this);
+        ShowError(QStringLiteral("Nelze načíst seznam záznamů\n") + FromCp1250(error.Message),
+                  this);
         return;
     }
 
@@ -61,11 +62,11 @@ void TfVarnik::actDownloadExecute() {
     try {
         ReadRecords(static_cast<uint32_t>(index), dataSet->Records);
         if (!dataSet->Records.empty())
-            dataSet->setWindowTitle(
-                caption + QStringLiteral(" (%1)").arg(QString::fromLatin1(
-                              TimeStampToStr(dataSet->Records.front().Time).c_str())));
-        dataSet->SetItemCount(static_cast<int>(
-            std::min(dataSet->Records.size(), static_cast<size_t>(INT_MAX))));
+            dataSet->setWindowTitle(caption +
+                                    QStringLiteral(" (%1)").arg(QString::fromLatin1(
+                                        TimeStampToStr(dataSet->Records.front().Time).c_str())));
+        dataSet->SetItemCount(
+            static_cast<int>(std::min(dataSet->Records.size(), static_cast<size_t>(INT_MAX))));
     } catch (const Exception& error) {
         dataSet->CloseWindow();
         ShowError(QStringLiteral("Nelze načíst data\n") + FromCp1250(error.Message), this);

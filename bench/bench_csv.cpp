@@ -27,8 +27,13 @@ std::vector<TFSData> Recording() {
         s.ExtRising = static_cast<uint8_t>(i % 256);
         s.ExtFalling = static_cast<uint8_t>((i / 3) % 256);
         const auto second = static_cast<uint8_t>(i / 100 % 60);
-        s.Time = {static_cast<uint8_t>((second / 10) << 4 | second % 10), 0x30, 0x12, 0x17, 0x05,
-                  0x08, static_cast<uint8_t>(i % 100)};
+        s.Time = {static_cast<uint8_t>((second / 10) << 4 | second % 10),
+                  0x30,
+                  0x12,
+                  0x17,
+                  0x05,
+                  0x08,
+                  static_cast<uint8_t>(i % 100)};
         s.DigitalIn = static_cast<uint8_t>(i * 7 % 256);
         s.AnalogIn = static_cast<float>(5.0 + 4.9 * ((i * 7919) % 10007) / 10007.0 - 2.4);
     }

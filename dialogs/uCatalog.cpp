@@ -28,7 +28,9 @@ constexpr TColumnInfo Columns[TCatalogModel::ColumnCount] = {
     {"Ext Falling", 75}, {"Alarm L", 0},  {"Alarm H", 0},   {"Alarm T", 0},
 };
 
-uint8_t LowByte(uint32_t value) { return static_cast<uint8_t>(value & 0xFF); }
+uint8_t LowByte(uint32_t value) {
+    return static_cast<uint8_t>(value & 0xFF);
+}
 
 // A push button that shows and runs an action, as the form's buttons do.
 void BindButton(QPushButton* button, QAction* action) {
@@ -177,13 +179,21 @@ int TfCatalog::SelectDataSet(const std::vector<TCatalogRecord>* catalog) {
     return SelectedRow(*lView);
 }
 
-void TfCatalog::actOkExecute() { accept(); }
+void TfCatalog::actOkExecute() {
+    accept();
+}
 
-void TfCatalog::actOkUpdate() { actOk->setEnabled(SelectedRow(*lView) >= 0); }
+void TfCatalog::actOkUpdate() {
+    actOk->setEnabled(SelectedRow(*lView) >= 0);
+}
 
-void TfCatalog::actCancelExecute() { reject(); }
+void TfCatalog::actCancelExecute() {
+    reject();
+}
 
-void TfCatalog::FormMouseWheel(int wheelDelta) { WheelSelect(*lView, wheelDelta); }
+void TfCatalog::FormMouseWheel(int wheelDelta) {
+    WheelSelect(*lView, wheelDelta);
+}
 
 bool TfCatalog::eventFilter(QObject* watched, QEvent* event) {
     if (watched == lView->viewport()) {

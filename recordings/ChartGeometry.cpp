@@ -8,17 +8,19 @@ namespace {
 
 // Each step is one division of two exact integers, so it is the double nearest to the number of
 // seconds divided by 86400.
-constexpr double Days(double seconds, double per = 1) { return seconds / (86400 * per); }
+constexpr double Days(double seconds, double per = 1) {
+    return seconds / (86400 * per);
+}
 
 } // namespace
 
+// Days, then hours, minutes and seconds, coarsest first.
 const std::array<double, 30> TimeSteps = {
-    365,           364,          30,          15,          10,        5,
-    3,             2,            1,           0.5,         0.25,      Days(3 * 3600),
-    Days(2 * 3600), Days(3600),  Days(1800),  Days(900),   Days(600), Days(300),
-    Days(60),      Days(30),     Days(15),    Days(10),    Days(5),   Days(1),
-    Days(1, 2),    Days(1, 4),   Days(1, 10), Days(1, 20), Days(1, 40), Days(1, 100),
-};
+    365,        364,        30,          15,          10,          5,
+    3,          2,          1,           0.5,         0.25,        Days(10800),
+    Days(7200), Days(3600), Days(1800),  Days(900),   Days(600),   Days(300),
+    Days(60),   Days(30),   Days(15),    Days(10),    Days(5),     Days(1),
+    Days(1, 2), Days(1, 4), Days(1, 10), Days(1, 20), Days(1, 40), Days(1, 100)};
 
 int TruncToPixel(double value) {
     if (std::isnan(value))
@@ -69,6 +71,10 @@ std::vector<double> GridValues(double valueMin, double valueMax, double step) {
     return values;
 }
 
-std::string TimeLabel(TDateTime time) { return FormatChartDateTime(time); }
+std::string TimeLabel(TDateTime time) {
+    return FormatChartDateTime(time);
+}
 
-std::string ValueLabel(double value) { return FormatFloat("0.00", value); }
+std::string ValueLabel(double value) {
+    return FormatFloat("0.00", value);
+}

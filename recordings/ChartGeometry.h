@@ -3,11 +3,11 @@
 // mappings from data to pixels, the grid positions and the label texts. The painter only strokes
 // what these compute.
 
+#include "platform/DateTime.h"
+
 #include <array>
 #include <string>
 #include <vector>
-
-#include "platform/DateTime.h"
 
 // Candidate steps of the time grid in days, coarsest first; index 0 (365 days) is only the
 // fallback.

@@ -3,13 +3,13 @@
 // into an image: white background, black frame, dotted silver grid, the blue data line in stored
 // order, and both axes with ticks and labels.
 
-#include <cstdint>
-#include <span>
-#include <vector>
-
 #include "platform/DateTime.h"
 #include "protocol/Records.h"
 #include "recordings/ChartGeometry.h"
+
+#include <cstdint>
+#include <span>
+#include <vector>
 
 class QPainter;
 

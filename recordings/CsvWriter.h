@@ -4,11 +4,11 @@
 // separator whatever the locale. The file is written beside the target and renamed over it only
 // when complete, so a failure leaves an existing file whole.
 
+#include "protocol/Records.h"
+
 #include <cstddef>
 #include <string>
 #include <vector>
-
-#include "protocol/Records.h"
 
 // Enough for the longest line: a time stamp of 23 characters, four bytes, a float of up to 39
 // digits before the point, the separators and CR LF.

@@ -14,8 +14,8 @@ struct TColumnInfo {
 };
 
 constexpr TColumnInfo Columns[TDataSetModel::ColumnCount] = {
-    {"Index", 40}, {"Time", 135}, {"Trigger", 200}, {"Ext Rising", 75},
-    {"Ext Falling", 75}, {"DIN", 75}, {"AIN", 60},
+    {"Index", 40},       {"Time", 135}, {"Trigger", 200}, {"Ext Rising", 75},
+    {"Ext Falling", 75}, {"DIN", 75},   {"AIN", 60},
 };
 
 } // namespace

@@ -2,12 +2,12 @@
 // The dataset window's table as a virtual list: every cell is computed from the window's samples
 // when the view asks for it, and nothing is cached, whatever the length of the recording.
 
-#include <string>
-#include <vector>
+#include "protocol/Records.h"
 
 #include <QAbstractTableModel>
 
-#include "protocol/Records.h"
+#include <string>
+#include <vector>
 
 class TDataSetModel : public QAbstractTableModel {
     Q_OBJECT

@@ -33,8 +33,8 @@ void SelectRow(QAbstractItemView& view, int row) {
     // The view scrolls to a new current index unless told not to.
     const bool autoScroll = view.hasAutoScroll();
     view.setAutoScroll(false);
-    selection->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect |
-                                          QItemSelectionModel::Rows);
+    selection->setCurrentIndex(index,
+                               QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     view.setAutoScroll(autoScroll);
 }
 

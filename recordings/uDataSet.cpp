@@ -123,7 +123,9 @@ void TfDataSet::FormShow() {
     SetItemCount(static_cast<int>(std::min(Records.size(), static_cast<size_t>(INT_MAX))));
 }
 
-void TfDataSet::FormMouseWheel(int wheelDelta) { WheelSelect(*lView, wheelDelta); }
+void TfDataSet::FormMouseWheel(int wheelDelta) {
+    WheelSelect(*lView, wheelDelta);
+}
 
 std::span<const TDateTime> TfDataSet::ChartTimes() {
     if (!TimesValid || Times.size() != Records.size()) {

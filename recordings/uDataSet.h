@@ -2,15 +2,15 @@
 // TfDataSet: the MDI child that shows one downloaded recording, as a table ("Tabulka") and as a
 // chart ("Graf"). It owns its samples; closing the window frees it.
 
-#include <span>
-#include <vector>
+#include "platform/DateTime.h"
+#include "protocol/Records.h"
+#include "recordings/ChartPainter.h"
 
 #include <QImage>
 #include <QWidget>
 
-#include "platform/DateTime.h"
-#include "protocol/Records.h"
-#include "recordings/ChartPainter.h"
+#include <span>
+#include <vector>
 
 class QMdiArea;
 class QMdiSubWindow;

@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Installs what building, running and testing Varnik needs, from Debian's packages.
-# Usage: scripts/install-deps.sh [run|test]
+# Usage: scripts/install-deps.sh [run|test|screenshot]
 set -euo pipefail
 
-packages=(build-essential cmake ninja-build pkg-config qt6-base-dev libqt6svg6-dev
-          libgl-dev fonts-dejavu-core)
+packages=(build-essential cmake ninja-build pkg-config qt6-base-dev qt6-svg-dev
+          libgl-dev fonts-dejavu-core fonts-liberation)
 case "${1:-test}" in
     run)  packages+=(xvfb xauth) ;;
+    screenshot) packages+=(xvfb xauth xdotool imagemagick) ;;
     test) packages+=(libgtest-dev libgmock-dev googletest xvfb xauth clang libclang-rt-14-dev
                      g++-mingw-w64-x86-64-posix wine wine64) ;;
 esac

@@ -77,7 +77,7 @@ void TInstrument::TakeSample(uint8_t sources, uint8_t rising, uint8_t falling, i
         return;
     }
     size_t total = 0;
-    for (const TRecording &recording : Card)
+    for (const TRecording& recording : Card)
         total += recording.Samples.size();
     if (total >= CardCapacity) {
         PushError("-225,\"Out of memory\"");
@@ -91,7 +91,7 @@ void TInstrument::TakeSample(uint8_t sources, uint8_t rising, uint8_t falling, i
     sample.Time = MicrosToStamp(elapsedUs + ClockOffsetUs);
     sample.DigitalIn = DigitalInputs(elapsedUs / TickUs);
     sample.AnalogIn = AnalogSignal(double(elapsedUs) / MicrosPerSecond);
-    std::vector<TFSData> &samples = Card[Acq.Recording].Samples;
+    std::vector<TFSData>& samples = Card[Acq.Recording].Samples;
     samples.push_back(sample);
     ++Revision;
     if (Acq.Settings.Count > 0 && samples.size() >= size_t(Acq.Settings.Count))

@@ -20,8 +20,8 @@ constexpr size_t SettingsSize = 1 + 4 + 4 + 1 + 1 + 4 + 4 + 4;
 
 class TWriter {
 public:
-    void Bytes(const void *data, size_t count) {
-        Out.append(static_cast<const char *>(data), count);
+    void Bytes(const void* data, size_t count) {
+        Out.append(static_cast<const char*>(data), count);
     }
     void U8(uint8_t v) { Out += char(v); }
     void U16(uint16_t v) { Le(v, 2); }
@@ -43,16 +43,16 @@ private:
 
 class TReader {
 public:
-    TReader(const std::string &data, const std::string &path) : Data(data), Path(path) {}
-    const char *Take(size_t count) {
+    TReader(const std::string& data, const std::string& path) : Data(data), Path(path) {}
+    const char* Take(size_t count) {
         if (count > Data.size() - Pos)
             Fail("it ends early");
-        const char *p = Data.data() + Pos;
+        const char* p = Data.data() + Pos;
         Pos += count;
         return p;
     }
     uint64_t Le(int bytes) {
-        const auto *p = reinterpret_cast<const unsigned char *>(Take(size_t(bytes)));
+        const auto* p = reinterpret_cast<const unsigned char*>(Take(size_t(bytes)));
         uint64_t v = 0;
         for (int i = 0; i < bytes; ++i)
             v |= uint64_t(p[i]) << (8 * i);
@@ -65,13 +65,13 @@ public:
         return v;
     }
     size_t Left() const { return Data.size() - Pos; }
-    [[noreturn]] void Fail(const std::string &why) const {
+    [[noreturn]] void Fail(const std::string& why) const {
         throw std::runtime_error("the card file " + Path + " is not valid: " + why);
     }
 
 private:
-    const std::string &Data;
-    const std::string &Path;
+    const std::string& Data;
+    const std::string& Path;
     size_t Pos = 0;
 };
 
@@ -81,13 +81,13 @@ bool InRange(float v, double low, double high) {
 
 } // namespace
 
-void SaveCard(const std::string &path, const std::vector<TRecording> &card) {
+void SaveCard(const std::string& path, const std::vector<TRecording>& card) {
     TWriter w;
     w.Bytes(Magic, MagicSize);
     w.U16(Version);
     w.U32(uint32_t(card.size()));
-    for (const TRecording &recording : card) {
-        const TTriggerSettings &s = recording.Settings;
+    for (const TRecording& recording : card) {
+        const TTriggerSettings& s = recording.Settings;
         w.U8(s.TriggerSource);
         w.U32(uint32_t(s.Count));
         w.F32(s.Timer);
@@ -99,8 +99,8 @@ void SaveCard(const std::string &path, const std::vector<TRecording> &card) {
         w.U64(recording.Samples.size());
         const size_t at = w.Out.size();
         w.Out.resize(at + recording.Samples.size() * sizeof(TFSData));
-        char *out = w.Out.data() + at;
-        for (const TFSData &sample : recording.Samples) {
+        char* out = w.Out.data() + at;
+        for (const TFSData& sample : recording.Samples) {
             EncodeSample(sample, out);
             out += sizeof(TFSData);
         }
@@ -110,12 +110,12 @@ void SaveCard(const std::string &path, const std::vector<TRecording> &card) {
         if (std::fwrite(w.Out.data(), 1, w.Out.size(), file.Stream()) != w.Out.size())
             throw Exception("cannot write the card file " + path);
         file.Commit("cannot write the card file " + path);
-    } catch (const Exception &e) {
+    } catch (const Exception& e) {
         throw std::runtime_error(e.Message);
     }
 }
 
-std::vector<TRecording> LoadCard(const std::string &path) {
+std::vector<TRecording> LoadCard(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in)
         throw std::runtime_error("cannot open the card file " + path + ": " + std::strerror(errno));
@@ -132,8 +132,8 @@ std::vector<TRecording> LoadCard(const std::string &path) {
         r.Fail("more recordings than the file holds");
     std::vector<TRecording> card(count);
     uint64_t total = 0;
-    for (TRecording &recording : card) {
-        TTriggerSettings &s = recording.Settings;
+    for (TRecording& recording : card) {
+        TTriggerSettings& s = recording.Settings;
         s.TriggerSource = uint8_t(r.Le(1));
         s.Count = int32_t(uint32_t(r.Le(4)));
         s.Timer = r.F32();
@@ -153,8 +153,8 @@ std::vector<TRecording> LoadCard(const std::string &path) {
         if (total > TInstrument::CardCapacity)
             r.Fail("more samples than the card holds");
         recording.Samples.resize(samples);
-        const char *p = r.Take(samples * sizeof(TFSData));
-        for (TFSData &sample : recording.Samples) {
+        const char* p = r.Take(samples * sizeof(TFSData));
+        for (TFSData& sample : recording.Samples) {
             sample = DecodeSample(p);
             p += sizeof(TFSData);
         }

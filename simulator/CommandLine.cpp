@@ -5,7 +5,7 @@
 
 namespace {
 
-int64_t Number(const std::string &option, const std::string &text, int64_t low, int64_t high) {
+int64_t Number(const std::string& option, const std::string& text, int64_t low, int64_t high) {
     int64_t value = 0;
     const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
     if (text.empty() || result.ec != std::errc() || result.ptr != text.data() + text.size() ||
@@ -44,9 +44,9 @@ std::string UsageText() {
            "  --help              show this text\n";
 }
 
-TCommandLine ParseCommandLine(const std::vector<std::string> &args) {
+TCommandLine ParseCommandLine(const std::vector<std::string>& args) {
     TCommandLine result;
-    TSimulatorOptions &o = result.Options;
+    TSimulatorOptions& o = result.Options;
     for (size_t i = 0; i < args.size(); ++i) {
         std::string option = args[i], value;
         bool inlineValue = false;
@@ -99,7 +99,7 @@ TCommandLine ParseCommandLine(const std::vector<std::string> &args) {
             throw std::invalid_argument("unknown option '" + args[i] + "'");
         if (option == "--link" || option == "--card" || option == "--trace" ||
             option == "--refuse") {
-            const std::string &given = option == "--link"    ? o.LinkPath
+            const std::string& given = option == "--link"    ? o.LinkPath
                                        : option == "--card"  ? o.CardFile
                                        : option == "--trace" ? o.TraceFile
                                                              : o.Faults.RefuseCommand;

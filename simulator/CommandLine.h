@@ -12,6 +12,6 @@ struct TCommandLine {
 };
 
 // Throws std::invalid_argument with a message for an unknown option or a missing or bad value.
-TCommandLine ParseCommandLine(const std::vector<std::string> &args);
+TCommandLine ParseCommandLine(const std::vector<std::string>& args);
 // The text of --help, which lists every option.
 std::string UsageText();

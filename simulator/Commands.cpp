@@ -38,7 +38,7 @@ std::vector<std::string_view> SplitParams(std::string_view params) {
     }
 }
 
-EParse ParseInteger(std::string_view text, int64_t low, int64_t high, int64_t &value) {
+EParse ParseInteger(std::string_view text, int64_t low, int64_t high, int64_t& value) {
     if (text.empty())
         return EParse::Missing;
     if (text.front() == '+')
@@ -53,7 +53,7 @@ EParse ParseInteger(std::string_view text, int64_t low, int64_t high, int64_t &v
     return value < low || value > high ? EParse::Range : EParse::Ok;
 }
 
-EParse ParseReal(std::string_view text, double low, double high, double &value) {
+EParse ParseReal(std::string_view text, double low, double high, double& value) {
     if (text.empty())
         return EParse::Missing;
     if (text.front() == '+')
@@ -93,7 +93,7 @@ std::string Unsigned(int64_t value) {
         }                                                                                          \
     } while (false)
 
-const std::vector<TInstrument::TCommand> &TInstrument::Commands() {
+const std::vector<TInstrument::TCommand>& TInstrument::Commands() {
     using T = TInstrument;
     static const std::vector<TCommand> commands = {
         {"*IDN", &T::QueryIdn, nullptr},
@@ -180,13 +180,13 @@ TAnswer TInstrument::QueryRecord(std::string_view params) {
         return Fail(-108, "Parameter not allowed");
     int64_t index = 0;
     CHECK_PARSE(ParseInteger(parts[0], 0, int64_t(Card.size()) - 1, index));
-    const std::vector<TFSData> &samples = Card[size_t(index)].Samples;
+    const std::vector<TFSData>& samples = Card[size_t(index)].Samples;
     // The second parameter is the first sample to send, counted from 1.
     int64_t first = 1;
     if (parts.size() == 2)
         CHECK_PARSE(ParseInteger(parts[1], 1, int64_t(samples.size()) + 1, first));
     std::string payload((samples.size() - size_t(first - 1)) * sizeof(TFSData), '\0');
-    char *out = payload.data();
+    char* out = payload.data();
     for (size_t i = size_t(first - 1); i < samples.size(); ++i, out += sizeof(TFSData))
         EncodeSample(samples[i], out);
     return Block(payload);
@@ -302,7 +302,7 @@ TAnswer TInstrument::QuerySource(std::string_view params) {
 }
 
 TAnswer TInstrument::SetSource(std::string_view params) {
-    static const char *const tokens[] = {"IMM", "TIM", "EXT", "ALRL", "ALRH", "BUS", "USR"};
+    static const char* const tokens[] = {"IMM", "TIM", "EXT", "ALRL", "ALRH", "BUS", "USR"};
     uint8_t mask = 0;
     for (std::string_view part : SplitParams(params)) {
         std::string token;
@@ -334,14 +334,14 @@ TAnswer TInstrument::SetCount(std::string_view params) {
     return Ack();
 }
 
-TAnswer TInstrument::SetFloat(std::string_view params, float &target, double low, double high) {
+TAnswer TInstrument::SetFloat(std::string_view params, float& target, double low, double high) {
     double value = 0;
     CHECK_PARSE(ParseReal(params, low, high, value));
     target = float(value);
     return Ack();
 }
 
-TAnswer TInstrument::SetMask(std::string_view params, uint8_t &target) {
+TAnswer TInstrument::SetMask(std::string_view params, uint8_t& target) {
     int64_t value = 0;
     CHECK_PARSE(ParseInteger(params, 0, 255, value));
     target = uint8_t(value);

@@ -62,11 +62,11 @@ TTriggerSettings TInstrument::DefaultTrigger() {
     return s;
 }
 
-std::string TInstrument::Execute(const std::string &line) {
+std::string TInstrument::Execute(const std::string& line) {
     return Respond(line).Bytes;
 }
 
-TAnswer TInstrument::Respond(const std::string &rawLine) {
+TAnswer TInstrument::Respond(const std::string& rawLine) {
     std::string_view line = rawLine;
     if (!line.empty() && line.back() == '\r')
         line.remove_suffix(1);
@@ -96,7 +96,7 @@ TAnswer TInstrument::Dispatch(std::string_view line) {
         header.remove_suffix(1);
     if (header.starts_with(':'))
         header.remove_prefix(1);
-    for (const TCommand &command : Commands()) {
+    for (const TCommand& command : Commands()) {
         if (!MatchHeader(header, command.Pattern))
             continue;
         const THandler handler = query ? command.Query : command.Set;
@@ -107,7 +107,7 @@ TAnswer TInstrument::Dispatch(std::string_view line) {
     return Fail(-113, "Undefined header");
 }
 
-TAnswer TInstrument::Fail(int code, const char *text) {
+TAnswer TInstrument::Fail(int code, const char* text) {
     const std::string line = std::to_string(code) + ",\"" + text + "\"";
     PushError(line);
     return Text(line);
@@ -122,7 +122,7 @@ TAnswer TInstrument::Ack() {
     return {"\n", false};
 }
 
-TAnswer TInstrument::Block(const std::string &payload) {
+TAnswer TInstrument::Block(const std::string& payload) {
     TAnswer answer;
     answer.Block = true;
     answer.Bytes = BlockHeader(payload.size() + Faults.ShortBlockBy, Faults.BadHeader);
@@ -133,7 +133,7 @@ TAnswer TInstrument::Block(const std::string &payload) {
     return answer;
 }
 
-void TInstrument::PushError(const std::string &line) {
+void TInstrument::PushError(const std::string& line) {
     if (ErrorQueue.size() >= ErrorQueueCapacity) {
         ErrorQueue.resize(ErrorQueueCapacity);
         ErrorQueue.back() = "-350,\"Queue overflow\"";
@@ -146,7 +146,7 @@ TClock TInstrument::Clock() const {
     return MicrosToClock(ElapsedUs + ClockOffsetUs);
 }
 
-void TInstrument::SetClock(const TClock &clock) {
+void TInstrument::SetClock(const TClock& clock) {
     ClockOffsetUs = ClockToMicros(clock) - ElapsedUs;
 }
 

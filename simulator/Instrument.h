@@ -49,14 +49,14 @@ public:
 
     // Interprets one command line (without its line feed; a carriage return before it is ignored)
     // and returns the bytes to send back.
-    std::string Execute(const std::string &line);
-    TAnswer Respond(const std::string &line);
+    std::string Execute(const std::string& line);
+    TAnswer Respond(const std::string& line);
     // Advances the clock and any running acquisition by `seconds`.
     void Advance(double seconds);
 
     TClock Clock() const;
     // Throws std::invalid_argument for a date or time that does not exist.
-    void SetClock(const TClock &clock);
+    void SetClock(const TClock& clock);
     // The clock as a time stamp of a sample.
     TBcdTimeStamp StampNow() const;
 
@@ -65,7 +65,7 @@ public:
     void UserTrigger();
     // Appends an entry to the error queue ("-222,\"Data out of range\"" style), as SCPI does: a
     // full queue replaces its last entry by -350,"Queue overflow".
-    void PushError(const std::string &line);
+    void PushError(const std::string& line);
     // Counts every change of the card (samples included), so that it can be saved when changed.
     uint64_t CardRevision() const { return Revision; }
 
@@ -96,15 +96,15 @@ private:
     };
     using THandler = TAnswer (TInstrument::*)(std::string_view params);
     struct TCommand {
-        const char *Pattern; // mnemonics, the short form in capitals: "TRIGger:COUNt"
+        const char* Pattern; // mnemonics, the short form in capitals: "TRIGger:COUNt"
         THandler Query;
         THandler Set;
     };
-    static const std::vector<TCommand> &Commands();
+    static const std::vector<TCommand>& Commands();
 
     TAnswer Dispatch(std::string_view line);
-    TAnswer Fail(int code, const char *text);
-    TAnswer Block(const std::string &payload);
+    TAnswer Fail(int code, const char* text);
+    TAnswer Block(const std::string& payload);
     TAnswer Text(std::string line);
     static TAnswer Ack();
 
@@ -141,8 +141,8 @@ private:
     TAnswer SetAlarmHigh(std::string_view params);
     TAnswer QueryAlarmTInt(std::string_view params);
     TAnswer SetAlarmTInt(std::string_view params);
-    TAnswer SetFloat(std::string_view params, float &target, double low, double high);
-    TAnswer SetMask(std::string_view params, uint8_t &target);
+    TAnswer SetFloat(std::string_view params, float& target, double low, double high);
+    TAnswer SetMask(std::string_view params, uint8_t& target);
 
     // Acquisition.
     void RunTicks(int64_t lastTick);

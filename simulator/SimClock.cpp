@@ -15,7 +15,7 @@ bool IsValidDate(int year, int month, int day) {
         .ok();
 }
 
-int64_t ClockToMicros(const TClock &clock) {
+int64_t ClockToMicros(const TClock& clock) {
     if (!IsValidDate(clock.Year, clock.Month, clock.Day))
         throw std::invalid_argument("no such date");
     if (clock.Hour < 0 || clock.Hour > 23 || clock.Minute < 0 || clock.Minute > 59 ||

@@ -17,7 +17,7 @@ constexpr int MaxClockYear = 2100;
 
 bool IsValidDate(int year, int month, int day);
 // Throws std::invalid_argument for a date or time that does not exist.
-int64_t ClockToMicros(const TClock &clock);
+int64_t ClockToMicros(const TClock& clock);
 TClock MicrosToClock(int64_t micros);
 TBcdTimeStamp MicrosToStamp(int64_t micros);
 // The host's wall clock in its local time zone.

@@ -311,9 +311,9 @@ void TSimulator::TImpl::CloseMaster() {
     if (OutputStopped && Slave >= 0)
         tcflow(Slave, TCOON);
     OutputStopped = false;
+    HasVanished = true; // before the close, so whoever sees the device gone sees this too
     CloseFd(Master);
     CloseFd(Slave);
-    HasVanished = true;
     VanishCv.notify_all();
 }
 

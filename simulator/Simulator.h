@@ -27,24 +27,25 @@ class TSimulator {
 public:
     explicit TSimulator(TSimulatorOptions options = {});
     ~TSimulator(); // Stop()
-    TSimulator(const TSimulator &) = delete;
-    TSimulator &operator=(const TSimulator &) = delete;
+    TSimulator(const TSimulator&) = delete;
+    TSimulator& operator=(const TSimulator&) = delete;
 
     // Opens the pseudo-terminal and starts serving it; throws std::runtime_error on failure.
     void Start();
     void Stop();
-    const std::string &SlavePath() const;
+    const std::string& SlavePath() const;
 
     // The instrument's state, faults included. Lock() while touching it from another thread.
-    TInstrument &Instrument();
+    TInstrument& Instrument();
     std::unique_lock<std::mutex> Lock();
     // Replaces the faults; unlike a change through Lock(), which the serving thread notices
     // within a few milliseconds, a change of StopReading takes effect before this returns.
-    void SetFaults(const TFaults &faults);
+    void SetFaults(const TFaults& faults);
 
     // Every command line received (less its line feed), in order: the judge of what went over the
     // line.
     std::vector<std::string> ReceivedLines() const;
+    // Forgets the lines and the bytes received so far.
     void ClearReceivedLines();
     // Every byte received, in order.
     std::string ReceivedBytes() const;

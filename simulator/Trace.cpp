@@ -3,7 +3,7 @@
 #include <cstring>
 #include <stdexcept>
 
-TTrace::TTrace(const std::string &path) : Start(std::chrono::steady_clock::now()) {
+TTrace::TTrace(const std::string& path) : Start(std::chrono::steady_clock::now()) {
     File = std::fopen(path.c_str(), "w");
     if (!File)
         throw std::runtime_error("cannot create the trace file " + path + ": " +
@@ -17,7 +17,7 @@ TTrace::~TTrace() {
     std::fclose(File);
 }
 
-void TTrace::Log(const char *direction, const char *data, size_t count) {
+void TTrace::Log(const char* direction, const char* data, size_t count) {
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count();
     for (size_t line = 0; line < count; line += 16) {

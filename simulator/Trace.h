@@ -10,14 +10,14 @@
 class TTrace {
 public:
     // Throws std::runtime_error when the file cannot be created.
-    explicit TTrace(const std::string &path);
+    explicit TTrace(const std::string& path);
     ~TTrace();
-    TTrace(const TTrace &) = delete;
-    TTrace &operator=(const TTrace &) = delete;
+    TTrace(const TTrace&) = delete;
+    TTrace& operator=(const TTrace&) = delete;
 
-    void Log(const char *direction, const char *data, size_t count);
+    void Log(const char* direction, const char* data, size_t count);
 
 private:
-    FILE *File;
+    FILE* File;
     std::chrono::steady_clock::time_point Start;
 };

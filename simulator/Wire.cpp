@@ -36,8 +36,8 @@ std::string Hex(uint8_t value) {
 
 } // namespace
 
-std::string FormatCatalogEntry(uint32_t index, const TRecording &recording) {
-    const TTriggerSettings &s = recording.Settings;
+std::string FormatCatalogEntry(uint32_t index, const TRecording& recording) {
+    const TTriggerSettings& s = recording.Settings;
     const float values[4] = {s.Timer, s.AlarmLow, s.AlarmHigh, s.AlarmTInt};
     const std::string head = std::to_string(index) + "," +
                              std::to_string(recording.Samples.size()) + "," + Hex(s.TriggerSource) +
@@ -57,7 +57,7 @@ std::string FormatCatalogEntry(uint32_t index, const TRecording &recording) {
     throw std::logic_error("catalog entry does not fit");
 }
 
-void EncodeSample(const TFSData &sample, char *out) {
+void EncodeSample(const TFSData& sample, char* out) {
     std::memcpy(out, &sample, sizeof sample);
     uint32_t bits;
     std::memcpy(&bits, &sample.AnalogIn, 4);
@@ -67,10 +67,10 @@ void EncodeSample(const TFSData &sample, char *out) {
     out[15] = char(bits);
 }
 
-TFSData DecodeSample(const char *in) {
+TFSData DecodeSample(const char* in) {
     TFSData sample;
     std::memcpy(&sample, in, sizeof sample);
-    const auto *b = reinterpret_cast<const uint8_t *>(in + 12);
+    const auto* b = reinterpret_cast<const uint8_t*>(in + 12);
     const uint32_t bits = uint32_t(b[0]) << 24 | uint32_t(b[1]) << 16 | uint32_t(b[2]) << 8 | b[3];
     std::memcpy(&sample.AnalogIn, &bits, 4);
     return sample;

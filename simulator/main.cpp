@@ -7,11 +7,11 @@
 #include <ctime>
 #include <pthread.h>
 
-int main(int argc, char **argv) {
+int main(int argc, char** argv) {
     TCommandLine command;
     try {
         command = ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
-    } catch (const std::invalid_argument &e) {
+    } catch (const std::invalid_argument& e) {
         std::fprintf(stderr, "varnik-sim: %s\nTry 'varnik-sim --help'.\n", e.what());
         return 2;
     }
@@ -30,7 +30,7 @@ int main(int argc, char **argv) {
     TSimulator simulator(command.Options);
     try {
         simulator.Start();
-    } catch (const std::exception &e) {
+    } catch (const std::exception& e) {
         std::fprintf(stderr, "varnik-sim: %s\n", e.what());
         return 1;
     }

@@ -153,6 +153,11 @@ inline bool Trigger(QAction* action, int timeoutMs = 60000) {
             return true;
         }
     };
+    // As before any click, the enabling rules have been asked since the last change.
+    if (auto* main = qobject_cast<TfVarnik*>(action->parent()))
+        main->UpdateActions();
+    if (!action->isEnabled())
+        return false;
     auto* trigger = new TTrigger;
     trigger->Action = action;
     QCoreApplication::postEvent(trigger, new QEvent(QEvent::User));

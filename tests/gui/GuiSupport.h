@@ -33,7 +33,10 @@ struct TBoxSeen {
 // step. The watcher stops when it is destroyed, so a test that opens nothing does not hang.
 class TModalWatcher {
 public:
-    explicit TModalWatcher(std::function<void(QWidget*)> act) : TModalWatcher({std::move(act)}) {}
+    explicit TModalWatcher(std::function<void(QWidget*)> act)
+        : TModalWatcher(std::vector<std::function<void(QWidget*)>>{std::move(act)})
+    {
+    }
     explicit TModalWatcher(std::vector<std::function<void(QWidget*)>> steps)
         : Steps(std::move(steps))
     {

@@ -2,9 +2,10 @@
 // row selected on opening, "Ok" only with a selection, Esc and "Cancel", the double click (also
 // over the empty area), the wheel rule, and a list over no catalog at all.
 
+#include "support/GuiSim.h"
+
 #include "dialogs/uCatalog.h"
 #include "recordings/WheelSelection.h"
-#include "support/GuiSim.h"
 
 #include <QHeaderView>
 #include <QPushButton>
@@ -17,20 +18,17 @@
 namespace {
 
 TCatalogRecord Entry(uint32_t count, uint32_t source, uint32_t rising, uint32_t falling,
-                     float timer, float low, float high, float interval)
-{
+                     float timer, float low, float high, float interval) {
     return {count, source, rising, falling, timer, low, high, interval};
 }
 
-std::vector<TCatalogRecord> ThreeEntries()
-{
+std::vector<TCatalogRecord> ThreeEntries() {
     return {Entry(120, 0x103, 0x81, 0x00, 1.5f, 2.0f, 7.5f, 0.1f),
             Entry(0, 0x02, 0x01, 0x80, 0.25f, -1.0f, 10.0f, 0.126f),
             Entry(4000000000u, 0x7F, 0xFF, 0x1FF, 3600.0f, 0.0005f, 9.9995f, 0.0f)};
 }
 
-QString Cell(TfCatalog* form, int row, int column)
-{
+QString Cell(TfCatalog* form, int row, int column) {
     return form->lView->model()->index(row, column).data().toString();
 }
 
@@ -44,8 +42,7 @@ class TestCatalog : public QObject {
 private slots:
     void cleanup() { CancelModalSteps(); }
 
-    void formAndColumns()
-    {
+    void formAndColumns() {
         Catalog = ThreeEntries();
         WhenModal<TfCatalog>([](TfCatalog* form) {
             QCOMPARE(form->windowTitle(), QString("Catalog"));
@@ -55,8 +52,9 @@ private slots:
             QCOMPARE(form->bCancel->geometry(), QRect(566, 342, 75, 25));
             QCOMPARE(form->bOk->text(), QString("Ok"));
             QCOMPARE(form->bCancel->text(), QString("Cancel"));
-            const QStringList captions = {"Index",      "Records", "Trigger", "Timer",  "Ext Rising",
-                                          "Ext Falling", "Alarm L", "Alarm H", "Alarm T"};
+            const QStringList captions = {"Index",   "Records",    "Trigger",
+                                          "Timer",   "Ext Rising", "Ext Falling",
+                                          "Alarm L", "Alarm H",    "Alarm T"};
             const QAbstractItemModel* model = form->lView->model();
             QCOMPARE(model->columnCount(), 9);
             for (int c = 0; c < 9; ++c)
@@ -78,8 +76,7 @@ private slots:
         QCOMPARE(form.SelectDataSet(&Catalog), -1);
     }
 
-    void cellTexts_data()
-    {
+    void cellTexts_data() {
         QTest::addColumn<int>("row");
         QTest::addColumn<QStringList>("texts");
         QTest::newRow("0") << 0
@@ -89,13 +86,12 @@ private slots:
                            << QStringList{"1",          "0",      "TIM",    "0.25", "#B00000001",
                                           "#B10000000", "-1.000", "10.000", "0.13"};
         QTest::newRow("2") << 2
-                           << QStringList{"2",          "4000000000", "IMM,TIM,EXT,ALRL,ALRH,BUS,USR",
-                                          "3600.00",    "#B11111111", "#B11111111",
-                                          "0.001",      "10.000",     "0.00"};
+                           << QStringList{"2",       "4000000000", "IMM,TIM,EXT,ALRL,ALRH,BUS,USR",
+                                          "3600.00", "#B11111111", "#B11111111",
+                                          "0.001",   "10.000",     "0.00"};
     }
 
-    void cellTexts()
-    {
+    void cellTexts() {
         QFETCH(int, row);
         QFETCH(QStringList, texts);
         Catalog = ThreeEntries();
@@ -110,8 +106,7 @@ private slots:
         QCOMPARE(seen, texts);
     }
 
-    void firstRowSelectedAndOkReturnsIt()
-    {
+    void firstRowSelectedAndOkReturnsIt() {
         Catalog = ThreeEntries();
         bool okEnabled = false;
         int selected = -2;
@@ -127,8 +122,7 @@ private slots:
         QVERIFY(okEnabled);
     }
 
-    void okFollowsTheSelection()
-    {
+    void okFollowsTheSelection() {
         Catalog = ThreeEntries();
         bool afterClear = true, afterSelect = false;
         WhenModal<TfCatalog>([&](TfCatalog* form) {
@@ -144,16 +138,14 @@ private slots:
         QVERIFY(afterSelect);
     }
 
-    void escapeCancels()
-    {
+    void escapeCancels() {
         Catalog = ThreeEntries();
         WhenModal<TfCatalog>([](TfCatalog* form) { QTest::keyClick(form->lView, Qt::Key_Escape); });
         TfCatalog form;
         QCOMPARE(form.SelectDataSet(&Catalog), -1);
     }
 
-    void emptyCatalog()
-    {
+    void emptyCatalog() {
         Catalog.clear();
         int rows = -1;
         bool okEnabled = true;
@@ -170,8 +162,7 @@ private slots:
         QVERIFY(!okEnabled);
     }
 
-    void nullCatalogShowsAnEmptyList()
-    {
+    void nullCatalogShowsAnEmptyList() {
         int rows = -1;
         WhenModal<TfCatalog>([&](TfCatalog* form) {
             rows = form->lView->model()->rowCount();
@@ -182,8 +173,7 @@ private slots:
         QCOMPARE(rows, 0);
     }
 
-    void doubleClickClosesWithOk()
-    {
+    void doubleClickClosesWithOk() {
         Catalog = ThreeEntries();
         WhenModal<TfCatalog>([](TfCatalog* form) {
             QWidget* viewport = form->lView->viewport();
@@ -195,8 +185,7 @@ private slots:
         QCOMPARE(form.SelectDataSet(&Catalog), 1);
     }
 
-    void doubleClickOnTheEmptyAreaWithNothingSelectedReturnsMinusOne()
-    {
+    void doubleClickOnTheEmptyAreaWithNothingSelectedReturnsMinusOne() {
         Catalog.clear();
         bool closedByOk = false;
         WhenModal<TfCatalog>([&](TfCatalog* form) {
@@ -208,8 +197,7 @@ private slots:
         QVERIFY(closedByOk);
     }
 
-    void wheelMovesTheSelectionWithoutScrolling()
-    {
+    void wheelMovesTheSelectionWithoutScrolling() {
         Catalog.assign(100, Entry(1, 1, 0, 0, 1, 0, 10, 0));
         QList<int> rows;
         int scrolled = -1;

@@ -4,6 +4,8 @@
 // before the message), and a demo recording saved as CSV, compared byte for byte with a file
 // computed here from the simulator's own card.
 
+#include "support/GuiSim.h"
+
 #include "app/MainRecordings.h"
 #include "dialogs/QtText.h"
 #include "dialogs/uCatalog.h"
@@ -12,7 +14,6 @@
 #include "recordings/WheelSelection.h"
 #include "recordings/uDataSet.h"
 #include "simulator/DemoCard.h"
-#include "support/GuiSim.h"
 
 #include <QDir>
 #include <QFile>
@@ -33,8 +34,7 @@ using TLines = std::vector<std::string>;
 
 namespace {
 
-TFSData Sample(TBcdTimeStamp time, float value)
-{
+TFSData Sample(TBcdTimeStamp time, float value) {
     TFSData sample{};
     sample.TriggerSource = tsTIM;
     sample.Time = time;
@@ -45,8 +45,7 @@ TFSData Sample(TBcdTimeStamp time, float value)
 
 const TBcdTimeStamp NewYearsEve = {0x58, 0x59, 0x23, 0x31, 0x12, 0x08, 0x07};
 
-TRecording Recording(std::vector<TFSData> samples)
-{
+TRecording Recording(std::vector<TFSData> samples) {
     TRecording recording;
     recording.Settings.TriggerSource = tsIMM | tsTIM;
     recording.Settings.Timer = 1.5f;
@@ -63,8 +62,7 @@ struct TBox {
 };
 
 // The file the simulator's recording makes, computed with the C library's own formatting.
-std::string ExpectedCsv(const TRecording& recording)
-{
+std::string ExpectedCsv(const TRecording& recording) {
     std::string text;
     for (const TFSData& s : recording.Samples) {
         char line[256];
@@ -78,8 +76,7 @@ std::string ExpectedCsv(const TRecording& recording)
 
 QString SaveAnswer;
 QString SaveOffered;
-bool AnswerSave(QWidget*, QString& fileName)
-{
+bool AnswerSave(QWidget*, QString& fileName) {
     SaveOffered = fileName;
     if (SaveAnswer.isEmpty())
         return false;
@@ -95,23 +92,20 @@ class TestDownload : public QObject {
     std::unique_ptr<TVarnikOnSim> Env;
     QTemporaryDir Files;
 
-    void SetCard(std::vector<TRecording> card)
-    {
+    void SetCard(std::vector<TRecording> card) {
         auto lock = Env->Lock();
         Env->Instrument().Card = std::move(card);
     }
 
     QList<QMdiSubWindow*> Children() const { return Env->Main->MdiArea->subWindowList(); }
 
-    TfDataSet* Current() const
-    {
+    TfDataSet* Current() const {
         QMdiSubWindow* child = Env->Main->MdiArea->currentSubWindow();
         return child ? qobject_cast<TfDataSet*>(child->widget()) : nullptr;
     }
 
     // Runs the download, choosing `row` in the catalog dialog (-1: Esc).
-    void Download(int row)
-    {
+    void Download(int row) {
         WhenModal<TfCatalog>([row](TfCatalog* form) {
             if (row < 0) {
                 QTest::keyClick(form->lView, Qt::Key_Escape);
@@ -127,8 +121,7 @@ class TestDownload : public QObject {
 
     // Answers the next message box with OK, noting what it said and the state of the program
     // while it was up.
-    void ExpectBox(TBox& box)
-    {
+    void ExpectBox(TBox& box) {
         WhenModal<QMessageBox>([this, &box](QMessageBox* shown) {
             box.Shown = true;
             box.Title = shown->windowTitle();
@@ -141,15 +134,13 @@ class TestDownload : public QObject {
         });
     }
 
-    static void ProcessDeletes()
-    {
+    static void ProcessDeletes() {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCoreApplication::processEvents();
     }
 
 private slots:
-    void init()
-    {
+    void init() {
         Env = std::make_unique<TVarnikOnSim>();
         QVERIFY(Env->Connected());
         Env->Main->show();
@@ -160,15 +151,13 @@ private slots:
         AskSaveFileName = AnswerSave;
     }
 
-    void cleanup()
-    {
+    void cleanup() {
         CancelModalSteps();
         AskSaveFileName = AskSaveFileNameDialog;
         Env.reset();
     }
 
-    void emptyCatalogAndEscSendNothingMore()
-    {
+    void emptyCatalogAndEscSendNothingMore() {
         SetCard({});
         int rows = -1;
         bool okEnabled = true;
@@ -185,8 +174,7 @@ private slots:
         QVERIFY(!Env->Progress->isVisible());
     }
 
-    void threeEntriesAreListedWithTheFirstSelected()
-    {
+    void threeEntriesAreListedWithTheFirstSelected() {
         SetCard({Recording({Sample(NewYearsEve, 1)}), Recording({}),
                  Recording({Sample(NewYearsEve, 1), Sample(NewYearsEve, 2)})});
         QStringList indexes, counts;
@@ -213,8 +201,7 @@ private slots:
         QVERIFY(Children().isEmpty());
     }
 
-    void downloadOpensACaptionedWindow()
-    {
+    void downloadOpensACaptionedWindow() {
         SetCard({Recording({Sample(NewYearsEve, 3.1415927f), Sample(NewYearsEve, -0.25f)})});
         Download(0);
         QCOMPARE(Env->Lines(), (TLines{":DATA:CAT?", ":DATA:REC? 0,1"}));
@@ -236,8 +223,7 @@ private slots:
         QVERIFY(Env->Main->actDataSaveAs->isEnabled());
     }
 
-    void theCatalogPositionIsSentInFull()
-    {
+    void theCatalogPositionIsSentInFull() {
         std::vector<TRecording> card(301, Recording({Sample(NewYearsEve, 1)}));
         card[300].Samples.push_back(Sample(NewYearsEve, 2));
         SetCard(std::move(card));
@@ -248,8 +234,39 @@ private slots:
         QCOMPARE(Current()->Records.size(), size_t(2));
     }
 
-    void aRecordingWithoutSamplesKeepsThePlainCaption()
-    {
+    void anEntryBeyond16BitsIsNotCutShort() {
+        // 70000 cut to 16 bits would fetch entry 4464.
+        std::vector<TRecording> card(70001);
+        card[4464].Samples.push_back(Sample(NewYearsEve, 1));
+        card[70000].Samples = {Sample(NewYearsEve, 2), Sample(NewYearsEve, 3)};
+        SetCard(std::move(card));
+        Download(70000);
+        QCOMPARE(Env->Lines(), (TLines{":DATA:CAT?", ":DATA:REC? 70000,1"}));
+        QVERIFY(Current());
+        QCOMPARE(Current()->windowTitle(), QString("DataSet #70000 (2008.12.31 23:59:58.07)"));
+        QCOMPARE(Current()->Records.size(), size_t(2));
+    }
+
+    void aTimeStampTheChartRejectsReachesTheStandardReport() {
+        TBcdTimeStamp impossible = NewYearsEve;
+        impossible.Month = 0x13;
+        SetCard({Recording({Sample(NewYearsEve, 1), Sample(impossible, 2)})});
+        Download(0);
+        TfDataSet* window = Current();
+        QVERIFY(window);
+        TBox box;
+        ExpectBox(box);
+        window->PageControl1->setCurrentWidget(window->tsChart);
+        QTRY_VERIFY(box.Shown);
+        QCOMPARE(box.Title, QString("Varnik"));
+        QVERIFY(!box.Text.isEmpty());
+        QVERIFY(window->iChart.isNull()); // nothing was painted
+        // The program goes on: the table still answers.
+        window->PageControl1->setCurrentWidget(window->tsTab);
+        QCOMPARE(window->Model()->rowCount(), 2);
+    }
+
+    void aRecordingWithoutSamplesKeepsThePlainCaption() {
         SetCard({Recording({Sample(NewYearsEve, 1)}), Recording({})});
         Download(1);
         QCOMPARE(Children().size(), 1);
@@ -261,8 +278,7 @@ private slots:
         QCOMPARE(Current()->iChart.size(), Current()->tsChart->size());
     }
 
-    void downloadingTwiceOpensTwoWindows()
-    {
+    void downloadingTwiceOpensTwoWindows() {
         SetCard({Recording({Sample(NewYearsEve, 1)})});
         Download(0);
         Download(0);
@@ -270,8 +286,7 @@ private slots:
         QCOMPARE(Children()[0]->windowTitle(), Children()[1]->windowTitle());
     }
 
-    void aFailedCatalogShowsItsMessageAndNoDialog()
-    {
+    void aFailedCatalogShowsItsMessageAndNoDialog() {
         {
             auto lock = Env->Lock();
             Env->Instrument().Faults.BadHeader = true;
@@ -282,14 +297,14 @@ private slots:
         Env->Main->actDownloadExecute();
         QVERIFY(box.Shown);
         QCOMPARE(box.Title, QString("Error"));
-        QCOMPARE(box.Text, QString::fromUtf8("Nelze načíst seznam záznamů\nNeplatná hlavička bloku dat\n"));
+        QCOMPARE(box.Text,
+                 QString::fromUtf8("Nelze načíst seznam záznamů\nNeplatná hlavička bloku dat\n"));
         QVERIFY(!box.ProgressVisible);
         QVERIFY(!shown.Shown("TfCatalog"));
         QVERIFY(Children().isEmpty());
     }
 
-    void aShortBlockClosesTheWindowBeforeTheMessage()
-    {
+    void aShortBlockClosesTheWindowBeforeTheMessage() {
         // Two samples and eight bytes more announced: 40 bytes, the third read never completes.
         SetCard({Recording({Sample(NewYearsEve, 1), Sample(NewYearsEve, 2)})});
         TBox box;
@@ -313,8 +328,7 @@ private slots:
         QCOMPARE(Env->Lines(), (TLines{":DATA:CAT?", ":DATA:REC? 0,1"}));
     }
 
-    void aDemoRecordingSavedAsCsvMatchesTheCard()
-    {
+    void aDemoRecordingSavedAsCsvMatchesTheCard() {
         const std::vector<TRecording> card = BuildDemoCard();
         SetCard(card);
         Download(1); // 120,000 samples across midnight
@@ -340,8 +354,7 @@ private slots:
         QCOMPARE(QDir(Files.path()).entryList(QDir::Files), QStringList{"sine.csv"});
     }
 
-    void aFileThatCannotBeCreatedReachesTheStandardReport()
-    {
+    void aFileThatCannotBeCreatedReachesTheStandardReport() {
         SetCard({Recording({Sample(NewYearsEve, 1)})});
         Download(0);
         QVERIFY(Current());
@@ -354,8 +367,7 @@ private slots:
         QCOMPARE(box.Text, QString::fromUtf8("Soubor nelze vytvořit"));
     }
 
-    void theSaveDialogOffersCsvAndAsksBeforeReplacing()
-    {
+    void theSaveDialogOffersCsvAndAsksBeforeReplacing() {
         const QString existing = Files.filePath("old.csv");
         {
             QFile file(existing);
@@ -380,7 +392,8 @@ private slots:
         });
         QString name = Files.filePath("first.csv");
         QVERIFY(AskSaveFileNameDialog(Env->Main, name));
-        QCOMPARE(filters, QStringList{QString::fromUtf8("Textový soubor oddělený středníky (*.csv)")});
+        QCOMPARE(filters,
+                 QStringList{QString::fromUtf8("Textový soubor oddělený středníky (*.csv)")});
         QCOMPARE(suffix, QString("csv"));
         QVERIFY(confirms);
         QCOMPARE(name, existing); // "old" got its extension

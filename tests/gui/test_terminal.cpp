@@ -90,6 +90,21 @@ private slots:
         });
     }
 
+    // The main window's "Terminál" action opens it, modal and released afterwards.
+    void actionOpensIt() {
+        Env->Main->UpdateActions();
+        QVERIFY(Env->Main->actTerminal->isEnabled());
+        QPointer<TfTerminal> opened;
+        WhenModal<TfTerminal>([&](TfTerminal* form) {
+            opened = form;
+            form->close();
+        });
+        Env->Main->actTerminal->trigger();
+        QVERIFY(opened);
+        QCOMPARE(fTerminal, nullptr);
+        QTRY_VERIFY(!opened); // released once back in the event loop
+    }
+
     void typedLineIsSentAndTheReplyShownBelow() {
         Run([this](TfTerminal* form) {
             QTest::keyClicks(form->mData, ":SYST:ERR?");

@@ -1,13 +1,12 @@
 // The chart's pure geometry: the time-step table and the choice among its steps, the mappings
 // from data to pixels (truncation, zero range, NaN, values off the scale), grid times and labels.
 
-#include "recordings/ChartGeometry.h"
-
 #include "Samples.h"
 
-#include <gtest/gtest.h>
+#include "recordings/ChartGeometry.h"
 
 #include <cmath>
+#include <gtest/gtest.h>
 #include <limits>
 
 namespace {
@@ -15,16 +14,12 @@ namespace {
 constexpr double Second = 1.0 / 86400;
 
 TEST(TimeStepsTest, EachStepIsTheNearestDoubleToItsSecondsOverADay) {
-    const long double seconds[30] = {365 * 86400.0L, 364 * 86400.0L, 30 * 86400.0L,
-                                     15 * 86400.0L,  10 * 86400.0L,  5 * 86400.0L,
-                                     3 * 86400.0L,   2 * 86400.0L,   86400.0L,
-                                     12 * 3600.0L,   6 * 3600.0L,    3 * 3600.0L,
-                                     2 * 3600.0L,    3600.0L,        1800.0L,
-                                     900.0L,         600.0L,         300.0L,
-                                     60.0L,          30.0L,          15.0L,
-                                     10.0L,          5.0L,           1.0L,
-                                     0.5L,           0.25L,          0.1L,
-                                     0.05L,          0.025L,         0.01L};
+    const long double seconds[30] = {
+        365 * 86400.0L, 364 * 86400.0L, 30 * 86400.0L, 15 * 86400.0L, 10 * 86400.0L, 5 * 86400.0L,
+        3 * 86400.0L,   2 * 86400.0L,   86400.0L,      12 * 3600.0L,  6 * 3600.0L,   3 * 3600.0L,
+        2 * 3600.0L,    3600.0L,        1800.0L,       900.0L,        600.0L,        300.0L,
+        60.0L,          30.0L,          15.0L,         10.0L,         5.0L,          1.0L,
+        0.5L,           0.25L,          0.1L,          0.05L,         0.025L,        0.01L};
     for (int i = 0; i < 30; ++i) {
         const long double exact = seconds[i] / 86400.0L;
         const double step = TimeSteps[i];
@@ -60,10 +55,10 @@ INSTANTIATE_TEST_SUITE_P(
         TStepCase{"TenSecondsIn655", 655, 60, Noon, Noon + 10 * Second, 22},
         TStepCase{"TenSecondsIn679", 679, 60, Noon, Noon + 10 * Second, 22},
         TStepCase{"TenSecondsIn681", 681, 60, Noon, Noon + 10 * Second, 23},
-        TStepCase{"OneDayIn1000", 1000, 60, Noon, Noon + 1, 12},       // 2 hours
-        TStepCase{"ThreeDaysIn655", 655, 60, Noon, Noon + 3, 9},       // 12 hours
-        TStepCase{"TwoYearsIn655", 655, 60, Noon, Noon + 730, 1},      // 364 days
-        TStepCase{"CenturyIn655", 655, 60, Noon, Noon + 36524, 0},     // nothing fits
+        TStepCase{"OneDayIn1000", 1000, 60, Noon, Noon + 1, 12},        // 2 hours
+        TStepCase{"ThreeDaysIn655", 655, 60, Noon, Noon + 3, 9},        // 12 hours
+        TStepCase{"TwoYearsIn655", 655, 60, Noon, Noon + 730, 1},       // 364 days
+        TStepCase{"CenturyIn655", 655, 60, Noon, Noon + 36524, 0},      // nothing fits
         TStepCase{"ZeroPlotWidth", 0, 60, Noon, Noon + 10 * Second, 0}, // fallback
         TStepCase{"NegativePlotWidth", -35, 60, Noon, Noon + 10 * Second, 0},
         TStepCase{"ZeroRange", 655, 60, Noon, Noon, 29},

@@ -2,20 +2,18 @@
 // when time goes back, a zero time range, NaN and huge values, a tiny image, a rejected time
 // stamp, and pixel equality of the reduced and the plain data line on large recordings.
 
-#include "recordings/ChartPainter.h"
+#include "Samples.h"
 
 #include "platform/Exception.h"
-
-#include "Samples.h"
+#include "recordings/ChartPainter.h"
 
 #include <QFont>
 #include <QFontMetrics>
 #include <QImage>
 #include <QPainter>
 
-#include <gtest/gtest.h>
-
 #include <cmath>
+#include <gtest/gtest.h>
 #include <limits>
 #include <random>
 
@@ -69,7 +67,9 @@ std::vector<int> ColumnsWith(const QImage& image, QRgb colour, int left, int rig
     return columns;
 }
 
-bool IsDark(QRgb pixel) { return qGray(pixel) < 128; }
+bool IsDark(QRgb pixel) {
+    return qGray(pixel) < 128;
+}
 
 int CountDark(const QImage& image, int left, int top, int right, int bottom) {
     int count = 0;
@@ -119,7 +119,7 @@ TEST(ChartPainterTest, EmptyChartShowsFrameGridAndValueAxisOnly) {
     for (int v = 0; v <= 10; ++v)
         EXPECT_EQ(rows[10 - v], p.Mapping().ValueToY(v)) << v;
     const int oneRow = CountInRect(image, Silver, left, rows[5], right, rows[5]);
-    EXPECT_GT(oneRow, (right - left) / 4);  // dotted ...
+    EXPECT_GT(oneRow, (right - left) / 4);     // dotted ...
     EXPECT_LT(oneRow, (right - left) * 3 / 4); // ... not solid
     EXPECT_TRUE(ColumnsWith(image, Silver, left, right, rows[5] + 2, rows[4] - 2).empty());
 
@@ -132,11 +132,10 @@ TEST(ChartPainterTest, EmptyChartShowsFrameGridAndValueAxisOnly) {
 }
 
 TEST(ChartPainterTest, ValuesAboveAndBelowTheScaleLieOutsideTheFrame) {
-    const TChart chart = Render({Sample(StampAfterMidnight(0), 12.0f),
-                                 Sample(StampAfterMidnight(100), 12.0f),
-                                 Sample(StampAfterMidnight(200), -1.0f),
-                                 Sample(StampAfterMidnight(300), -1.0f)},
-                                755, 180); // low enough for 12 to stay on the bitmap
+    const TChart chart =
+        Render({Sample(StampAfterMidnight(0), 12.0f), Sample(StampAfterMidnight(100), 12.0f),
+                Sample(StampAfterMidnight(200), -1.0f), Sample(StampAfterMidnight(300), -1.0f)},
+               755, 180); // low enough for 12 to stay on the bitmap
     const TChartPainter& p = chart.Painter;
     const int top = p.PlotBottom - p.PlotHeight;
     const int y12 = p.Mapping().ValueToY(12.0), yMinus1 = p.Mapping().ValueToY(-1.0);
@@ -170,9 +169,9 @@ TEST(ChartPainterTest, TimeLabelsAndGridFollowTheChosenStep) {
 TEST(ChartPainterTest, SamplesGoingBackInTimeAreJoinedInStoredOrder) {
     // Stored: 0 s at 1, 10 s at 9, 5 s at 1. In time order the line would run flat from 0 s to
     // 5 s; in stored order it rises straight from 0 s to 10 s and then runs back to the left.
-    const TChart chart = Render({Sample(StampAfterMidnight(0), 1.0f),
-                                 Sample(StampAfterMidnight(1000), 9.0f),
-                                 Sample(StampAfterMidnight(500), 1.0f)});
+    const TChart chart =
+        Render({Sample(StampAfterMidnight(0), 1.0f), Sample(StampAfterMidnight(1000), 9.0f),
+                Sample(StampAfterMidnight(500), 1.0f)});
     const TChartMapping map = chart.Painter.Mapping();
     const int x5 = map.TimeToX(map.TimeMin + 5.0 / 86400);
     const int x2 = map.TimeToX(map.TimeMin + 2.5 / 86400);
@@ -194,13 +193,12 @@ TEST(ChartPainterTest, AZeroTimeRangeDrawsAtTheMiddleWithOneTimeLabel) {
             ColumnsWith(chart.Image, Blue, 0, chart.Image.width() - 1, 0, chart.Image.height() - 1);
         EXPECT_EQ(blue, std::vector<int>{middle}) << count;
         // One vertical grid line, one tick and one label, all at the middle.
-        const std::vector<int> grid = ColumnsWith(chart.Image, Silver, p.PlotLeft,
-                                                  p.PlotLeft + p.PlotWidth - 1, top + 2,
-                                                  p.Mapping().ValueToY(9) - 2);
+        const std::vector<int> grid =
+            ColumnsWith(chart.Image, Silver, p.PlotLeft, p.PlotLeft + p.PlotWidth - 1, top + 2,
+                        p.Mapping().ValueToY(9) - 2);
         EXPECT_EQ(grid, std::vector<int>{middle}) << count;
-        const std::vector<int> labels =
-            ColumnsWith(chart.Image, Black, 0, chart.Image.width() - 1, p.PlotBottom + 15,
-                        chart.Image.height() - 1);
+        const std::vector<int> labels = ColumnsWith(chart.Image, Black, 0, chart.Image.width() - 1,
+                                                    p.PlotBottom + 15, chart.Image.height() - 1);
         ASSERT_FALSE(labels.empty());
         const int half = QFontMetrics(QFont()).horizontalAdvance("23:59:59.999") / 2 + 1;
         EXPECT_GE(labels.front(), middle - half);
@@ -210,9 +208,9 @@ TEST(ChartPainterTest, AZeroTimeRangeDrawsAtTheMiddleWithOneTimeLabel) {
 
 TEST(ChartPainterTest, NaNBreaksTheLineAndLoneSamplesShowAsDots) {
     const float nan = std::numeric_limits<float>::quiet_NaN();
-    const TChart chart = Render({Sample(StampAfterMidnight(0), 5.0f),
-                                 Sample(StampAfterMidnight(500), nan),
-                                 Sample(StampAfterMidnight(1000), 5.0f)});
+    const TChart chart =
+        Render({Sample(StampAfterMidnight(0), 5.0f), Sample(StampAfterMidnight(500), nan),
+                Sample(StampAfterMidnight(1000), 5.0f)});
     const TChartMapping map = chart.Painter.Mapping();
     const int y = map.ValueToY(5.0);
     const int x0 = map.TimeToX(map.TimeMin), x10 = map.TimeToX(map.TimeMax);
@@ -220,22 +218,21 @@ TEST(ChartPainterTest, NaNBreaksTheLineAndLoneSamplesShowAsDots) {
     EXPECT_EQ(chart.Image.pixel(x10, y), Blue);
     EXPECT_EQ(CountInRect(chart.Image, Blue, 0, 0, 754, 611), 2);
 
-    const TChart allNaN = Render({Sample(StampAfterMidnight(0), nan),
-                                  Sample(StampAfterMidnight(100), nan)});
+    const TChart allNaN =
+        Render({Sample(StampAfterMidnight(0), nan), Sample(StampAfterMidnight(100), nan)});
     EXPECT_EQ(CountInRect(allNaN.Image, Blue, 0, 0, 754, 611), 0);
 }
 
 TEST(ChartPainterTest, HugeAndInfiniteValuesArePaintedWithoutOverflow) {
     const float inf = std::numeric_limits<float>::infinity();
-    const TChart chart = Render({Sample(StampAfterMidnight(0), 5.0f),
-                                 Sample(StampAfterMidnight(100), 3e38f),
-                                 Sample(StampAfterMidnight(200), -inf),
-                                 Sample(StampAfterMidnight(300), inf),
-                                 Sample(StampAfterMidnight(400), 5.0f)});
+    const TChart chart =
+        Render({Sample(StampAfterMidnight(0), 5.0f), Sample(StampAfterMidnight(100), 3e38f),
+                Sample(StampAfterMidnight(200), -inf), Sample(StampAfterMidnight(300), inf),
+                Sample(StampAfterMidnight(400), 5.0f)});
     const TChartMapping map = chart.Painter.Mapping();
     // The steep segments cross the whole plot.
-    EXPECT_GT(CountInRect(chart.Image, Blue, map.PlotLeft, map.ValueToY(10), map.PlotLeft + map.PlotWidth,
-                          map.ValueToY(0)),
+    EXPECT_GT(CountInRect(chart.Image, Blue, map.PlotLeft, map.ValueToY(10),
+                          map.PlotLeft + map.PlotWidth, map.ValueToY(0)),
               map.PlotHeight);
 }
 

@@ -2,13 +2,10 @@
 // "%5.3f" in the C locale, whole files (empty, replaced, no temporary left), a comma-decimal
 // locale, and failures on opening and on writing that leave an existing file whole.
 
-#include "recordings/CsvWriter.h"
-
-#include "platform/Exception.h"
-
 #include "Samples.h"
 
-#include <gtest/gtest.h>
+#include "platform/Exception.h"
+#include "recordings/CsvWriter.h"
 
 #include <clocale>
 #include <csignal>
@@ -16,6 +13,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <limits>
 #include <random>
 #include <sstream>
@@ -38,14 +36,17 @@ struct TLineCase {
 
 class CsvLineTest : public testing::TestWithParam<TLineCase> {};
 
-TEST_P(CsvLineTest, Format) { EXPECT_EQ(Line(GetParam().Record), GetParam().Text); }
+TEST_P(CsvLineTest, Format) {
+    EXPECT_EQ(Line(GetParam().Record), GetParam().Text);
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Lines, CsvLineTest,
     testing::Values(
         TLineCase{"Example", Sample(NewYearsEve, 1.234f, 2, 0, 0, 5),
                   "2008.12.31 23:59:58.07;2;0;0;5;1.234\r\n"},
-        TLineCase{"OneAndAHalf", Sample(NewYearsEve, 1.5f), "2008.12.31 23:59:58.07;0;0;0;0;1.500\r\n"},
+        TLineCase{"OneAndAHalf", Sample(NewYearsEve, 1.5f),
+                  "2008.12.31 23:59:58.07;0;0;0;0;1.500\r\n"},
         TLineCase{"Negative", Sample(NewYearsEve, -0.25f),
                   "2008.12.31 23:59:58.07;0;0;0;0;-0.250\r\n"},
         TLineCase{"Rounded", Sample(NewYearsEve, 123.4567f),
@@ -54,8 +55,9 @@ INSTANTIATE_TEST_SUITE_P(
                   "2008.12.31 23:59:58.07;66;129;7;255;0.000\r\n"},
         TLineCase{"Infinity", Sample(NewYearsEve, std::numeric_limits<float>::infinity()),
                   "2008.12.31 23:59:58.07;0;0;0;0;  inf\r\n"},
-        TLineCase{"Largest", Sample(NewYearsEve, -std::numeric_limits<float>::max()),
-                  "2008.12.31 23:59:58.07;0;0;0;0;-340282346638528859811704183484516925440.000\r\n"}),
+        TLineCase{
+            "Largest", Sample(NewYearsEve, -std::numeric_limits<float>::max()),
+            "2008.12.31 23:59:58.07;0;0;0;0;-340282346638528859811704183484516925440.000\r\n"}),
     [](const testing::TestParamInfo<TLineCase>& info) { return std::string(info.param.Name); });
 
 TEST(CsvLineTest, AnyValueIsWrittenAsPrintfWritesIt) {
@@ -70,8 +72,9 @@ TEST(CsvLineTest, AnyValueIsWrittenAsPrintfWritesIt) {
         } else {
             value = plain(random);
         }
-        TFSData record = Sample(NewYearsEve, value, static_cast<uint8_t>(i), static_cast<uint8_t>(i >> 8),
-                                static_cast<uint8_t>(i >> 3), static_cast<uint8_t>(i >> 5));
+        TFSData record =
+            Sample(NewYearsEve, value, static_cast<uint8_t>(i), static_cast<uint8_t>(i >> 8),
+                   static_cast<uint8_t>(i >> 3), static_cast<uint8_t>(i >> 5));
         record.Time.Hundredths = static_cast<uint8_t>(i % 256); // beyond 99 too
         char expected[256];
         const int n = std::snprintf(expected, sizeof expected, "%s;%d;%d;%d;%d;%5.3f\r\n",
@@ -85,7 +88,8 @@ TEST(CsvLineTest, AnyValueIsWrittenAsPrintfWritesIt) {
 class TempFolder {
 public:
     TempFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "varnik-csv-XXXXXX").string();
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "varnik-csv-XXXXXX").string();
         Path = mkdtemp(pattern.data());
     }
     ~TempFolder() {
@@ -114,8 +118,8 @@ void Write(const std::string& file, const std::string& bytes) {
 std::vector<TFSData> Samples(size_t count) {
     std::vector<TFSData> records;
     for (size_t i = 0; i < count; ++i)
-        records.push_back(Sample(StampAfterMidnight(static_cast<int64_t>(i)), i * 0.5f,
-                                 static_cast<uint8_t>(i)));
+        records.push_back(
+            Sample(StampAfterMidnight(static_cast<int64_t>(i)), i * 0.5f, static_cast<uint8_t>(i)));
     return records;
 }
 

@@ -1,15 +1,14 @@
 // The dataset table's virtual model: the texts of the seven columns, the captions, the row count
 // set after the samples arrive, and the model contract checked by QAbstractItemModelTester.
 
-#include "recordings/DataSetModel.h"
-
 #include "Samples.h"
+
+#include "recordings/DataSetModel.h"
 
 #include <QAbstractItemModelTester>
 
-#include <gtest/gtest.h>
-
 #include <cmath>
+#include <gtest/gtest.h>
 #include <limits>
 
 namespace {
@@ -39,21 +38,19 @@ INSTANTIATE_TEST_SUITE_P(
         TCellCase{"Time", Sample(NewYearsEve, 0), 0, TDataSetModel::colTime,
                   "2008.12.31 23:59:58.07"},
         TCellCase{"TriggerNone", Sample(NewYearsEve, 0, 0), 0, TDataSetModel::colTrigger, ""},
-        TCellCase{"TriggerTwo", Sample(NewYearsEve, 0, tsTIM | tsEXT), 0,
-                  TDataSetModel::colTrigger, "TIM,EXT"},
+        TCellCase{"TriggerTwo", Sample(NewYearsEve, 0, tsTIM | tsEXT), 0, TDataSetModel::colTrigger,
+                  "TIM,EXT"},
         TCellCase{"ExtRising", Sample(NewYearsEve, 0, 0, 0x05), 0, TDataSetModel::colExtRising,
                   "#B00000101"},
-        TCellCase{"ExtFalling", Sample(NewYearsEve, 0, 0, 0, 0x80), 0,
-                  TDataSetModel::colExtFalling, "#B10000000"},
+        TCellCase{"ExtFalling", Sample(NewYearsEve, 0, 0, 0, 0x80), 0, TDataSetModel::colExtFalling,
+                  "#B10000000"},
         TCellCase{"DinZero", Sample(NewYearsEve, 0, 0, 0, 0, 0), 0, TDataSetModel::colDIN,
                   "#B00000000"},
         TCellCase{"DinAll", Sample(NewYearsEve, 0, 0, 0, 0, 0xFF), 0, TDataSetModel::colDIN,
                   "#B11111111"},
         TCellCase{"AinOneAndAHalf", Sample(NewYearsEve, 1.5f), 0, TDataSetModel::colAIN, "1.500"},
-        TCellCase{"AinNegative", Sample(NewYearsEve, -0.25f), 0, TDataSetModel::colAIN,
-                  "-0.250"},
-        TCellCase{"AinRounded", Sample(NewYearsEve, 12.3456f), 0, TDataSetModel::colAIN,
-                  "12.346"},
+        TCellCase{"AinNegative", Sample(NewYearsEve, -0.25f), 0, TDataSetModel::colAIN, "-0.250"},
+        TCellCase{"AinRounded", Sample(NewYearsEve, 12.3456f), 0, TDataSetModel::colAIN, "12.346"},
         TCellCase{"AinZero", Sample(NewYearsEve, 0.0f), 0, TDataSetModel::colAIN, "0.000"}),
     [](const testing::TestParamInfo<TCellCase>& info) { return std::string(info.param.Name); });
 
@@ -66,8 +63,8 @@ TEST(DataSetModelTest, ColumnsAndCaptions) {
     const std::vector<TFSData> records;
     TDataSetModel model(records);
     ASSERT_EQ(model.columnCount(), 7);
-    const char* captions[] = {"Index", "Time", "Trigger", "Ext Rising", "Ext Falling", "DIN",
-                              "AIN"};
+    const char* captions[] = {"Index",       "Time", "Trigger", "Ext Rising",
+                              "Ext Falling", "DIN",  "AIN"};
     const int widths[] = {40, 135, 200, 75, 75, 75, 60};
     for (int c = 0; c < 7; ++c) {
         EXPECT_EQ(model.headerData(c, Qt::Horizontal).toString(), QString(captions[c]));

@@ -2,13 +2,12 @@
 // on the real view, without scrolling it), MDI children closed one at a time, the caption, and
 // the chart drawn when its page is shown or resized.
 
-#include "recordings/uDataSet.h"
+#include "Samples.h"
 
 #include "platform/Exception.h"
 #include "recordings/DataSetModel.h"
 #include "recordings/WheelSelection.h"
-
-#include "Samples.h"
+#include "recordings/uDataSet.h"
 
 #include <QApplication>
 #include <QHeaderView>
@@ -36,25 +35,26 @@ TEST_P(WheelRuleTest, TargetRow) {
     EXPECT_EQ(WheelTargetRow(c.Selected, c.Rows, c.Delta), c.Expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, WheelRuleTest,
-    testing::Values(TWheelCase{"TowardsUserNothingSelected", -1, 5, -120, 0},
-                    TWheelCase{"ZeroDeltaCountsAsTowards", -1, 5, 0, 0},
-                    TWheelCase{"TowardsUserMovesDown", 2, 5, -120, 3},
-                    TWheelCase{"TowardsUserAtLastRowStays", 4, 5, -120, 4},
-                    TWheelCase{"TowardsUserEmptyList", -1, 0, -120, -1},
-                    TWheelCase{"AwayMovesUp", 3, 5, 120, 2},
-                    TWheelCase{"AwayAtFirstRowStays", 0, 5, 120, 0},
-                    TWheelCase{"AwayNothingSelectedStays", -1, 5, 120, -1},
-                    TWheelCase{"AwayEmptyList", -1, 0, 120, -1},
-                    TWheelCase{"SmallHighResolutionStep", 1, 5, 15, 0}),
-    [](const testing::TestParamInfo<TWheelCase>& info) { return std::string(info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Cases, WheelRuleTest,
+                         testing::Values(TWheelCase{"TowardsUserNothingSelected", -1, 5, -120, 0},
+                                         TWheelCase{"ZeroDeltaCountsAsTowards", -1, 5, 0, 0},
+                                         TWheelCase{"TowardsUserMovesDown", 2, 5, -120, 3},
+                                         TWheelCase{"TowardsUserAtLastRowStays", 4, 5, -120, 4},
+                                         TWheelCase{"TowardsUserEmptyList", -1, 0, -120, -1},
+                                         TWheelCase{"AwayMovesUp", 3, 5, 120, 2},
+                                         TWheelCase{"AwayAtFirstRowStays", 0, 5, 120, 0},
+                                         TWheelCase{"AwayNothingSelectedStays", -1, 5, 120, -1},
+                                         TWheelCase{"AwayEmptyList", -1, 0, 120, -1},
+                                         TWheelCase{"SmallHighResolutionStep", 1, 5, 15, 0}),
+                         [](const testing::TestParamInfo<TWheelCase>& info) {
+                             return std::string(info.param.Name);
+                         });
 
 std::vector<TFSData> Samples(size_t count) {
     std::vector<TFSData> records;
     for (size_t i = 0; i < count; ++i)
-        records.push_back(Sample(StampAfterMidnight(static_cast<int64_t>(i) * 10),
-                                 static_cast<float>(i % 10)));
+        records.push_back(
+            Sample(StampAfterMidnight(static_cast<int64_t>(i) * 10), static_cast<float>(i % 10)));
     return records;
 }
 

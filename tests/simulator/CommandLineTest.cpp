@@ -4,7 +4,6 @@
 
 #include "SimTestUtil.h"
 
-#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <spawn.h>

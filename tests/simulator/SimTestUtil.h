@@ -11,7 +11,7 @@
 #include <string>
 
 // Reads one definite-length block as it stands on the line; the trailer byte goes to `trailer`.
-inline std::string ReadRawBlock(TComPort &port, char *trailer = nullptr) {
+inline std::string ReadRawBlock(TComPort& port, char* trailer = nullptr) {
     char head[2];
     port.Read(head, 2);
     EXPECT_EQ(head[0], '#');
@@ -29,10 +29,10 @@ inline std::string ReadRawBlock(TComPort &port, char *trailer = nullptr) {
 }
 
 // The code of the EComPort that `action` throws, or 0.
-inline int32_t PortErrorOf(const std::function<void()> &action) {
+inline int32_t PortErrorOf(const std::function<void()>& action) {
     try {
         action();
-    } catch (const EComPort &e) {
+    } catch (const EComPort& e) {
         return e.ErrorCode;
     }
     return 0;
@@ -57,4 +57,4 @@ inline TRecording MakeRecording(size_t count, TTriggerSettings settings = {}) {
     return recording;
 }
 
-inline const char *const OutOfRange = "-222,\"Data out of range\"";
+inline const char* const OutOfRange = "-222,\"Data out of range\"";

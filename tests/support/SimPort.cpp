@@ -26,7 +26,7 @@ void TSimPort::Reopen() {
     Open();
 }
 
-void TSimPort::Send(const std::string &line) {
+void TSimPort::Send(const std::string& line) {
     WriteText(Port, line + "\n");
 }
 
@@ -34,7 +34,7 @@ std::string TSimPort::ReadLine() {
     return ReadUntil(Port, "\n");
 }
 
-std::string TSimPort::Query(const std::string &line) {
+std::string TSimPort::Query(const std::string& line) {
     Send(line);
     return ReadLine();
 }

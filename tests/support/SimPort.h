@@ -13,8 +13,8 @@ public:
     // Pacing is off unless the options ask for it (see Unpaced()).
     explicit TSimPort(TSimulatorOptions options = Unpaced(), uint32_t readTimeoutMs = 1000);
     ~TSimPort();
-    TSimPort(const TSimPort &) = delete;
-    TSimPort &operator=(const TSimPort &) = delete;
+    TSimPort(const TSimPort&) = delete;
+    TSimPort& operator=(const TSimPort&) = delete;
 
     static TSimulatorOptions Unpaced();
 
@@ -24,13 +24,13 @@ public:
     void Reopen();
 
     // Writes the line and a line feed.
-    void Send(const std::string &line);
+    void Send(const std::string& line);
     // Reads up to the next line feed, which is dropped.
     std::string ReadLine();
     // Send, then ReadLine.
-    std::string Query(const std::string &line);
+    std::string Query(const std::string& line);
 
-    TInstrument &Instrument() { return Sim.Instrument(); }
+    TInstrument& Instrument() { return Sim.Instrument(); }
     std::unique_lock<std::mutex> Lock() { return Sim.Lock(); }
 
     TSimulator Sim;

@@ -1,0 +1,213 @@
+// The unplugged port end to end: the device vanishes in the middle of a large download and the
+// operator gets the port's I/O error at once, not after the read time-out; "Odpojit" still works,
+// "Připojit" reports the missing device, and once a device is plugged in again under the same
+// name "Připojit" and the download work without restarting the program. Also the ways a connect
+// fails: a device another program holds, and a name that is no terminal.
+
+#include "FaultActions.h"
+
+#include "serial/uComPort.h"
+#include "simulator/DemoCard.h"
+
+#include <QFile>
+#include <QToolButton>
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <string>
+#include <thread>
+
+namespace {
+
+// Notes from a thread of its own the moment the simulator's device vanishes, since the program's
+// thread is busy reading then.
+class TVanishWatch {
+public:
+    explicit TVanishWatch(const TSimulator& sim)
+        : Thread([this, &sim] {
+              while (!Stop) {
+                  if (sim.Vanished()) {
+                      At = TSteadyClock::now();
+                      Seen = true;
+                      return;
+                  }
+                  std::this_thread::sleep_for(std::chrono::microseconds(200));
+              }
+          }) {}
+    ~TVanishWatch() {
+        Stop = true;
+        Thread.join();
+    }
+    TVanishWatch(const TVanishWatch&) = delete;
+    TVanishWatch& operator=(const TVanishWatch&) = delete;
+
+    std::atomic<bool> Stop{false};
+    std::atomic<bool> Seen{false};
+    TSteadyClock::time_point At; // written before Seen
+
+private:
+    std::thread Thread;
+};
+
+QString ConnectFailure(const std::string& name, int code) {
+    return QStringLiteral("Nelze se připojit k portu ") + QString::fromStdString(name) + "\n" +
+           QString::fromStdString(EComPort(code).Message);
+}
+
+} // namespace
+
+class TestFaultsUnplug : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<TFaultBench> Bench;
+
+    // "Připojit" or "Odpojit", whichever the first tool button shows, clicked; the reports it
+    // brought up.
+    std::vector<TBox> ClickConnectButton() {
+        TBoxRecorder recorder(Bench->Main());
+        Bench->Main()->UpdateActions();
+        QTest::mouseClick(Bench->Main()->tbConnect, Qt::LeftButton);
+        QTest::qWait(20);
+        return recorder.Reports();
+    }
+
+private slots:
+    void cleanup() {
+        CancelModalSteps();
+        Bench.reset();
+        ProcessDeletes();
+    }
+
+    void vanishMidTransfer() {
+        // The default read time-out: a vanished device must not wait it out.
+        Bench = std::make_unique<TFaultBench>(TFaultBench::Unpaced(), 10000);
+        const TRecording sine = BuildDemoCard().at(1);
+        QVERIFY(sine.Samples.size() > 100000);
+        Bench->SetCard({sine});
+        TfVarnik* main = Bench->Main();
+        const std::string connected =
+            " Připojen " + Bench->LinkPath + " 460800bit/s (8 data bit/1 stop bit)";
+        QCOMPARE(Bench->Status().toStdString(), connected);
+
+        TFaultDriver driver(*Bench);
+        TRun run;
+        TSteadyClock::time_point vanished;
+        {
+            TVanishWatch watch(Bench->Sim());
+            run = driver.Run(aRecords, [this] {
+                auto lock = Bench->Sim().Lock();
+                Bench->Sim().Instrument().Faults.VanishAfterBytes = 1000000; // of 1.92 MB
+            });
+            QVERIFY(watch.Seen);
+            vanished = watch.At;
+        }
+        QVERIFY(run.Finished);
+        QCOMPARE(run.Reports.size(), size_t(1));
+        const TBox& box = run.Reports.front();
+        QCOMPARE(box.Title, QStringLiteral("Error"));
+        QCOMPARE(box.Text, QStringLiteral("Nelze načíst data\n") + ReadError);
+        QCOMPARE(box.Format, Qt::PlainText);
+        QVERIFY(!box.ProgressVisible);
+        QCOMPARE(box.DataSetWindows, 0);
+        const auto delay =
+            std::chrono::duration_cast<std::chrono::milliseconds>(box.At - vanished).count();
+        qInfo("the report came %lld ms after the device vanished (read time-out %u ms)",
+              static_cast<long long>(delay), main->ComPort.ReadTimeout);
+        QVERIFY2(delay < 2000, qPrintable(QString::number(delay)));
+        QVERIFY(main->MdiArea->subWindowList().isEmpty());
+
+        // The port stays open until the operator closes it.
+        QVERIFY(Bench->Connected());
+        QCOMPARE(Bench->Status().toStdString(), connected);
+        QCOMPARE(main->tbConnect->defaultAction(), main->actDisconnect);
+        QCOMPARE(ClickConnectButton().size(), size_t(0));
+        QVERIFY(!Bench->Connected());
+        QCOMPARE(Bench->Status(), QStringLiteral(" Odpojen"));
+        QCOMPARE(main->tbConnect->defaultAction(), main->actConnect);
+
+        // Nothing under that name now.
+        std::vector<TBox> reports = ClickConnectButton();
+        QCOMPARE(reports.size(), size_t(1));
+        QCOMPARE(reports.front().Title, QStringLiteral("Error"));
+        QCOMPARE(reports.front().Text, ConnectFailure(Bench->LinkPath, 9991));
+        QVERIFY(!Bench->Connected());
+        QCOMPARE(Bench->Status(), QStringLiteral(" Odpojen"));
+        QCOMPARE(main->tbConnect->defaultAction(), main->actConnect);
+
+        // Plugged in again: the same program connects and downloads.
+        Bench->Replug();
+        QCOMPARE(ClickConnectButton().size(), size_t(0));
+        QVERIFY(Bench->Connected());
+        QCOMPARE(Bench->Status().toStdString(), connected);
+        QCOMPARE(main->tbConnect->defaultAction(), main->actDisconnect);
+        driver.VerifyWorks(aRecords, driver.Run(aRecords, [] {}));
+    }
+
+    // Unplugged while the port is idle: the next exchange fails at once with the write error.
+    void vanishWhileIdle() {
+        Bench = std::make_unique<TFaultBench>(TFaultBench::Unpaced(), 10000);
+        Bench->SetCard({FaultRecording(10)});
+        Bench->Sim().Vanish();
+        TFaultDriver driver(*Bench);
+        const auto start = TSteadyClock::now();
+        const TRun run = driver.Run(aCatalog, [] {});
+        const auto took =
+            std::chrono::duration_cast<std::chrono::milliseconds>(TSteadyClock::now() - start);
+        QCOMPARE(run.Reports.size(), size_t(1));
+        QCOMPARE(run.Reports.front().Text,
+                 QStringLiteral("Nelze načíst seznam záznamů\n") + WriteError);
+        QVERIFY2(took.count() < 2000, qPrintable(QString::number(took.count())));
+        QVERIFY(!run.DialogShown);
+    }
+
+    void connectFailures_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<int>("code");
+        QTest::newRow("held by another program") << "held" << 9991;
+        QTest::newRow("not a terminal") << "file" << 9993;
+    }
+
+    void connectFailures() {
+        QFETCH(QString, kind);
+        QFETCH(int, code);
+        Bench = std::make_unique<TFaultBench>();
+        Bench->Main()->Disconnect();
+        TComPort other;
+        std::string name = Bench->LinkPath;
+        if (kind == "held") {
+            other.Open(name);
+        } else {
+            name = Bench->LinkDir.filePath(QStringLiteral("plain file")).toStdString();
+            QFile file(QString::fromStdString(name));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
+        Bench->Main()->PortName = name;
+
+        const std::vector<TBox> reports = ClickConnectButton();
+        QCOMPARE(reports.size(), size_t(1));
+        QCOMPARE(reports.front().Title, QStringLiteral("Error"));
+        QCOMPARE(reports.front().Text, ConnectFailure(name, code));
+        QCOMPARE(reports.front().Format, Qt::PlainText);
+        QVERIFY(!Bench->Connected());
+        QCOMPARE(Bench->Status(), QStringLiteral(" Odpojen"));
+
+        // The failed attempt holds nothing: the name can be claimed (and fails only for being no
+        // terminal), and the right device connects at once.
+        other.Close();
+        int again = 0;
+        try {
+            other.Open(name);
+        } catch (const EComPort& e) {
+            again = e.ErrorCode;
+        }
+        QCOMPARE(again, kind == "file" ? 9993 : 0);
+        other.Close();
+        Bench->Main()->PortName = Bench->LinkPath;
+        QCOMPARE(ClickConnectButton().size(), size_t(0));
+        QVERIFY(Bench->Connected());
+    }
+};
+
+VARNIK_GUI_TEST_MAIN(TestFaultsUnplug)
+#include "test_faults_unplug.moc"
