@@ -18,8 +18,7 @@ public:
 // Wraps a handler so that what leaves it is reported right where it leaves. Letting it unwind
 // through Qt's own frames instead (an action's activation, a button's mouse handling) would skip
 // their clean-ups, since Qt is built without exception support; notify() is the last resort.
-template <class F> auto ReportingHandler(F handler)
-{
+template <class F> auto ReportingHandler(F handler) {
     return [handler = std::move(handler)]() {
         try {
             handler();

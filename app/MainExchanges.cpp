@@ -2,7 +2,6 @@
 // progress window.
 
 #include "app/uMain.h"
-
 #include "app/uProgress.h"
 #include "dialogs/QtText.h"
 #include "protocol/Clock.h"
@@ -18,8 +17,7 @@
 namespace {
 
 // A main window made without the progress window (as in tests) shows no progress.
-IProgress& Progress()
-{
+IProgress& Progress() {
     static TNullProgress unseen;
     if (fProgress)
         return *fProgress;
@@ -28,30 +26,25 @@ IProgress& Progress()
 
 } // namespace
 
-void TfVarnik::SendCommand(const std::string& command, bool check)
-{
+void TfVarnik::SendCommand(const std::string& command, bool check) {
     ::SendCommand(ComPort, command, check);
 }
 
-int32_t TfVarnik::ReadBlockHeader()
-{
+int32_t TfVarnik::ReadBlockHeader() {
     return ::ReadBlockHeader(ComPort);
 }
 
-void TfVarnik::ReadCatalog(std::vector<TCatalogRecord>& catalog)
-{
+void TfVarnik::ReadCatalog(std::vector<TCatalogRecord>& catalog) {
     ::ReadCatalog(ComPort, Progress(), catalog);
 }
 
-void TfVarnik::ReadRecords(uint32_t index, std::vector<TFSData>& records)
-{
+void TfVarnik::ReadRecords(uint32_t index, std::vector<TFSData>& records) {
     ::ReadRecords(ComPort, Progress(), index, records);
 }
 
 void TfVarnik::ReadTriggerConfig(uint8_t& triggerSource, int32_t& count, float& timer,
                                  uint8_t& extRising, uint8_t& extFalling, float& alarmLow,
-                                 float& alarmHigh, float& alarmTInt)
-{
+                                 float& alarmHigh, float& alarmTInt) {
     // A reply that does not convert leaves its value as the caller had it.
     TTriggerSettings settings{triggerSource, count,    timer,     extRising,
                               extFalling,    alarmLow, alarmHigh, alarmTInt};
@@ -68,25 +61,21 @@ void TfVarnik::ReadTriggerConfig(uint8_t& triggerSource, int32_t& count, float& 
 
 void TfVarnik::WriteTriggerConfig(uint8_t triggerSource, int32_t count, float timer,
                                   uint8_t extRising, uint8_t extFalling, float alarmLow,
-                                  float alarmHigh, float alarmTInt)
-{
+                                  float alarmHigh, float alarmTInt) {
     const TTriggerSettings settings{triggerSource, count,    timer,     extRising,
                                     extFalling,    alarmLow, alarmHigh, alarmTInt};
     ::WriteTriggerConfig(ComPort, settings);
 }
 
-void TfVarnik::SetInstrumentDate(TDateTime date)
-{
+void TfVarnik::SetInstrumentDate(TDateTime date) {
     ::SetInstrumentDate(ComPort, date);
 }
 
-void TfVarnik::SetInstrumentTime(TDateTime time)
-{
+void TfVarnik::SetInstrumentTime(TDateTime time) {
     ::SetInstrumentTime(ComPort, time);
 }
 
-void TfVarnik::ReadErrorQueue(QStringList& lines)
-{
+void TfVarnik::ReadErrorQueue(QStringList& lines) {
     lines.clear();
     std::vector<std::string> entries;
     ::ReadErrorQueue(ComPort, Progress(), entries);
@@ -94,12 +83,10 @@ void TfVarnik::ReadErrorQueue(QStringList& lines)
         lines.append(FromCp1250(entry));
 }
 
-void TfVarnik::SaveSettingsBank(uint16_t bank)
-{
+void TfVarnik::SaveSettingsBank(uint16_t bank) {
     ::SaveSettingsBank(ComPort, Progress(), bank);
 }
 
-void TfVarnik::RecallSettingsBank(uint16_t bank)
-{
+void TfVarnik::RecallSettingsBank(uint16_t bank) {
     ::RecallSettingsBank(ComPort, Progress(), bank);
 }

@@ -1,8 +1,8 @@
 // TfVarnik's settings, connection and shell handlers: the INI file, Connect and Disconnect, the
 // options dialog, exit and the About box.
 
+#include "app/IniLocation.h"
 #include "app/uMain.h"
-
 #include "dialogs/Dialogs.h"
 #include "dialogs/MessageBoxes.h"
 #include "dialogs/QtText.h"
@@ -31,60 +31,50 @@ const char* const BaudrateKey = "Baudrate";
 const char* const DefaultPortName = "COM1";
 constexpr int DefaultBaudRate = 460800;
 
-std::string FileSystemName(const QString& path)
-{
+std::string FileSystemName(const QString& path) {
     return QFile::encodeName(path).toStdString();
 }
 
 // Port names are device names, spelt as the system spells them.
-QString PortText(const std::string& name)
-{
+QString PortText(const std::string& name) {
     return QFile::decodeName(QByteArray::fromStdString(name));
 }
 
 } // namespace
 
-void TfVarnik::ResolveIniPaths(const QString& iniPath)
-{
+void TfVarnik::ResolveIniPaths(const QString& iniPath) {
     if (!iniPath.isEmpty()) {
         IniPath = IniReadPath = iniPath;
         IniInConfigFolder = false;
         return;
     }
-    const QFileInfo executable(QCoreApplication::applicationFilePath());
-    const QString beside =
-        executable.absolutePath() + QLatin1Char('/') + executable.completeBaseName() + ".ini";
-    const QString configured = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation) +
-                               QLatin1String("/varnik.ini");
-    // A system-wide install cannot keep its settings beside the executable.
-    IniInConfigFolder = !QFileInfo(executable.absolutePath()).isWritable();
-    IniPath = IniInConfigFolder ? configured : beside;
-    const QString other = IniInConfigFolder ? beside : configured;
-    IniReadPath = QFileInfo::exists(IniPath) || !QFileInfo::exists(other) ? IniPath : other;
+    const QString executable = QCoreApplication::applicationFilePath();
+    const TIniLocation location =
+        LocateIni(executable, QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation),
+                  QFileInfo(QFileInfo(executable).absolutePath()).isWritable());
+    IniPath = location.Write;
+    IniReadPath = location.Read;
+    IniInConfigFolder = location.InConfigFolder;
 }
 
-void TfVarnik::FormCreate()
-{
+void TfVarnik::FormCreate() {
     LoadPortSettings(IniReadPath);
     actDisconnectExecute();
 }
 
-void TfVarnik::FormDestroy()
-{
+void TfVarnik::FormDestroy() {
     if (IniInConfigFolder)
         QDir().mkpath(QFileInfo(IniPath).absolutePath());
     SavePortSettings(IniPath);
 }
 
-void TfVarnik::LoadPortSettings(const QString& fileName)
-{
+void TfVarnik::LoadPortSettings(const QString& fileName) {
     const TIniFile ini(FileSystemName(fileName));
     PortName = ini.ReadString(PortSection, NameKey, DefaultPortName);
     BaudRate = ini.ReadInteger(PortSection, BaudrateKey, DefaultBaudRate);
 }
 
-void TfVarnik::SavePortSettings(const QString& fileName)
-{
+void TfVarnik::SavePortSettings(const QString& fileName) {
     TIniFile ini(FileSystemName(fileName));
     // A file that exists but cannot be read would lose everything else it holds; leave it be.
     if (ini.Unreadable())
@@ -94,8 +84,7 @@ void TfVarnik::SavePortSettings(const QString& fileName)
     ini.UpdateFile();
 }
 
-void TfVarnik::Connect()
-{
+void TfVarnik::Connect() {
     try {
         ComPort.Open(PortName);
         ComPort.Setup(static_cast<uint32_t>(BaudRate), 8, 0, 0, false, true);
@@ -111,37 +100,31 @@ void TfVarnik::Connect()
                       QString::number(BaudRate) + "bit/s (8 data bit/1 stop bit)");
 }
 
-void TfVarnik::Disconnect()
-{
+void TfVarnik::Disconnect() {
     BindConnectButton(actConnect);
     stPanel0->setText(QStringLiteral(" Odpojen"));
     ComPort.Close();
 }
 
-void TfVarnik::actConnectExecute()
-{
+void TfVarnik::actConnectExecute() {
     Connect();
 }
 
-void TfVarnik::actDisconnectExecute()
-{
+void TfVarnik::actDisconnectExecute() {
     Disconnect();
 }
 
-void TfVarnik::actPortOptionsExecute()
-{
+void TfVarnik::actPortOptionsExecute() {
     auto form = CreateForm<TfOptions>();
     CentreOver(form.get(), this);
     form->EditPortSettings(PortName, BaudRate);
 }
 
-void TfVarnik::actExitExecute()
-{
+void TfVarnik::actExitExecute() {
     close();
 }
 
-void TfVarnik::actAboutExecute()
-{
+void TfVarnik::actAboutExecute() {
     QMessageBox box(QMessageBox::NoIcon, QStringLiteral("O programu"),
                     QStringLiteral("Varnik %1\n\nNastavení záznamového přístroje Varnik a "
                                    "stahování jeho záznamů.")

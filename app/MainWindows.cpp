@@ -21,8 +21,7 @@ struct TTiling {
     QRect Area;
 };
 
-TTiling TilingOf(const QList<QMdiSubWindow*>& children, const QMdiArea* area)
-{
+TTiling TilingOf(const QList<QMdiSubWindow*>& children, const QMdiArea* area) {
     TTiling tiling{{}, area->viewport()->rect()};
     int iconRow = 0;
     for (QMdiSubWindow* child : children) {
@@ -38,15 +37,13 @@ TTiling TilingOf(const QList<QMdiSubWindow*>& children, const QMdiArea* area)
 
 // Piece `index` of `count` equal pieces of `length` pixels starting at `start`, the remainder
 // spread over the pieces.
-std::pair<int, int> Piece(int start, int length, int index, int count)
-{
+std::pair<int, int> Piece(int start, int length, int index, int count) {
     const int from = start + int(int64_t(length) * index / count);
     const int to = start + int(int64_t(length) * (index + 1) / count);
     return {from, to - from};
 }
 
-void Tile(const QList<QMdiSubWindow*>& children, const QMdiArea* area, bool rows)
-{
+void Tile(const QList<QMdiSubWindow*>& children, const QMdiArea* area, bool rows) {
     TTiling tiling = TilingOf(children, area);
     const int count = int(tiling.Windows.size());
     for (int i = 0; i < count; ++i) {
@@ -66,8 +63,7 @@ void Tile(const QList<QMdiSubWindow*>& children, const QMdiArea* area, bool rows
 
 } // namespace
 
-QList<QMdiSubWindow*> TfVarnik::ChildWindows() const
-{
+QList<QMdiSubWindow*> TfVarnik::ChildWindows() const {
     QList<QMdiSubWindow*> children;
     for (QMdiSubWindow* child : MdiArea->subWindowList(QMdiArea::CreationOrder))
         if (!child->isHidden())
@@ -75,35 +71,29 @@ QList<QMdiSubWindow*> TfVarnik::ChildWindows() const
     return children;
 }
 
-void TfVarnik::WindowClose()
-{
+void TfVarnik::WindowClose() {
     if (QMdiSubWindow* child = MdiArea->currentSubWindow())
         child->close();
 }
 
-void TfVarnik::WindowCascade()
-{
+void TfVarnik::WindowCascade() {
     MdiArea->cascadeSubWindows();
 }
 
-void TfVarnik::WindowTileHorizontal()
-{
+void TfVarnik::WindowTileHorizontal() {
     Tile(ChildWindows(), MdiArea, true);
 }
 
-void TfVarnik::WindowTileVertical()
-{
+void TfVarnik::WindowTileVertical() {
     Tile(ChildWindows(), MdiArea, false);
 }
 
-void TfVarnik::WindowMinimizeAll()
-{
+void TfVarnik::WindowMinimizeAll() {
     for (QMdiSubWindow* child : ChildWindows())
         child->showMinimized();
 }
 
-void TfVarnik::UpdateWindowList()
-{
+void TfVarnik::UpdateWindowList() {
     UpdateActions();
     for (QAction* action : WindowListActions) {
         miWindow->removeAction(action);

@@ -11,8 +11,7 @@
 #include <clocale>
 #include <memory>
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     try {
         TApplication app(argc, argv);
         // Numbers are written and read with a point, whatever the user's locale says.

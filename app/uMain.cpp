@@ -25,8 +25,7 @@
 #include <array>
 
 // The resources live in a static library; outside any namespace, as the macro requires.
-static void InitResources()
-{
+static void InitResources() {
     Q_INIT_RESOURCE(varnik);
 }
 
@@ -36,13 +35,13 @@ namespace {
 
 // The image list, by index.
 constexpr std::array<const char*, 12> Glyphs = {
-    "00-varnik",        "01-open",          "02-save",          "03-connect",
-    "04-disconnect",    "05-cascade",       "06-tile-horizontal", "07-tile-vertical",
-    "08-download",      "09-error-queue",   "10-configuration", "11-terminal",
+    "00-varnik",          "01-open",          "02-save",
+    "03-connect",         "04-disconnect",    "05-cascade",
+    "06-tile-horizontal", "07-tile-vertical", "08-download",
+    "09-error-queue",     "10-configuration", "11-terminal",
 };
 
-QIcon Glyph(int index)
-{
+QIcon Glyph(int index) {
     return QIcon(QStringLiteral(":/glyphs/%1.svg").arg(QLatin1String(Glyphs.at(index))));
 }
 
@@ -52,8 +51,7 @@ public:
     explicit TToolSeparator(QWidget* parent) : QWidget(parent) { setFixedWidth(8); }
 
 protected:
-    void paintEvent(QPaintEvent*) override
-    {
+    void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         QStyleOption option;
         option.initFrom(this);
@@ -62,16 +60,14 @@ protected:
     }
 };
 
-void SetEnabled(QAction* action, bool enabled)
-{
+void SetEnabled(QAction* action, bool enabled) {
     if (action->isEnabled() != enabled)
         action->setEnabled(enabled);
 }
 
 } // namespace
 
-TfVarnik::TfVarnik(const QString& iniPath, QWidget* parent) : QMainWindow(parent)
-{
+TfVarnik::TfVarnik(const QString& iniPath, QWidget* parent) : QMainWindow(parent) {
     InitResources();
     fVarnik = this;
     setObjectName(QStringLiteral("fVarnik"));
@@ -116,8 +112,7 @@ TfVarnik::TfVarnik(const QString& iniPath, QWidget* parent) : QMainWindow(parent
     UpdateActions();
 }
 
-TfVarnik::~TfVarnik()
-{
+TfVarnik::~TfVarnik() {
     if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance())
         disconnect(dispatcher, nullptr, this, nullptr);
     if (!Destroyed)
@@ -126,15 +121,13 @@ TfVarnik::~TfVarnik()
         fVarnik = nullptr;
 }
 
-void TfVarnik::closeEvent(QCloseEvent* event)
-{
+void TfVarnik::closeEvent(QCloseEvent* event) {
     if (!Destroyed)
         RunFormDestroy();
     event->accept();
 }
 
-void TfVarnik::RunFormDestroy()
-{
+void TfVarnik::RunFormDestroy() {
     Destroyed = true;
     try {
         FormDestroy();
@@ -143,8 +136,7 @@ void TfVarnik::RunFormDestroy()
     }
 }
 
-void TfVarnik::CreateActions()
-{
+void TfVarnik::CreateActions() {
     struct TSpec {
         QAction* TfVarnik::*Member;
         const char* Name;
@@ -159,46 +151,154 @@ void TfVarnik::CreateActions()
     const TSpec specs[] = {
         {&TfVarnik::actDataSaveAs, "actDataSaveAs", "Uložit jako", "Soubor",
          QKeySequence(Qt::CTRL | Qt::Key_S), 2, &TfVarnik::actDataSaveAsExecute, R::DatasetOpened},
-        {&TfVarnik::actPortOptions, "actPortOptions", "Nastavení", "Port", {}, -1,
-         &TfVarnik::actPortOptionsExecute, R::Disconnected},
-        {&TfVarnik::actExit, "actExit", "Konec", "Soubor", {}, -1, &TfVarnik::actExitExecute,
+        {&TfVarnik::actPortOptions,
+         "actPortOptions",
+         "Nastavení",
+         "Port",
+         {},
+         -1,
+         &TfVarnik::actPortOptionsExecute,
+         R::Disconnected},
+        {&TfVarnik::actExit,
+         "actExit",
+         "Konec",
+         "Soubor",
+         {},
+         -1,
+         &TfVarnik::actExitExecute,
          R::Always},
         {&TfVarnik::actDownload, "actDownload", "Download dat", "Varnik",
          QKeySequence(Qt::CTRL | Qt::Key_D), 8, &TfVarnik::actDownloadExecute, R::Connected},
         {&TfVarnik::actTerminal, "actTerminal", "Terminál", "Varnik",
          QKeySequence(Qt::CTRL | Qt::Key_C), 11, &TfVarnik::actTerminalExecute, R::Connected},
-        {&TfVarnik::actConnect, "actConnect", "Připojit", "Port", {}, 3,
-         &TfVarnik::actConnectExecute, R::Disconnected},
-        {&TfVarnik::actDisconnect, "actDisconnect", "Odpojit", "Port", {}, 4,
-         &TfVarnik::actDisconnectExecute, R::Connected},
-        {&TfVarnik::actWindowClose, "actWindowClose", "Zavřít", "Okno", {}, -1,
-         &TfVarnik::WindowClose, R::ChildWindows},
-        {&TfVarnik::actWindowCascade, "actWindowCascade", "Kaskáda", "Okno", {}, 5,
-         &TfVarnik::WindowCascade, R::ChildWindows},
-        {&TfVarnik::actWindowHorizontal, "actWindowHorizontal", "Horizontálně", "Okno", {}, 6,
-         &TfVarnik::WindowTileHorizontal, R::ChildWindows},
-        {&TfVarnik::actWindowVertical, "actWindowVertical", "Vertikálně", "Okno", {}, 7,
-         &TfVarnik::WindowTileVertical, R::ChildWindows},
-        {&TfVarnik::actWindowMinimizeAll, "actWindowMinimizeAll", "Minimalizovat vše", "Okno", {},
-         -1, &TfVarnik::WindowMinimizeAll, R::ChildWindows},
-        {&TfVarnik::actFormat, "actFormat", "Formátovat kartu", "Varnik", {}, -1,
-         &TfVarnik::actFormatExecute, R::Connected},
-        {&TfVarnik::actErrorQueue, "actErrorQueue", "Chybová hlášení", "Varnik", {}, 9,
-         &TfVarnik::actErrorQueueExecute, R::Connected},
-        {&TfVarnik::actConfig, "actConfig", "Konfigurace Varniku", "Varnik", {}, 10,
-         &TfVarnik::actConfigExecute, R::Connected},
-        {&TfVarnik::actDateTime, "actDateTime", "Datum a čas", "Varnik", {}, -1,
-         &TfVarnik::actDateTimeExecute, R::Connected},
-        {&TfVarnik::actStoreSettings, "actStoreSettings", "Uložit nastavení", "Varnik", {}, -1,
-         &TfVarnik::actStoreSettingsExecute, R::Connected},
-        {&TfVarnik::actLoadSettings, "actLoadSettings", "Načíst nastavení", "Varnik", {}, -1,
-         &TfVarnik::actLoadSettingsExecute, R::Connected},
-        {&TfVarnik::actInit, "actInit", ":INITialize", "Varnik", {}, -1, &TfVarnik::actInitExecute,
+        {&TfVarnik::actConnect,
+         "actConnect",
+         "Připojit",
+         "Port",
+         {},
+         3,
+         &TfVarnik::actConnectExecute,
+         R::Disconnected},
+        {&TfVarnik::actDisconnect,
+         "actDisconnect",
+         "Odpojit",
+         "Port",
+         {},
+         4,
+         &TfVarnik::actDisconnectExecute,
          R::Connected},
-        {&TfVarnik::actAbort, "actAbort", ":ABORt", "Varnik", {}, -1, &TfVarnik::actAbortExecute,
+        {&TfVarnik::actWindowClose,
+         "actWindowClose",
+         "Zavřít",
+         "Okno",
+         {},
+         -1,
+         &TfVarnik::WindowClose,
+         R::ChildWindows},
+        {&TfVarnik::actWindowCascade,
+         "actWindowCascade",
+         "Kaskáda",
+         "Okno",
+         {},
+         5,
+         &TfVarnik::WindowCascade,
+         R::ChildWindows},
+        {&TfVarnik::actWindowHorizontal,
+         "actWindowHorizontal",
+         "Horizontálně",
+         "Okno",
+         {},
+         6,
+         &TfVarnik::WindowTileHorizontal,
+         R::ChildWindows},
+        {&TfVarnik::actWindowVertical,
+         "actWindowVertical",
+         "Vertikálně",
+         "Okno",
+         {},
+         7,
+         &TfVarnik::WindowTileVertical,
+         R::ChildWindows},
+        {&TfVarnik::actWindowMinimizeAll,
+         "actWindowMinimizeAll",
+         "Minimalizovat vše",
+         "Okno",
+         {},
+         -1,
+         &TfVarnik::WindowMinimizeAll,
+         R::ChildWindows},
+        {&TfVarnik::actFormat,
+         "actFormat",
+         "Formátovat kartu",
+         "Varnik",
+         {},
+         -1,
+         &TfVarnik::actFormatExecute,
          R::Connected},
-        {&TfVarnik::actAbout, "actAbout", "O programu", "Nápověda", {}, -1,
-         &TfVarnik::actAboutExecute, R::Always},
+        {&TfVarnik::actErrorQueue,
+         "actErrorQueue",
+         "Chybová hlášení",
+         "Varnik",
+         {},
+         9,
+         &TfVarnik::actErrorQueueExecute,
+         R::Connected},
+        {&TfVarnik::actConfig,
+         "actConfig",
+         "Konfigurace Varniku",
+         "Varnik",
+         {},
+         10,
+         &TfVarnik::actConfigExecute,
+         R::Connected},
+        {&TfVarnik::actDateTime,
+         "actDateTime",
+         "Datum a čas",
+         "Varnik",
+         {},
+         -1,
+         &TfVarnik::actDateTimeExecute,
+         R::Connected},
+        {&TfVarnik::actStoreSettings,
+         "actStoreSettings",
+         "Uložit nastavení",
+         "Varnik",
+         {},
+         -1,
+         &TfVarnik::actStoreSettingsExecute,
+         R::Connected},
+        {&TfVarnik::actLoadSettings,
+         "actLoadSettings",
+         "Načíst nastavení",
+         "Varnik",
+         {},
+         -1,
+         &TfVarnik::actLoadSettingsExecute,
+         R::Connected},
+        {&TfVarnik::actInit,
+         "actInit",
+         ":INITialize",
+         "Varnik",
+         {},
+         -1,
+         &TfVarnik::actInitExecute,
+         R::Connected},
+        {&TfVarnik::actAbort,
+         "actAbort",
+         ":ABORt",
+         "Varnik",
+         {},
+         -1,
+         &TfVarnik::actAbortExecute,
+         R::Connected},
+        {&TfVarnik::actAbout,
+         "actAbout",
+         "O programu",
+         "Nápověda",
+         {},
+         -1,
+         &TfVarnik::actAboutExecute,
+         R::Always},
     };
 
     for (const TSpec& spec : specs) {
@@ -224,8 +324,7 @@ void TfVarnik::CreateActions()
     }
 }
 
-void TfVarnik::CreateMenus()
-{
+void TfVarnik::CreateMenus() {
     QMenuBar* bar = menuBar();
     bar->setObjectName(QStringLiteral("MainMenu"));
     auto menu = [this, bar](const char* name, const char* caption) {
@@ -271,8 +370,7 @@ void TfVarnik::CreateMenus()
     miHelp->addAction(actAbout);
 }
 
-void TfVarnik::CreateToolBar()
-{
+void TfVarnik::CreateToolBar() {
     tlBar = new QToolBar(QStringLiteral("tlBar"), this);
     tlBar->setObjectName(QStringLiteral("tlBar"));
     tlBar->setMovable(false);
@@ -305,8 +403,7 @@ void TfVarnik::CreateToolBar()
     button("tbErrorQueue", actErrorQueue);
 }
 
-void TfVarnik::CreateStatusBar()
-{
+void TfVarnik::CreateStatusBar() {
     QStatusBar* bar = statusBar();
     bar->setObjectName(QStringLiteral("stBar"));
     stPanel0 = new QLabel(bar);
@@ -316,8 +413,7 @@ void TfVarnik::CreateStatusBar()
     bar->addWidget(stPanel0, 1);
 }
 
-void TfVarnik::BindConnectButton(QAction* action)
-{
+void TfVarnik::BindConnectButton(QAction* action) {
     if (QAction* old = tbConnect->defaultAction(); old && old != action)
         tbConnect->removeAction(old);
     tbConnect->setDefaultAction(action);
@@ -325,18 +421,15 @@ void TfVarnik::BindConnectButton(QAction* action)
 
 // Enabling --------------------------------------------------------------------------------------
 
-void TfVarnik::UpdateIfConnected(QAction* action)
-{
+void TfVarnik::UpdateIfConnected(QAction* action) {
     SetEnabled(action, ComPort.Handle != InvalidHandle);
 }
 
-void TfVarnik::UpdateIfDisconnected(QAction* action)
-{
+void TfVarnik::UpdateIfDisconnected(QAction* action) {
     SetEnabled(action, ComPort.Handle == InvalidHandle);
 }
 
-void TfVarnik::UpdateIfDatasetOpened(QAction* action)
-{
+void TfVarnik::UpdateIfDatasetOpened(QAction* action) {
     // The class itself, compared without regard to case; a class derived from it does not count.
     auto isDataSet = [](const QObject* object) {
         return object && qstricmp(object->metaObject()->className(), "TfDataSet") == 0;
@@ -345,13 +438,11 @@ void TfVarnik::UpdateIfDatasetOpened(QAction* action)
     SetEnabled(action, child && (isDataSet(child) || isDataSet(child->widget())));
 }
 
-void TfVarnik::UpdateIfChildWindows(QAction* action)
-{
+void TfVarnik::UpdateIfChildWindows(QAction* action) {
     SetEnabled(action, !ChildWindows().isEmpty());
 }
 
-void TfVarnik::UpdateActions()
-{
+void TfVarnik::UpdateActions() {
     // Enabling an action notifies its widgets synchronously; nothing here may run twice at once.
     if (Updating)
         return;

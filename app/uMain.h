@@ -2,19 +2,18 @@
 // TfVarnik: the MDI main window. It owns the program's only serial port and the two port settings,
 // and every exchange with the instrument is one of its members, handing on to protocol/.
 
+#include "platform/DateTime.h"
+#include "protocol/Records.h"
+#include "serial/uComPort.h"
+
+#include <QList>
+#include <QMainWindow>
+#include <QStringList>
+
 #include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
-
-#include <QList>
-#include <QStringList>
-
-#include <QMainWindow>
-
-#include "platform/DateTime.h"
-#include "protocol/Records.h"
-#include "serial/uComPort.h"
 
 class QAction;
 class QLabel;

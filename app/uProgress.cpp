@@ -18,19 +18,16 @@ TfProgress* fProgress = nullptr;
 namespace {
 
 // The bar's own range: an empty range would turn it into a busy indicator, which animates.
-int BarMaximum(int maximum)
-{
+int BarMaximum(int maximum) {
     return std::max(maximum, 1);
 }
 
-int BarPosition(int position, int maximum)
-{
+int BarPosition(int position, int maximum) {
     return maximum <= 0 ? 0 : std::clamp(position, 0, maximum);
 }
 
 // Whether position a of maximum a fills the bar as far as position b of maximum b.
-bool SameFill(int positionA, int maximumA, int positionB, int maximumB)
-{
+bool SameFill(int positionA, int maximumA, int positionB, int maximumB) {
     return int64_t(BarPosition(positionA, maximumA)) * BarMaximum(maximumB) ==
            int64_t(BarPosition(positionB, maximumB)) * BarMaximum(maximumA);
 }
@@ -38,8 +35,7 @@ bool SameFill(int positionA, int maximumA, int positionB, int maximumB)
 } // namespace
 
 TfProgress::TfProgress(QWidget* parent)
-    : QWidget(parent, Qt::Tool | Qt::WindowStaysOnTopHint | Qt::MSWindowsFixedSizeDialogHint)
-{
+    : QWidget(parent, Qt::Tool | Qt::WindowStaysOnTopHint | Qt::MSWindowsFixedSizeDialogHint) {
     fProgress = this;
     setObjectName(QStringLiteral("fProgress"));
     setFont(FormFont());
@@ -58,14 +54,12 @@ TfProgress::TfProgress(QWidget* parent)
     pgBar->setValue(0);
 }
 
-TfProgress::~TfProgress()
-{
+TfProgress::~TfProgress() {
     if (fProgress == this)
         fProgress = nullptr;
 }
 
-void TfProgress::Start(const std::string& caption, const std::string& text, int maximum)
-{
+void TfProgress::Start(const std::string& caption, const std::string& text, int maximum) {
     setWindowTitle(FromCp1250(caption));
     lText->setText(FromCp1250(text));
     Maximum = maximum;
@@ -82,14 +76,12 @@ void TfProgress::Start(const std::string& caption, const std::string& text, int 
     repaint();
 }
 
-void TfProgress::SetPosition(int position)
-{
+void TfProgress::SetPosition(int position) {
     // QProgressBar repaints at once by itself, and only when the fill moves by a pixel.
     pgBar->setValue(BarPosition(position, Maximum));
 }
 
-void TfProgress::SetRange(int position, int maximum)
-{
+void TfProgress::SetRange(int position, int maximum) {
     const int before = pgBar->value();
     const int beforeMaximum = Maximum;
     Maximum = maximum;
@@ -103,13 +95,11 @@ void TfProgress::SetRange(int position, int maximum)
         pgBar->repaint();
 }
 
-void TfProgress::Close()
-{
+void TfProgress::Close() {
     hide();
 }
 
-void TfProgress::SetBarQuietly(int position, int maximum)
-{
+void TfProgress::SetBarQuietly(int position, int maximum) {
     pgBar->setUpdatesEnabled(false);
     pgBar->setMaximum(BarMaximum(maximum));
     pgBar->setValue(BarPosition(position, maximum));

@@ -2,9 +2,9 @@
 // TfProgress: the one window that stays visible while the program talks to the instrument. It is
 // not modal and cannot cancel; each change repaints it at once, since the event loop is blocked.
 
-#include <QWidget>
-
 #include "protocol/Progress.h"
+
+#include <QWidget>
 
 class QLabel;
 class QProgressBar;

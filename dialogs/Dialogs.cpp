@@ -8,8 +8,7 @@
 
 #include <algorithm>
 
-void CentreOver(QWidget* form, const QWidget* over)
-{
+void CentreOver(QWidget* form, const QWidget* over) {
     if (!form)
         return;
     QSize size = form->frameGeometry().size();
@@ -31,7 +30,8 @@ void CentreOver(QWidget* form, const QWidget* over)
     if (area.isValid()) {
         // A main window partly off the screen must not push the form off it too.
         topLeft.setX(std::max(area.left(), std::min(topLeft.x(), area.right() + 1 - size.width())));
-        topLeft.setY(std::max(area.top(), std::min(topLeft.y(), area.bottom() + 1 - size.height())));
+        topLeft.setY(
+            std::max(area.top(), std::min(topLeft.y(), area.bottom() + 1 - size.height())));
     }
     form->move(topLeft);
 
@@ -43,8 +43,7 @@ void CentreOver(QWidget* form, const QWidget* over)
     }
 }
 
-QFont FormFont()
-{
+QFont FormFont() {
     QFont font;
     font.setFamilies({QStringLiteral("Tahoma"), QStringLiteral("Liberation Sans"),
                       QStringLiteral("Arial"), QStringLiteral("DejaVu Sans")});

@@ -2,15 +2,14 @@
 // How every dialog is opened: created with no owner, shown modally, centred over the main window,
 // and released once control is back in the event loop, however the handler ends.
 
-#include <memory>
-#include <utility>
-
 #include <QFont>
 #include <QWidget>
 
+#include <memory>
+#include <utility>
+
 struct TReleaseLater {
-    void operator()(QWidget* form) const
-    {
+    void operator()(QWidget* form) const {
         if (form) {
             form->hide();
             form->deleteLater();
@@ -28,8 +27,7 @@ void CentreOver(QWidget* form, const QWidget* over);
 QFont FormFont();
 
 // Creates the form and, when `global` is given, points it at the form for as long as it lives.
-template <class T, class... Args> TFormPtr<T> CreateForm(Args&&... args)
-{
+template <class T, class... Args> TFormPtr<T> CreateForm(Args&&... args) {
     return TFormPtr<T>(new T(std::forward<Args>(args)...));
 }
 

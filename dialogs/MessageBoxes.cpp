@@ -8,13 +8,11 @@
 
 namespace {
 
-QWidget* BoxParent(QWidget* parent)
-{
+QWidget* BoxParent(QWidget* parent) {
     return parent ? parent : QApplication::activeWindow();
 }
 
-int Show(QMessageBox::Icon icon, const QString& caption, const QString& text, QWidget* parent)
-{
+int Show(QMessageBox::Icon icon, const QString& caption, const QString& text, QWidget* parent) {
     QMessageBox box(icon, caption, text, QMessageBox::Ok, BoxParent(parent));
     box.setTextFormat(Qt::PlainText);
     box.button(QMessageBox::Ok)->setText(QStringLiteral("OK"));
@@ -23,23 +21,19 @@ int Show(QMessageBox::Icon icon, const QString& caption, const QString& text, QW
 
 } // namespace
 
-void ShowError(const QString& text, QWidget* parent)
-{
+void ShowError(const QString& text, QWidget* parent) {
     Show(QMessageBox::Critical, QStringLiteral("Error"), text, parent);
 }
 
-void ShowInformation(const QString& text, QWidget* parent)
-{
+void ShowInformation(const QString& text, QWidget* parent) {
     Show(QMessageBox::Information, QStringLiteral("Information"), text, parent);
 }
 
-void ShowExceptionReport(const QString& message, QWidget* parent)
-{
+void ShowExceptionReport(const QString& message, QWidget* parent) {
     Show(QMessageBox::Critical, QStringLiteral("Varnik"), message, parent);
 }
 
-bool AskYesCancel(const QString& text, QWidget* parent)
-{
+bool AskYesCancel(const QString& text, QWidget* parent) {
     QMessageBox box(QMessageBox::Warning, QStringLiteral("Warning"), text,
                     QMessageBox::Yes | QMessageBox::Cancel, BoxParent(parent));
     box.setTextFormat(Qt::PlainText);

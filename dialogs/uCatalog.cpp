@@ -169,7 +169,6 @@ TfCatalog::TfCatalog(QWidget* parent) : QDialog(parent) {
 }
 
 int TfCatalog::SelectDataSet(const std::vector<TCatalogRecord>* catalog) {
-    Catalog = catalog;
     Model->SetCatalog(catalog);
     SelectRow(*lView, catalog && !catalog->empty() ? 0 : -1);
     actOkUpdate();

@@ -66,6 +66,5 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    const std::vector<TCatalogRecord>* Catalog = nullptr;
-    TCatalogModel* Model = nullptr;
+    TCatalogModel* Model = nullptr; // holds the pointer to the caller's catalog
 };

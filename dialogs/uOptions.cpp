@@ -2,11 +2,12 @@
 
 #include "dialogs/uOptions.h"
 
+#include "ui_uOptions.h"
+
 #include "dialogs/Dialogs.h"
 #include "dialogs/QtText.h"
 #include "platform/Conversions.h"
 #include "serial/SerialDevices.h"
-#include "ui_uOptions.h"
 
 #include <QFile>
 
@@ -17,15 +18,13 @@ namespace {
 
 // "COM1".."COM9" and the like name ports by number and are matched without regard to case; any
 // other name is a device path and is taken exactly as it stands.
-bool IsComName(const std::string& name)
-{
+bool IsComName(const std::string& name) {
     return name.size() > 3 && std::equal(name.begin(), name.begin() + 3, "COM", [](char a, char b) {
                return std::toupper(static_cast<unsigned char>(a)) == b;
            });
 }
 
-bool SameText(const std::string& a, const std::string& b)
-{
+bool SameText(const std::string& a, const std::string& b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
                return std::toupper(static_cast<unsigned char>(x)) ==
                       std::toupper(static_cast<unsigned char>(y));
@@ -33,14 +32,12 @@ bool SameText(const std::string& a, const std::string& b)
 }
 
 // The device name an item stands for: its bytes exactly as the system spells them.
-std::string ItemName(const QComboBox* box, int index)
-{
+std::string ItemName(const QComboBox* box, int index) {
     return box->itemData(index).toByteArray().toStdString();
 }
 
 // Buttons show and run their action, as in the form description.
-void BindButton(QPushButton* button, QAction* action)
-{
+void BindButton(QPushButton* button, QAction* action) {
     button->setText(action->text());
     button->setEnabled(action->isEnabled());
     QObject::connect(button, &QPushButton::clicked, action, &QAction::trigger);
@@ -52,8 +49,7 @@ void BindButton(QPushButton* button, QAction* action)
 
 } // namespace
 
-TfOptions::TfOptions(QWidget* parent) : QDialog(parent), Form(std::make_unique<Ui::TfOptions>())
-{
+TfOptions::TfOptions(QWidget* parent) : QDialog(parent), Form(std::make_unique<Ui::TfOptions>()) {
     Form->setupUi(this);
     setWindowFlag(Qt::MSWindowsFixedSizeDialogHint);
     setFixedSize(232, 107);
@@ -90,8 +86,7 @@ TfOptions::TfOptions(QWidget* parent) : QDialog(parent), Form(std::make_unique<U
 
 TfOptions::~TfOptions() = default;
 
-bool TfOptions::EditPortSettings(std::string& portName, int& baudRate)
-{
+bool TfOptions::EditPortSettings(std::string& portName, int& baudRate) {
     int port = -1;
     for (int i = 0; i < cbPort->count() && port < 0; ++i) {
         const std::string item = ItemName(cbPort, i);
@@ -110,17 +105,14 @@ bool TfOptions::EditPortSettings(std::string& portName, int& baudRate)
     return true;
 }
 
-void TfOptions::actOkExecute()
-{
+void TfOptions::actOkExecute() {
     done(mrOk);
 }
 
-void TfOptions::actCancelExecute()
-{
+void TfOptions::actCancelExecute() {
     done(mrCancel);
 }
 
-void TfOptions::reject()
-{
+void TfOptions::reject() {
     done(mrCancel);
 }

@@ -2,10 +2,6 @@
 // Helpers of the shell's GUI tests: a watcher that deals with the modal window a call opens, a
 // pseudo-terminal to connect to, and a settings file of the test's own.
 
-#include <fcntl.h>
-#include <termios.h>
-#include <unistd.h>
-
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
@@ -16,9 +12,12 @@
 #include <QTimer>
 
 #include <cstdlib>
+#include <fcntl.h>
 #include <functional>
 #include <stdexcept>
 #include <string>
+#include <termios.h>
+#include <unistd.h>
 #include <vector>
 
 // What a message box showed.
@@ -34,12 +33,9 @@ struct TBoxSeen {
 class TModalWatcher {
 public:
     explicit TModalWatcher(std::function<void(QWidget*)> act)
-        : TModalWatcher(std::vector<std::function<void(QWidget*)>>{std::move(act)})
-    {
-    }
+        : TModalWatcher(std::vector<std::function<void(QWidget*)>>{std::move(act)}) {}
     explicit TModalWatcher(std::vector<std::function<void(QWidget*)>> steps)
-        : Steps(std::move(steps))
-    {
+        : Steps(std::move(steps)) {
         QObject::connect(&Timer, &QTimer::timeout, [this] {
             QWidget* modal = QApplication::activeModalWidget();
             if (!modal || modal == Last || Next >= Steps.size())
@@ -60,8 +56,7 @@ private:
 };
 
 // Records the message box and presses its first button.
-inline std::function<void(QWidget*)> PressFirstButton(TBoxSeen& seen)
-{
+inline std::function<void(QWidget*)> PressFirstButton(TBoxSeen& seen) {
     return [&seen](QWidget* modal) {
         auto* box = qobject_cast<QMessageBox*>(modal);
         if (!box) {
@@ -81,8 +76,7 @@ inline std::function<void(QWidget*)> PressFirstButton(TBoxSeen& seen)
 // The master side of a pseudo-terminal; the program opens the slave as its port.
 class TPty {
 public:
-    TPty()
-    {
+    TPty() {
         Master = posix_openpt(O_RDWR | O_NOCTTY);
         if (Master < 0 || grantpt(Master) != 0 || unlockpt(Master) != 0)
             throw std::runtime_error("no pseudo-terminal");
@@ -91,8 +85,7 @@ public:
         // program's opens.
         Slave = ::open(SlavePath.c_str(), O_RDWR | O_NOCTTY);
     }
-    ~TPty()
-    {
+    ~TPty() {
         if (Slave >= 0)
             ::close(Slave);
         ::close(Master);
@@ -101,8 +94,7 @@ public:
     TPty& operator=(const TPty&) = delete;
 
     // The line settings the slave was given, as the master sees them.
-    termios Settings() const
-    {
+    termios Settings() const {
         termios t{};
         tcgetattr(Master, &t);
         return t;
@@ -118,14 +110,13 @@ class TTempIni {
 public:
     QString Path() const { return Dir.filePath(QStringLiteral("varnik.ini")); }
     QString Folder() const { return Dir.path(); }
-    void Write(const QByteArray& text) const
-    {
+    void Write(const QByteArray& text) const {
         QFile file(Path());
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(text) != text.size())
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+            file.write(text) != text.size())
             throw std::runtime_error("cannot write the test's INI file");
     }
-    QByteArray Read() const
-    {
+    QByteArray Read() const {
         QFile file(Path());
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }

@@ -5,6 +5,7 @@
 #include "GuiSupport.h"
 
 #include "app/Application.h"
+#include "app/IniLocation.h"
 #include "app/uMain.h"
 #include "dialogs/QtText.h"
 #include "platform/Conversions.h"
@@ -22,6 +23,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QStatusBar>
 #include <QTest>
@@ -30,6 +32,7 @@
 
 #include <memory>
 #include <stdexcept>
+#include <utility>
 
 // A class derived from the dataset window is not a dataset window to "Uložit jako".
 class TfDataSetDerived : public TfDataSet {
@@ -38,14 +41,12 @@ class TfDataSetDerived : public TfDataSet {
 
 namespace {
 
-std::string Bytes(const QString& path)
-{
+std::string Bytes(const QString& path) {
     return QFile::encodeName(path).toStdString();
 }
 
 // Lets the event loop fall idle for a moment, as after any handler.
-void Idle(int ms = 30)
-{
+void Idle(int ms = 30) {
     QEventLoop loop;
     QTimer::singleShot(ms, &loop, &QEventLoop::quit);
     loop.exec();
@@ -58,8 +59,7 @@ public:
     int Delivered = 0;
 
 protected:
-    bool event(QEvent* e) override
-    {
+    bool event(QEvent* e) override {
         if (e->type() != QEvent::User)
             return QObject::event(e);
         ++Delivered;
@@ -78,26 +78,22 @@ private:
     std::unique_ptr<TTempIni> Ini;
     std::unique_ptr<TfVarnik> Window;
 
-    TfVarnik* Open()
-    {
+    TfVarnik* Open() {
         Window = std::make_unique<TfVarnik>(Ini->Path());
         Window->show();
         return Window.get();
     }
-    QList<QAction*> InstrumentActions() const
-    {
-        return {Window->actDownload,     Window->actTerminal,      Window->actErrorQueue,
-                Window->actConfig,       Window->actDateTime,      Window->actInit,
-                Window->actAbort,        Window->actLoadSettings,  Window->actStoreSettings,
+    QList<QAction*> InstrumentActions() const {
+        return {Window->actDownload, Window->actTerminal,     Window->actErrorQueue,
+                Window->actConfig,   Window->actDateTime,     Window->actInit,
+                Window->actAbort,    Window->actLoadSettings, Window->actStoreSettings,
                 Window->actFormat};
     }
-    QList<QAction*> WindowActions() const
-    {
+    QList<QAction*> WindowActions() const {
         return {Window->actWindowClose, Window->actWindowCascade, Window->actWindowHorizontal,
                 Window->actWindowVertical, Window->actWindowMinimizeAll};
     }
-    void VerifyDisconnected()
-    {
+    void VerifyDisconnected() {
         QCOMPARE(Window->stPanel0->text(), QStringLiteral(" Odpojen"));
         QCOMPARE(Window->tbConnect->defaultAction(), Window->actConnect);
         QCOMPARE(Window->tbConnect->text(), QStringLiteral("Připojit"));
@@ -108,8 +104,7 @@ private:
         for (QAction* action : InstrumentActions())
             QVERIFY2(!action->isEnabled(), qPrintable(action->objectName()));
     }
-    QMdiSubWindow* AddChild(QWidget* widget, const QString& title)
-    {
+    QMdiSubWindow* AddChild(QWidget* widget, const QString& title) {
         widget->setWindowTitle(title);
         QMdiSubWindow* child = Window->MdiArea->addSubWindow(widget);
         child->show();
@@ -118,20 +113,17 @@ private:
     }
 
 private slots:
-    void init()
-    {
+    void init() {
         Ini = std::make_unique<TTempIni>();
         QVERIFY(fVarnik == nullptr);
     }
-    void cleanup()
-    {
+    void cleanup() {
         Window.reset();
         Ini.reset();
         QVERIFY(fVarnik == nullptr);
     }
 
-    void firstStartWithoutIni()
-    {
+    void firstStartWithoutIni() {
         Open();
         QCOMPARE(fVarnik, Window.get());
         QCOMPARE(Window->windowTitle(), QStringLiteral("Varnik"));
@@ -151,8 +143,7 @@ private slots:
         QCOMPARE(written.ReadString("Port", "Baudrate", "?"), std::string("460800"));
     }
 
-    void actionTable_data()
-    {
+    void actionTable_data() {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("caption");
         QTest::addColumn<QString>("category");
@@ -186,8 +177,7 @@ private slots:
         row("actAbort", ":ABORt", "Varnik", none, -1);
         row("actAbout", "O programu", "Nápověda", none, -1);
     }
-    void actionTable()
-    {
+    void actionTable() {
         QFETCH(QString, name);
         QFETCH(QString, caption);
         QFETCH(QString, category);
@@ -209,17 +199,15 @@ private slots:
         QVERIFY(Window->actions().contains(action));
     }
 
-    void actionsAreTwentyOne()
-    {
+    void actionsAreTwentyOne() {
         Open();
-        QCOMPARE(Window->findChildren<QAction*>(QRegularExpression("^act"),
-                                                Qt::FindDirectChildrenOnly)
-                     .size(),
-                 21);
+        QCOMPARE(
+            Window->findChildren<QAction*>(QRegularExpression("^act"), Qt::FindDirectChildrenOnly)
+                .size(),
+            21);
     }
 
-    void menuTree()
-    {
+    void menuTree() {
         Open();
         auto layout = [](const QMenu* menu) {
             QStringList items;
@@ -237,16 +225,15 @@ private slots:
         QCOMPARE(layout(Window->miPort), QStringList({"Připojit", "Odpojit", "-", "Nastavení"}));
         QCOMPARE(layout(Window->miVarnik),
                  QStringList({"Download dat", "Terminál", "Chybová hlášení", "Konfigurace Varniku",
-                              "Datum a čas", "-", ":INITialize", ":ABORt", "-",
-                              "Načíst nastavení", "Uložit nastavení", "-", "Formátovat kartu"}));
-        QCOMPARE(layout(Window->miWindow), QStringList({"-", "Kaskáda", "Uspořádat>",
-                                                        "Minimalizovat vše", "Zavřít"}));
+                              "Datum a čas", "-", ":INITialize", ":ABORt", "-", "Načíst nastavení",
+                              "Uložit nastavení", "-", "Formátovat kartu"}));
+        QCOMPARE(layout(Window->miWindow),
+                 QStringList({"-", "Kaskáda", "Uspořádat>", "Minimalizovat vše", "Zavřít"}));
         QCOMPARE(layout(Window->miTile), QStringList({"Horizontálně", "Vertikálně"}));
         QCOMPARE(layout(Window->miHelp), QStringList({"O programu"}));
     }
 
-    void toolBar()
-    {
+    void toolBar() {
         Open();
         QStringList items;
         for (QAction* action : Window->tlBar->actions()) {
@@ -266,8 +253,7 @@ private slots:
                                      "tbConfig=actConfig", "tbErrorQueue=actErrorQueue"}));
     }
 
-    void windowSettings()
-    {
+    void windowSettings() {
         Open();
         QCOMPARE(Window->centralWidget(), Window->MdiArea);
         QCOMPARE(Window->MdiArea->background().color(), QColor(191, 205, 219));
@@ -279,16 +265,14 @@ private slots:
         QVERIFY(Window->stPanel0->width() > Window->statusBar()->width() / 2);
     }
 
-    void connectAndDisconnect_data()
-    {
+    void connectAndDisconnect_data() {
         QTest::addColumn<int>("rate");
         QTest::addColumn<speed_t>("speed");
         QTest::newRow("460800") << 460800 << speed_t(B460800);
         QTest::newRow("115200") << 115200 << speed_t(B115200);
         QTest::newRow("9600") << 9600 << speed_t(B9600);
     }
-    void connectAndDisconnect()
-    {
+    void connectAndDisconnect() {
         QFETCH(int, rate);
         QFETCH(speed_t, speed);
         TPty pty;
@@ -329,8 +313,7 @@ private slots:
         VerifyDisconnected();
     }
 
-    void enablingFollowsIdle()
-    {
+    void enablingFollowsIdle() {
         TPty pty;
         Open();
         Window->PortName = pty.SlavePath;
@@ -356,15 +339,13 @@ private slots:
         QVERIFY(Window->actConnect->isEnabled());
     }
 
-    void failedConnect_data()
-    {
+    void failedConnect_data() {
         QTest::addColumn<QString>("name");
         QTest::newRow("missing device") << QStringLiteral("/dev/ttyVARNIK-not-there");
         // Not one of COM1..COM9: used unchanged, as the device's own name.
         QTest::newRow("COM12") << QStringLiteral("COM12");
     }
-    void failedConnect()
-    {
+    void failedConnect() {
         QFETCH(QString, name);
         Ini->Write("[Port]\nName=" + name.toUtf8() + "\n");
         Open();
@@ -382,8 +363,7 @@ private slots:
         VerifyDisconnected();
     }
 
-    void failedSetupClosesPort()
-    {
+    void failedSetupClosesPort() {
         TPty pty;
         Open();
         Window->PortName = pty.SlavePath;
@@ -404,8 +384,7 @@ private slots:
         QVERIFY(Window->ComPort.Handle != InvalidHandle);
     }
 
-    void iniRoundTrip()
-    {
+    void iniRoundTrip() {
         Ini->Write("; written by hand\r\n[Other]\r\nKey=Value with spaces\r\n"
                    "[Port]\r\nName=com3\r\nBaudrate=fast\r\n[Tail]\r\nx=1\r\n");
         Open();
@@ -420,8 +399,54 @@ private slots:
         QVERIFY(Ini->Read().startsWith("; written by hand"));
     }
 
-    void changedSettingsWrittenAtExit()
-    {
+    void iniLocation_data() {
+        QTest::addColumn<QString>("program");
+        QTest::addColumn<bool>("writable");
+        QTest::addColumn<bool>("besideExists");
+        QTest::addColumn<bool>("configExists");
+        QTest::addColumn<QString>("write");
+        QTest::addColumn<QString>("read");
+        QTest::newRow("first start") << "varnik" << true << false << false << "B"
+                                     << "B";
+        QTest::newRow("beside") << "varnik" << true << true << true << "B"
+                                << "B";
+        QTest::newRow("moved beside") << "varnik" << true << false << true << "B"
+                                      << "C";
+        QTest::newRow("system-wide, first start") << "varnik" << false << false << false << "C"
+                                                  << "C";
+        QTest::newRow("system-wide, seeded") << "varnik" << false << true << false << "C"
+                                             << "B";
+        QTest::newRow("system-wide, own") << "varnik" << false << true << true << "C"
+                                          << "C";
+        QTest::newRow("name with extension") << "varnik.bin" << true << false << false << "B"
+                                             << "B";
+    }
+    void iniLocation() {
+        QFETCH(QString, program);
+        QFETCH(bool, writable);
+        QFETCH(bool, besideExists);
+        QFETCH(bool, configExists);
+        QFETCH(QString, write);
+        QFETCH(QString, read);
+        QTemporaryDir bin, config;
+        const QString beside = bin.filePath(QStringLiteral("varnik.ini"));
+        const QString configured = config.filePath(QStringLiteral("varnik.ini"));
+        for (const auto& [path, exists] :
+             {std::pair{beside, besideExists}, std::pair{configured, configExists}})
+            if (exists) {
+                QFile file(path);
+                QVERIFY(file.open(QIODevice::WriteOnly));
+            }
+        const TIniLocation location = LocateIni(bin.filePath(program), config.path(), writable);
+        auto place = [&](const QString& path) {
+            return path == beside ? "B" : path == configured ? "C" : path;
+        };
+        QCOMPARE(place(location.Write), write);
+        QCOMPARE(place(location.Read), read);
+        QCOMPARE(location.InConfigFolder, !writable);
+    }
+
+    void changedSettingsWrittenAtExit() {
         Ini->Write("[Port]\nName=COM1\nBaudrate=9600\n");
         Open();
         Window->PortName = "/dev/ttyUSB0";
@@ -438,8 +463,7 @@ private slots:
         QCOMPARE(Ini->Read(), QByteArray("[Port]\nName=untouched\n"));
     }
 
-    void unreadableIniLeftAlone()
-    {
+    void unreadableIniLeftAlone() {
         // A folder where the file should be: it exists but cannot be read.
         QVERIFY(QDir(Ini->Folder()).mkdir(QStringLiteral("varnik.ini")));
         Open();
@@ -452,8 +476,7 @@ private slots:
         QVERIFY(QFileInfo(Ini->Path()).isDir());
     }
 
-    void failedSaveIsReportedAndWindowCloses()
-    {
+    void failedSaveIsReportedAndWindowCloses() {
         // A folder that does not exist: nothing to read, and the file cannot be written.
         Window = std::make_unique<TfVarnik>(Ini->Folder() + "/missing/varnik.ini");
         Window->show();
@@ -467,8 +490,21 @@ private slots:
         QVERIFY(!Window->isVisible());
     }
 
-    void saveAsFollowsActiveDataSet()
-    {
+    void about() {
+        Open();
+        TBoxSeen box;
+        TModalWatcher watcher(PressFirstButton(box));
+        Window->actAbout->trigger();
+        QVERIFY(box.Seen);
+        QCOMPARE(box.Title, QStringLiteral("O programu"));
+        QVERIFY2(QRegularExpression("^Varnik \\d+\\.\\d+\\.\\d+\n\n\\S.*\\.$")
+                     .match(box.Text)
+                     .hasMatch(),
+                 qPrintable(box.Text));
+        QCOMPARE(box.Buttons, QStringList({"OK"}));
+    }
+
+    void saveAsFollowsActiveDataSet() {
         Open();
         QSignalSpy saves(Window->actDataSaveAs, &QAction::triggered);
         Window->UpdateActions();
@@ -500,8 +536,7 @@ private slots:
         QVERIFY(!Window->actDataSaveAs->isEnabled());
     }
 
-    void windowActionsNeedChildren()
-    {
+    void windowActionsNeedChildren() {
         Open();
         Window->UpdateActions();
         for (QAction* action : WindowActions())
@@ -518,8 +553,7 @@ private slots:
             QVERIFY(!action->isEnabled());
     }
 
-    void tiling_data()
-    {
+    void tiling_data() {
         QTest::addColumn<bool>("rows");
         QTest::addColumn<int>("children");
         QTest::newRow("horizontal, 3") << true << 3;
@@ -527,8 +561,7 @@ private slots:
         QTest::newRow("horizontal, 1") << true << 1;
         QTest::newRow("vertical, 7") << false << 7;
     }
-    void tiling()
-    {
+    void tiling() {
         QFETCH(bool, rows);
         QFETCH(int, children);
         Open();
@@ -563,8 +596,7 @@ private slots:
         QCOMPARE(covered, rows ? area.height() : area.width());
     }
 
-    void cascadeMinimiseAndClose()
-    {
+    void cascadeMinimiseAndClose() {
         Open();
         QMdiSubWindow* a = AddChild(new QWidget, "a");
         QMdiSubWindow* b = AddChild(new QWidget, "b");
@@ -580,8 +612,7 @@ private slots:
         QCOMPARE(Window->MdiArea->subWindowList(), QList<QMdiSubWindow*>({a}));
     }
 
-    void windowMenuListsChildren()
-    {
+    void windowMenuListsChildren() {
         Open();
         QMdiSubWindow* a = AddChild(new QWidget, "DataSet #0 (A&B)");
         QMdiSubWindow* b = AddChild(new QWidget, "DataSet #1");
@@ -590,9 +621,9 @@ private slots:
             QStringList items;
             const QList<QAction*> actions = Window->miWindow->actions();
             for (qsizetype i = actions.indexOf(Window->actWindowClose) + 1; i < actions.size(); ++i)
-                items << (actions[i]->isSeparator() ? QStringLiteral("-")
-                                                    : actions[i]->text() +
-                                                          (actions[i]->isChecked() ? "*" : ""));
+                items << (actions[i]->isSeparator()
+                              ? QStringLiteral("-")
+                              : actions[i]->text() + (actions[i]->isChecked() ? "*" : ""));
             return items;
         };
         emit Window->miWindow->aboutToShow();
@@ -613,8 +644,7 @@ private slots:
         QCOMPARE(listed(), QStringList());
     }
 
-    void shortcuts()
-    {
+    void shortcuts() {
         TPty pty;
         Open();
         QVERIFY(QTest::qWaitForWindowActive(Window.get()));
@@ -639,8 +669,7 @@ private slots:
 
     // The application object turns whatever leaves a handler into the standard report, and the
     // program goes on.
-    void standardReport_data()
-    {
+    void standardReport_data() {
         QTest::addColumn<int>("kind");
         QTest::addColumn<QString>("message");
         // "Chyba přístroje" in Windows-1250.
@@ -649,8 +678,7 @@ private slots:
         QTest::newRow("std::exception") << 2 << QStringLiteral("bad thing");
         QTest::newRow("anything else") << 3 << QString();
     }
-    void standardReport()
-    {
+    void standardReport() {
         QFETCH(int, kind);
         QFETCH(QString, message);
         TThrower thrower;
@@ -681,8 +709,7 @@ private slots:
     }
 
     // The conversion error of the options dialog, from the menu item to the report.
-    void reportFromActionHandler()
-    {
+    void reportFromActionHandler() {
         Ini->Write("[Port]\nName=com3\nBaudrate=4800\n");
         Open();
         TBoxSeen box;
@@ -715,8 +742,7 @@ private slots:
     }
 };
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     TApplication app(argc, argv);
     app.setAttribute(Qt::AA_Use96Dpi, true);
     TestMainWindow test;

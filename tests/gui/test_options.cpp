@@ -25,8 +25,8 @@ namespace {
 enum TEnd { PressOk, PressCancel, PressEsc, CloseBox, PressEnterThenEsc };
 
 // Chooses the items (-1 leaves the selection as it is) and ends the dialog the given way.
-std::function<void(QWidget*)> Answer(TEnd end, int port = -1, int rate = -1, bool* sawIt = nullptr)
-{
+std::function<void(QWidget*)> Answer(TEnd end, int port = -1, int rate = -1,
+                                     bool* sawIt = nullptr) {
     return [=](QWidget* modal) {
         auto* form = qobject_cast<TfOptions*>(modal);
         if (!form) {
@@ -64,16 +64,14 @@ std::function<void(QWidget*)> Answer(TEnd end, int port = -1, int rate = -1, boo
     };
 }
 
-QStringList Items(const QComboBox* box)
-{
+QStringList Items(const QComboBox* box) {
     QStringList items;
     for (int i = 0; i < box->count(); ++i)
         items << box->itemText(i);
     return items;
 }
 
-int LiveOptionsForms()
-{
+int LiveOptionsForms() {
     int count = 0;
     for (QWidget* widget : QApplication::allWidgets())
         count += qobject_cast<TfOptions*>(widget) != nullptr;
@@ -86,8 +84,7 @@ class TestOptions : public QObject {
     Q_OBJECT
 
     // What the dialog shows selected for these settings; cancelled, so they stay as they were.
-    std::pair<QString, QString> Shown(const std::string& portName, int baudRate)
-    {
+    std::pair<QString, QString> Shown(const std::string& portName, int baudRate) {
         TfOptions form;
         std::string name = portName;
         int baud = baudRate;
@@ -104,8 +101,7 @@ class TestOptions : public QObject {
     }
 
 private slots:
-    void form()
-    {
+    void form() {
         TfOptions form;
         QCOMPARE(form.windowTitle(), QStringLiteral("Nastavení"));
         QCOMPARE(form.size(), QSize(232, 107));
@@ -127,8 +123,8 @@ private slots:
             QVERIFY(!button->isDefault());
             QVERIFY(!button->autoDefault());
         }
-        QCOMPARE(Items(form.cbBaudRate), QStringList({"9600", "19200", "38400", "57600", "115200",
-                                                      "230400", "460800"}));
+        QCOMPARE(Items(form.cbBaudRate),
+                 QStringList({"9600", "19200", "38400", "57600", "115200", "230400", "460800"}));
         // Tab order: port, Zrušit, Ok, rate.
         QList<QWidget*> tabOrder;
         QWidget* widget = form.cbPort;
@@ -141,33 +137,37 @@ private slots:
                  QList<QWidget*>({form.cbPort, form.btnCancel, form.btnOk, form.cbBaudRate}));
     }
 
-    void portList()
-    {
+    void portList() {
         TfOptions form;
-        QStringList expected({"COM1", "COM2", "COM3", "COM4", "COM5", "COM6", "COM7", "COM8",
-                              "COM9"});
+        QStringList expected(
+            {"COM1", "COM2", "COM3", "COM4", "COM5", "COM6", "COM7", "COM8", "COM9"});
         // The devices present, by path and spelt as they are.
         for (const std::string& device : ListSerialDevices())
             expected << QString::fromStdString(device);
         QCOMPARE(Items(form.cbPort), expected);
     }
 
-    void startingSelection_data()
-    {
+    void startingSelection_data() {
         QTest::addColumn<QString>("portName");
         QTest::addColumn<int>("baudRate");
         QTest::addColumn<QString>("port");
         QTest::addColumn<QString>("rate");
-        QTest::newRow("COM1 460800") << "COM1" << 460800 << "COM1" << "460800";
-        QTest::newRow("lower case com3") << "com3" << 9600 << "COM3" << "9600";
-        QTest::newRow("mixed case cOm9") << "cOm9" << 115200 << "COM9" << "115200";
-        QTest::newRow("COM12 is no item") << "COM12" << 57600 << "" << "57600";
-        QTest::newRow("empty name") << "" << 19200 << "" << "19200";
-        QTest::newRow("4800 is no item") << "COM2" << 4800 << "COM2" << "";
-        QTest::newRow("a path not present") << "/dev/ttyVARNIK-none" << 230400 << "" << "230400";
+        QTest::newRow("COM1 460800") << "COM1" << 460800 << "COM1"
+                                     << "460800";
+        QTest::newRow("lower case com3") << "com3" << 9600 << "COM3"
+                                         << "9600";
+        QTest::newRow("mixed case cOm9") << "cOm9" << 115200 << "COM9"
+                                         << "115200";
+        QTest::newRow("COM12 is no item") << "COM12" << 57600 << ""
+                                          << "57600";
+        QTest::newRow("empty name") << "" << 19200 << ""
+                                    << "19200";
+        QTest::newRow("4800 is no item") << "COM2" << 4800 << "COM2"
+                                         << "";
+        QTest::newRow("a path not present") << "/dev/ttyVARNIK-none" << 230400 << ""
+                                            << "230400";
     }
-    void startingSelection()
-    {
+    void startingSelection() {
         QFETCH(QString, portName);
         QFETCH(int, baudRate);
         QFETCH(QString, port);
@@ -177,8 +177,7 @@ private slots:
         QCOMPARE(shownRate, rate);
     }
 
-    void pathMatchesExactly()
-    {
+    void pathMatchesExactly() {
         const std::vector<std::string> devices = ListSerialDevices();
         if (devices.empty())
             QSKIP("no serial device on this machine");
@@ -189,8 +188,7 @@ private slots:
             QCOMPARE(Shown(upper, 460800).first, QString());
     }
 
-    void endings_data()
-    {
+    void endings_data() {
         QTest::addColumn<int>("end");
         QTest::addColumn<int>("result");
         QTest::newRow("Ok") << int(PressOk) << TfOptions::mrOk;
@@ -198,8 +196,7 @@ private slots:
         QTest::newRow("Esc") << int(PressEsc) << TfOptions::mrCancel;
         QTest::newRow("close box") << int(CloseBox) << TfOptions::mrCancel;
     }
-    void endings()
-    {
+    void endings() {
         QFETCH(int, end);
         QFETCH(int, result);
         TfOptions form;
@@ -208,8 +205,7 @@ private slots:
         QVERIFY(watcher.Fired());
     }
 
-    void okTakesTheChoice_data()
-    {
+    void okTakesTheChoice_data() {
         QTest::addColumn<QString>("portName");
         QTest::addColumn<int>("baudRate");
         QTest::addColumn<int>("choosePort");
@@ -220,8 +216,7 @@ private slots:
         QTest::newRow("COM2 at 115200") << "COM1" << 460800 << 1 << 4 << "COM2" << 115200;
         QTest::newRow("no port chosen") << "COM12" << 9600 << -1 << -1 << "" << 9600;
     }
-    void okTakesTheChoice()
-    {
+    void okTakesTheChoice() {
         QFETCH(QString, portName);
         QFETCH(int, baudRate);
         QFETCH(int, choosePort);
@@ -237,15 +232,13 @@ private slots:
         QCOMPARE(baud, newRate);
     }
 
-    void cancellingChangesNothing_data()
-    {
+    void cancellingChangesNothing_data() {
         QTest::addColumn<int>("end");
         QTest::newRow("Zrušit") << int(PressCancel);
         QTest::newRow("Esc") << int(PressEsc);
         QTest::newRow("close box") << int(CloseBox);
     }
-    void cancellingChangesNothing()
-    {
+    void cancellingChangesNothing() {
         QFETCH(int, end);
         TfOptions form;
         std::string name = "com3";
@@ -256,8 +249,7 @@ private slots:
         QCOMPARE(baud, 4800);
     }
 
-    void enterDoesNotAccept()
-    {
+    void enterDoesNotAccept() {
         TfOptions form;
         std::string name = "COM1";
         int baud = 460800;
@@ -268,8 +260,7 @@ private slots:
         QCOMPARE(name, std::string("COM1"));
     }
 
-    void okWithoutRateIsAConversionError()
-    {
+    void okWithoutRateIsAConversionError() {
         TfOptions form;
         std::string name = "com3";
         int baud = 4800;
@@ -282,8 +273,7 @@ private slots:
 
     // From the main window: the handler lets the conversion error go to the standard report,
     // and the form is released however the handler ends.
-    void fromTheMainWindow()
-    {
+    void fromTheMainWindow() {
         TTempIni ini;
         ini.Write("[Port]\nName=com3\nBaudrate=4800\n");
         auto window = std::make_unique<TfVarnik>(ini.Path());
@@ -326,8 +316,7 @@ private slots:
     }
 };
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     TApplication app(argc, argv);
     app.setAttribute(Qt::AA_Use96Dpi, true);
     TestOptions test;

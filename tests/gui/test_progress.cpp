@@ -31,21 +31,18 @@ public:
     int Count = 0;
 
 protected:
-    bool eventFilter(QObject*, QEvent* event) override
-    {
+    bool eventFilter(QObject*, QEvent* event) override {
         if (event->type() == QEvent::Paint)
             ++Count;
         return false;
     }
 };
 
-bool Empty(const QProgressBar* bar)
-{
+bool Empty(const QProgressBar* bar) {
     return bar->value() == bar->minimum() && bar->maximum() > bar->minimum();
 }
 
-bool Full(const QProgressBar* bar)
-{
+bool Full(const QProgressBar* bar) {
     return bar->value() == bar->maximum() && bar->maximum() > bar->minimum();
 }
 
@@ -57,19 +54,16 @@ class TestProgress : public QObject {
     std::unique_ptr<TfProgress> Progress;
 
 private slots:
-    void init()
-    {
+    void init() {
         Progress = std::make_unique<TfProgress>();
         QCOMPARE(fProgress, Progress.get());
     }
-    void cleanup()
-    {
+    void cleanup() {
         Progress.reset();
         QVERIFY(fProgress == nullptr);
     }
 
-    void form()
-    {
+    void form() {
         QVERIFY(Progress->isHidden());
         QVERIFY(Progress->windowFlags() & Qt::WindowStaysOnTopHint);
         QCOMPARE(Progress->windowType(), Qt::Tool);
@@ -84,8 +78,7 @@ private slots:
         QCOMPARE(Progress->pgBar->value(), 0);
     }
 
-    void startSetPositionClose()
-    {
+    void startSetPositionClose() {
         Progress->Start(ErrorQueueCaption, ProgressText, 8);
         QVERIFY(Progress->isVisible());
         QCOMPARE(Progress->windowTitle(), QStringLiteral("Načítám frontu chyb"));
@@ -113,8 +106,7 @@ private slots:
         Progress->Close();
     }
 
-    void setRange_data()
-    {
+    void setRange_data() {
         QTest::addColumn<int>("position");
         QTest::addColumn<int>("maximum");
         QTest::addColumn<int>("value");
@@ -128,8 +120,7 @@ private slots:
         QTest::newRow("below zero") << -5 << 3120 << 0 << true << false;
         QTest::newRow("a large block") << 999999999 << 999999999 << 999999999 << false << true;
     }
-    void setRange()
-    {
+    void setRange() {
         QFETCH(int, position);
         QFETCH(int, maximum);
         QFETCH(int, value);
@@ -146,8 +137,7 @@ private slots:
         Progress->Close();
     }
 
-    void emptyRangeStaysEmpty()
-    {
+    void emptyRangeStaysEmpty() {
         Progress->Start(DataCaption, ProgressText, 100);
         Progress->SetRange(0, 0);
         Progress->SetPosition(0);
@@ -159,8 +149,7 @@ private slots:
 
     // No event is processed between these calls, as during an exchange: what is painted is
     // painted at once.
-    void paintsAtOnceAndOnlyOnChange()
-    {
+    void paintsAtOnceAndOnlyOnChange() {
         TPaintCounter window(Progress.get()), bar(Progress->pgBar), label(Progress->lText);
         Progress->Start(DataCaption, ProgressText, 100);
         QVERIFY(window.Count >= 1);
@@ -186,23 +175,20 @@ private slots:
         Progress->Close();
     }
 
-    void centredOverTheMainWindow()
-    {
+    void centredOverTheMainWindow() {
         TTempIni ini;
         TfVarnik window(ini.Path());
         window.show();
         Progress->Start(DataCaption, ProgressText, 100);
         const QPoint offset = Progress->frameGeometry().center() - window.frameGeometry().center();
-        QVERIFY2(offset.manhattanLength() <= 2, qPrintable(QStringLiteral("%1,%2")
-                                                               .arg(offset.x())
-                                                               .arg(offset.y())));
+        QVERIFY2(offset.manhattanLength() <= 2,
+                 qPrintable(QStringLiteral("%1,%2").arg(offset.x()).arg(offset.y())));
         Progress->Close();
     }
 
     // The guard that every exchange puts around its work hides the window before the failure
     // reaches anyone who reports it.
-    void hiddenWhenTheExchangeThrows()
-    {
+    void hiddenWhenTheExchangeThrows() {
         bool visibleInside = false;
         try {
             TProgressGuard guard(*fProgress, ErrorQueueCaption, 8);
@@ -215,8 +201,7 @@ private slots:
         QCOMPARE(Progress->lText->text(), QStringLiteral("Půběh"));
     }
 
-    void hiddenWhenAMainWindowExchangeFails()
-    {
+    void hiddenWhenAMainWindowExchangeFails() {
         TTempIni ini;
         TfVarnik window(ini.Path());
         QStringList lines{"stale"};
@@ -228,8 +213,7 @@ private slots:
     }
 };
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     TApplication app(argc, argv);
     app.setAttribute(Qt::AA_Use96Dpi, true);
     TestProgress test;
