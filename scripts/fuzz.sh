@@ -38,7 +38,8 @@ run_target() {
     local t=$1 bin="$build/fuzz/fuzz_$1" log="$work/$1.log"
     local maxlen=3000
     [ "$t" = catalog_entry ] && maxlen=60
-    local options=(-rss_limit_mb=2048 -timeout=10 -max_len=$maxlen)
+    # A single allocation past 512 MB (a lying length, say) counts as a finding.
+    local options=(-rss_limit_mb=2048 -malloc_limit_mb=512 -timeout=10 -max_len=$maxlen)
     [ -f "fuzz/dict/$t.dict" ] && options+=(-dict="fuzz/dict/$t.dict")
     rm -rf "${artifacts:?}/$t"
     mkdir -p "$artifacts/$t" "$work/corpus/$t"

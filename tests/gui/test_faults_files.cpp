@@ -48,7 +48,7 @@ public:
         QDir().mkpath(Folder);
         if (Kind == Tmpfs)
             Mounted = MountNamespace && mount("tmpfs", QFile::encodeName(Folder).constData(),
-                                              "tmpfs", 0, "size=256k") == 0;
+                                              "tmpfs", 0, "size=1m") == 0;
     }
     ~TFullDisk() {
         Limit.reset();

@@ -2,10 +2,12 @@
 // operator gets the port's I/O error at once, not after the read time-out; "Odpojit" still works,
 // "Připojit" reports the missing device, and once a device is plugged in again under the same
 // name "Připojit" and the download work without restarting the program. Also the ways a connect
-// fails: a device another program holds, and a name that is no terminal.
+// fails: a device another program holds, a name that is no terminal, and the options dialog
+// confirmed with nothing chosen.
 
 #include "FaultActions.h"
 
+#include "dialogs/uOptions.h"
 #include "serial/uComPort.h"
 #include "simulator/DemoCard.h"
 
@@ -206,6 +208,34 @@ private slots:
         Bench->Main()->PortName = Bench->LinkPath;
         QCOMPARE(ClickConnectButton().size(), size_t(0));
         QVERIFY(Bench->Connected());
+    }
+
+    // Ok with neither a port nor a rate chosen: the rate fails its conversion in the standard
+    // report, the empty port is kept, and connecting to it reports the missing device.
+    void optionsWithNothingChosen() {
+        Bench = std::make_unique<TFaultBench>();
+        TfVarnik* main = Bench->Main();
+        main->Disconnect();
+        main->PortName = "COM12";
+        main->BaudRate = 4800;
+        WhenModal<TfOptions>([](TfOptions* form) { form->btnOk->click(); });
+        std::vector<TBox> reports;
+        {
+            TBoxRecorder recorder(main);
+            QVERIFY(Trigger(main->actPortOptions));
+            reports = recorder.Reports();
+        }
+        QCOMPARE(reports.size(), size_t(1));
+        QCOMPARE(reports.front().Title, QStringLiteral("Varnik"));
+        QCOMPARE(reports.front().Text, QStringLiteral("'' is not a valid integer value"));
+        QCOMPARE(main->PortName, std::string());
+        QCOMPARE(main->BaudRate, 4800);
+
+        reports = ClickConnectButton();
+        QCOMPARE(reports.size(), size_t(1));
+        QCOMPARE(reports.front().Text, ConnectFailure("", 9991));
+        QVERIFY(!Bench->Connected());
+        QCOMPARE(Bench->Status(), QStringLiteral(" Odpojen"));
     }
 };
 
