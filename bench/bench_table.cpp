@@ -1,7 +1,8 @@
 // Opening a dataset window and painting its first screen of the table: 10,000,000 samples against
 // 1,000 samples, in an MDI area as the program does. Target: at most 2x. The samples are moved
 // into the window, as the download reads them straight into it. Run with
-// QT_QPA_PLATFORM=offscreen.
+// QT_QPA_PLATFORM=offscreen. Qt 6.4's QHeaderView keeps one item per row, also for rows of one
+// fixed height, so the cost grows with the row count: about 10 ns a row.
 
 #include "recordings/uDataSet.h"
 
@@ -56,15 +57,19 @@ int main(int argc, char** argv) {
     area.show();
 
     const std::vector<TFSData> small = Recording(1'000);
+    const std::vector<TFSData> middle = Recording(1'000'000);
     const std::vector<TFSData> large = Recording(10'000'000);
     Open(area, small); // warm-up: fonts, styles, the first window of its kind
-    double tSmall = 1e9, tLarge = 1e9;
+    double tSmall = 1e9, tMiddle = 1e9, tLarge = 1e9;
     for (int round = 0; round < 5; ++round) {
         tSmall = std::min(tSmall, Open(area, small));
+        tMiddle = std::min(tMiddle, Open(area, middle));
         tLarge = std::min(tLarge, Open(area, large));
     }
     std::printf("Opening a dataset window and painting its first screen, best of 5\n");
     std::printf("  1,000 samples        %8.2f ms\n", tSmall * 1e3);
+    std::printf("  1,000,000 samples    %8.2f ms   (ratio %.2f)\n", tMiddle * 1e3,
+                tMiddle / tSmall);
     std::printf("  10,000,000 samples   %8.2f ms\n", tLarge * 1e3);
     std::printf("  ratio                %8.2f   (target <= 2.00) %s\n", tLarge / tSmall,
                 tLarge / tSmall <= 2.0 ? "met" : "MISSED");

@@ -9,6 +9,19 @@
 
 #include <memory>
 #include <string>
+#include <vector>
+
+namespace {
+
+const std::vector<std::string> ConfigQueries = {
+    ":TRIG:SOUR?", ":TRIG:COUN?",     ":TRIG:TIM?",       ":TRIG:EXTR?",
+    ":TRIG:EXTF?", ":TRIG:ALAR:LOW?", ":TRIG:ALAR:HIGH?", ":TRIG:ALAR:TINT?"};
+// What "Nastavit" sends for the instrument's settings at start.
+const std::vector<std::string> ConfigSettings = {
+    ":TRIG:SOUR TIM", ":TRIG:COUN 100",       ":TRIG:TIM 1.00",        ":TRIG:EXTR 0",
+    ":TRIG:EXTF 0",   ":TRIG:ALAR:LOW 2.000", ":TRIG:ALAR:HIGH 8.000", ":TRIG:ALAR:TINT 1.00"};
+
+} // namespace
 
 class TestFaults : public QObject {
     Q_OBJECT
@@ -170,6 +183,35 @@ private slots:
             return;
         Bench->Sim().ClearReceivedLines();
         driver.VerifyWorks(a, driver.Run(a, [] {}));
+    }
+
+    // Each of the eight set commands refused in turn: the report shows the instrument's line,
+    // the commands before it have gone out, and none after it.
+    void configRefusals_data() {
+        QTest::addColumn<int>("refused");
+        for (size_t i = 0; i < ConfigSettings.size(); ++i)
+            QTest::newRow(ConfigSettings[i].c_str()) << static_cast<int>(i);
+    }
+
+    void configRefusals() {
+        QFETCH(int, refused);
+        const std::string& setting = ConfigSettings.at(static_cast<size_t>(refused));
+        Bench->Sim().ClearReceivedLines();
+        TFaultDriver driver(*Bench);
+        const TRun run = driver.Run(aConfigWrite, [&] {
+            auto lock = Bench->Sim().Lock();
+            Bench->Sim().Instrument().Faults.RefuseCommand =
+                setting.substr(0, setting.find(' ') + 1);
+            Bench->Sim().Instrument().Faults.RefuseWith = "-221,\"Settings conflict\"";
+        });
+        QCOMPARE(run.Reports.size(), size_t(1));
+        QCOMPARE(run.Reports.front().Title, QStringLiteral("Varnik"));
+        QCOMPARE(run.Reports.front().Text, QStringLiteral("-221,\"Settings conflict\""));
+        std::vector<std::string> sent = ConfigQueries;
+        sent.insert(sent.end(), ConfigSettings.begin(), ConfigSettings.begin() + refused + 1);
+        QCOMPARE(Bench->Sim().ReceivedLines(), sent);
+        QCOMPARE(fConfig, nullptr);
+        QVERIFY(Bench->Connected());
     }
 };
 

@@ -132,30 +132,31 @@ private slots:
     }
 
     // A bad header on a large recording: the instrument goes on sending the block long after the
-    // report, more than the port holds, so one purge cannot drop it all. Once the rest is through,
-    // the download works.
+    // report, far more than the port holds, so one purge drops only what has come so far and the
+    // next try reads the old block's bytes as its header. Each try purges what came meanwhile;
+    // once the old block is through, the download works.
     void largeLeftover() {
         Bench = std::make_unique<TFaultBench>();
-        std::vector<TRecording> card = {FaultRecording(60000)}; // 960,000 bytes
-        Bench->SetCard(card);
+        Bench->SetCard({FaultRecording(60000)}); // 960,000 bytes
         TFaultDriver driver(*Bench);
         const TRun failed = driver.Run(aRecords, [&] { driver.Arm(aRecords, fBadHeader); });
         VerifyOneReport(failed, Prefix(aRecords) + QStringLiteral("Neplatná hlavička bloku dat\n"));
         driver.Recover(fBadHeader);
 
-        const TRun soon = driver.Run(aRecords, [] {});
-        qInfo("retry at once: %d samples, %zu reports%s", soon.Rows, soon.Reports.size(),
-              soon.Reports.empty() ? "" : qPrintable(", " + soon.Reports.front().Text));
+        TRun again = driver.Run(aRecords, [] {});
+        QEXPECT_FAIL("", "the purge drops what has arrived, not what the instrument still sends",
+                     Continue);
+        QCOMPARE(again.Reports.size(), size_t(0));
         int tries = 1;
-        QElapsedTimer since;
-        since.start();
-        for (TRun again = soon; !again.Reports.empty() && tries < 500; ++tries)
+        while (!again.Reports.empty() && tries < 1000) {
+            // Old bytes where the header should be: mostly no header at all, now and then "#0".
+            QVERIFY2(again.Reports.front().Text.startsWith(Prefix(aCatalog)),
+                     qPrintable(again.Reports.front().Text));
             again = driver.Run(aRecords, [] {});
-        qInfo("worked after %d tries, %lld ms", tries, since.elapsed());
-        ProcessDeletes();
-        for (QMdiSubWindow* child : Bench->Main()->MdiArea->subWindowList())
-            child->close();
-        ProcessDeletes();
+            ++tries;
+        }
+        qInfo("the download worked again at try %d", tries);
+        driver.VerifyWorks(aRecords, again);
     }
 };
 

@@ -140,17 +140,16 @@ private slots:
                           dataSet->PageControl1->tabBar()->tabRect(1).center());
         QTest::qWait(50);
         QCOMPARE(dataSet->PageControl1->currentWidget(), dataSet->tsChart);
-        qInfo("after the click: %zu reports", recorder.Reports().size());
+        QCOMPARE(recorder.Reports().size(), size_t(1));   // one showing, one report
         dataSet->resize(dataSet->size() + QSize(10, 10)); // a resize draws again
         QTest::qWait(50);
         const std::vector<TBox> reports = recorder.Reports();
-        QVERIFY(!reports.empty());
+        QVERIFY(reports.size() > 1);
         for (const TBox& box : reports) {
             QCOMPARE(box.Title, QStringLiteral("Varnik"));
             QCOMPARE(box.Text, QStringLiteral("Invalid argument to date encode"));
             QCOMPARE(box.Format, Qt::PlainText);
         }
-        qInfo("%zu reports", reports.size());
         // The window goes on: the table still shows every sample.
         QTest::mouseClick(dataSet->PageControl1->tabBar(), Qt::LeftButton, {},
                           dataSet->PageControl1->tabBar()->tabRect(0).center());

@@ -146,6 +146,50 @@ private slots:
         driver.VerifyWorks(aRecords, driver.Run(aRecords, [] {}));
     }
 
+    // Unplugged while the terminal receives a block: what came is shown, the ticks report
+    // nothing (they read only what waits), and the next line sent reports the write error; the
+    // terminal stays open and its timer runs on.
+    void vanishWhileTheTerminalReceives() {
+        Bench = std::make_unique<TFaultBench>(TFaultBench::Unpaced(), 10000);
+        Bench->SetCard({FaultRecording(10)});
+        {
+            auto lock = Bench->Sim().Lock();
+            Bench->Sim().Instrument().Faults.VanishAfterBytes = 70;
+        }
+        QString received;
+        bool vanished = false, stayedOpen = false, timerRunning = false;
+        std::vector<TBox> whileReceiving, afterSending;
+        WhenModal<TfTerminal>([&](TfTerminal* form) {
+            TBoxRecorder recorder(Bench->Main());
+            QTest::keyClicks(form->mData, QStringLiteral(":DATA:REC? 0,1"));
+            QTest::keyClick(form->mData, Qt::Key_Return);
+            vanished = WaitUntil([this] { return Bench->Sim().Vanished(); }, 5000);
+            QTest::qWait(300); // thirty ticks
+            received = form->mData->toPlainText();
+            whileReceiving = recorder.Reports();
+            QTest::keyClicks(form->mData, QStringLiteral("*IDN?"));
+            QTest::keyClick(form->mData, Qt::Key_Return);
+            WaitUntil([&] { return !recorder.Reports().empty(); }, 2000);
+            QTest::qWait(50);
+            afterSending = recorder.Reports();
+            stayedOpen = form->isVisible();
+            timerRunning = form->tReceive->isActive();
+            form->close();
+        });
+        QVERIFY(Trigger(Bench->Main()->actTerminal));
+        QVERIFY(vanished);
+        QVERIFY2(received.startsWith(QStringLiteral(":DATA:REC? 0,1\n#3160")),
+                 qPrintable(received));
+        QCOMPARE(whileReceiving.size(), size_t(0));
+        QCOMPARE(afterSending.size(), size_t(1));
+        QCOMPARE(afterSending.front().Title, QStringLiteral("Varnik"));
+        QCOMPARE(afterSending.front().Text, WriteError);
+        QCOMPARE(afterSending.front().Windows, QStringList{QStringLiteral("TfTerminal")});
+        QVERIFY(stayedOpen);
+        QVERIFY(timerRunning);
+        QVERIFY(Bench->Connected());
+    }
+
     // Unplugged while the port is idle: the next exchange fails at once with the write error.
     void vanishWhileIdle() {
         Bench = std::make_unique<TFaultBench>(TFaultBench::Unpaced(), 10000);
