@@ -9,7 +9,12 @@
 namespace {
 
 QWidget* BoxParent(QWidget* parent) {
-    return parent ? parent : QApplication::activeWindow();
+    if (parent)
+        return parent;
+    // A dialog that was just released may still count as active; its deferred deletion must not
+    // take the box with it.
+    QWidget* active = QApplication::activeWindow();
+    return active && active->isVisible() ? active : nullptr;
 }
 
 int Show(QMessageBox::Icon icon, const QString& caption, const QString& text, QWidget* parent) {
