@@ -2,6 +2,7 @@
 
 #include "recordings/CsvWriter.h"
 #include "recordings/DataSetModel.h"
+#include "recordings/ReportView.h"
 #include "recordings/WheelSelection.h"
 
 #include <QFile>
@@ -11,7 +12,6 @@
 #include <QPainter>
 #include <QShowEvent>
 #include <QTabWidget>
-#include <QTableView>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
@@ -56,7 +56,7 @@ TfDataSet::TfDataSet(QWidget* parent) : QWidget(parent) {
     layout->addWidget(PageControl1);
 
     tsTab = new QWidget;
-    lView = new QTableView(tsTab);
+    lView = new TReportView(tsTab);
     auto* tabLayout = new QVBoxLayout(tsTab);
     tabLayout->setContentsMargins(0, 0, 0, 0);
     tabLayout->addWidget(lView);
@@ -68,26 +68,7 @@ TfDataSet::TfDataSet(QWidget* parent) : QWidget(parent) {
 
     lViewModel = new TDataSetModel(Records, this);
     lView->setModel(lViewModel);
-    lView->setSelectionBehavior(QAbstractItemView::SelectRows);
-    lView->setSelectionMode(QAbstractItemView::SingleSelection);
-    lView->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    lView->setShowGrid(true);
-    lView->setWordWrap(false);
-    lView->setSortingEnabled(false);
-    lView->setCornerButtonEnabled(false);
-
-    // Rows of one fixed height: the view then never measures a row, however many there are.
-    QHeaderView* rows = lView->verticalHeader();
-    rows->setSectionResizeMode(QHeaderView::Fixed);
-    rows->setMinimumSectionSize(1);
-    rows->setDefaultSectionSize(lView->fontMetrics().height() + 4);
-    rows->hide();
-
-    QHeaderView* columns = lView->horizontalHeader();
-    columns->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    columns->setHighlightSections(false);
-    columns->setSectionResizeMode(QHeaderView::Interactive);
-    columns->setStretchLastSection(false);
+    QHeaderView* columns = lView->header();
     for (int c = 0; c < TDataSetModel::ColumnCount; ++c)
         columns->resizeSection(c, TDataSetModel::ColumnWidth(c));
 
@@ -124,7 +105,10 @@ void TfDataSet::FormShow() {
 }
 
 void TfDataSet::FormMouseWheel(int wheelDelta) {
-    WheelSelect(*lView, wheelDelta);
+    const int selected = lView->SelectedRow();
+    const int target = WheelTargetRow(selected, lView->RowCount(), wheelDelta);
+    if (target != selected)
+        lView->SetSelectedRow(target);
 }
 
 std::span<const TDateTime> TfDataSet::ChartTimes() {

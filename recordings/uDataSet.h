@@ -15,8 +15,8 @@
 class QMdiArea;
 class QMdiSubWindow;
 class QTabWidget;
-class QTableView;
 class TDataSetModel;
+class TReportView;
 
 class TfDataSet : public QWidget {
     Q_OBJECT
@@ -30,7 +30,7 @@ public:
 
     QTabWidget* PageControl1 = nullptr;
     QWidget* tsTab = nullptr;
-    QTableView* lView = nullptr;
+    TReportView* lView = nullptr;
     QWidget* tsChart = nullptr;
     QImage iChart; // the chart bitmap shown on tsChart
 

@@ -72,7 +72,7 @@ inline const std::string CatalogQuery = ":DATA:CAT?";
 inline const std::string RecordQuery = ":DATA:REC? 0,1";
 inline const QString Refusal = QStringLiteral("-222,\"Data out of range\"");
 
-// The operator's own line before the failure's message, where the Part gives one.
+// The operator's own line before the failure's message, where the action has one.
 inline QString Prefix(TAction action) {
     switch (action) {
     case aCatalog:

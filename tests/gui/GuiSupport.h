@@ -40,6 +40,11 @@ public:
             QWidget* modal = QApplication::activeModalWidget();
             if (!modal || modal == Last || Next >= Steps.size())
                 return;
+            // Keys reach the window's shortcuts only once it is active.
+            if (!modal->isActiveWindow()) {
+                modal->activateWindow();
+                return;
+            }
             Last = modal;
             Steps[Next++](modal);
         });

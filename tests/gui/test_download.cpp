@@ -18,6 +18,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMessageBox>
@@ -387,8 +388,11 @@ private slots:
                 asked = true;
                 question->button(QMessageBox::Yes)->click();
             });
-            dialog->selectFile(Files.filePath("old"));
-            static_cast<QDialog*>(dialog)->accept(); // QFileDialog hides its override
+            // Typed and confirmed as the operator does: the dialog adds the suffix and asks.
+            auto* edit = dialog->findChild<QLineEdit*>("fileNameEdit");
+            QVERIFY(edit);
+            edit->setText(Files.filePath("old"));
+            QTest::keyClick(edit, Qt::Key_Return);
         });
         QString name = Files.filePath("first.csv");
         QVERIFY(AskSaveFileNameDialog(Env->Main, name));

@@ -212,6 +212,7 @@ private slots:
         QTest::addColumn<int>("code");
         QTest::newRow("held by another program") << "held" << 9991;
         QTest::newRow("not a terminal") << "file" << 9993;
+        QTest::newRow("rate refused") << "rate" << 9995;
     }
 
     void connectFailures() {
@@ -223,6 +224,8 @@ private slots:
         std::string name = Bench->LinkPath;
         if (kind == "held") {
             other.Open(name);
+        } else if (kind == "rate") {
+            Bench->Main()->BaudRate = 0; // opens, then the line settings are refused
         } else {
             name = Bench->LinkDir.filePath(QStringLiteral("plain file")).toStdString();
             QFile file(QString::fromStdString(name));
@@ -250,6 +253,7 @@ private slots:
         QCOMPARE(again, kind == "file" ? 9993 : 0);
         other.Close();
         Bench->Main()->PortName = Bench->LinkPath;
+        Bench->Main()->BaudRate = 460800;
         QCOMPARE(ClickConnectButton().size(), size_t(0));
         QVERIFY(Bench->Connected());
     }

@@ -2,10 +2,12 @@
 // on the real view, without scrolling it), MDI children closed one at a time, the caption, and
 // the chart drawn when its page is shown or resized.
 
+#include "ReportViewProbe.h"
 #include "Samples.h"
 
 #include "platform/Exception.h"
 #include "recordings/DataSetModel.h"
+#include "recordings/ReportView.h"
 #include "recordings/WheelSelection.h"
 #include "recordings/uDataSet.h"
 
@@ -16,7 +18,6 @@
 #include <QPointer>
 #include <QScrollBar>
 #include <QTabWidget>
-#include <QTableView>
 #include <QWheelEvent>
 
 #include <gtest/gtest.h>
@@ -72,16 +73,18 @@ TEST(DataSetWindowTest, PagesAndTableSettings) {
     EXPECT_EQ(window.PageControl1->currentWidget(), window.tsTab);
     EXPECT_EQ(window.PageControl1->widget(1), window.tsChart);
 
-    QTableView& view = *window.lView;
+    // A read-only report list (TReportView has no editing); whole-row single selection is
+    // checked on the painted rows by the wheel tests below.
+    TReportView& view = *window.lView;
     EXPECT_EQ(view.model(), window.Model());
-    EXPECT_EQ(view.selectionBehavior(), QAbstractItemView::SelectRows);
-    EXPECT_EQ(view.selectionMode(), QAbstractItemView::SingleSelection);
-    EXPECT_EQ(view.editTriggers(), QAbstractItemView::NoEditTriggers);
-    EXPECT_TRUE(view.showGrid());
-    EXPECT_EQ(view.verticalHeader()->sectionResizeMode(0), QHeaderView::Fixed);
+    EXPECT_TRUE(view.ShowGrid());
+    // One fixed row height, never measured from the rows.
+    EXPECT_EQ(view.RowHeight(), view.fontMetrics().height() + 4);
+    EXPECT_EQ(view.header()->sectionResizeMode(0), QHeaderView::Interactive);
     const int widths[] = {40, 135, 200, 75, 75, 75, 60};
     for (int c = 0; c < 7; ++c)
-        EXPECT_EQ(view.horizontalHeader()->sectionSize(c), widths[c]) << c;
+        EXPECT_EQ(view.header()->sectionSize(c), widths[c]) << c;
+    EXPECT_EQ(view.header()->count(), 7);
     EXPECT_EQ(view.model()->headerData(6, Qt::Horizontal).toString(), QString("AIN"));
 }
 
@@ -101,11 +104,11 @@ class DataSetWheelTest : public testing::Test {
 protected:
     void SetUp() override {
         Window.Records = Samples(200);
-        Window.resize(600, 400);
+        Window.resize(800, 400); // all seven columns on screen
         Window.show();
         Window.SetItemCount(200);
     }
-    int Selected() const { return SelectedRow(*Window.lView); }
+    int Selected() const { return Window.lView->SelectedRow(); }
     int Scroll() const { return Window.lView->verticalScrollBar()->value(); }
     TfDataSet Window;
 };
@@ -123,16 +126,17 @@ TEST_F(DataSetWheelTest, MovesTheSelectionOneRowWithinTheRows) {
     EXPECT_EQ(Selected(), 2);
     Window.FormMouseWheel(120);
     EXPECT_EQ(Selected(), 1);
-    SelectRow(*Window.lView, 199);
+    // The whole row is selected, and only that row.
+    EXPECT_EQ(HighlightedColumns(*Window.lView, 1), 7);
+    EXPECT_EQ(HighlightedColumns(*Window.lView, 2), 0);
+    Window.lView->SetSelectedRow(199);
     Window.FormMouseWheel(-120); // at the last row
     EXPECT_EQ(Selected(), 199);
-    // The whole row is selected.
-    EXPECT_EQ(Window.lView->selectionModel()->selectedIndexes().size(), 7);
 }
 
 TEST_F(DataSetWheelTest, TheHandlerDoesNotScrollTheList) {
-    Window.lView->scrollToTop();
-    SelectRow(*Window.lView, 150);
+    Window.lView->verticalScrollBar()->setValue(0);
+    Window.lView->SetSelectedRow(150);
     ASSERT_EQ(Scroll(), 0);
     Window.FormMouseWheel(-120);
     EXPECT_EQ(Selected(), 151);

@@ -41,6 +41,12 @@ template <class T> void WhenModal(std::function<void(T*)> step, int timeoutMs = 
     since->start();
     QObject::connect(poll, &QTimer::timeout, poll, [poll, step, since, timeoutMs] {
         if (auto* window = qobject_cast<T*>(QApplication::activeModalWidget())) {
+            // Keys reach the window's shortcuts only once it is active; on a loaded machine that
+            // comes a little after it is shown.
+            if (!window->isActiveWindow()) {
+                window->activateWindow();
+                return;
+            }
             poll->stop();
             poll->deleteLater();
             step(window);
