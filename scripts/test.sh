@@ -14,23 +14,49 @@ build() { # dir, extra cmake args...
     cmake --build "$dir" -j "$jobs"
 }
 
+logs=$(mktemp -d)
+trap 'rm -rf "$logs"' EXIT
+passed=0 failed=0
+# Runs ctest in a build folder and adds its counts to the totals.
+run_ctest() { # dir, log name, ctest args...
+    local dir=$1 log="$logs/$2"; shift 2
+    local rc=0
+    ctest --test-dir "$dir" --output-on-failure -j "$jobs" "$@" 2>&1 | tee "$log" || rc=1
+    local line total fails
+    line=$(grep -E 'tests passed, [0-9]+ tests failed out of [0-9]+' "$log" | tail -n1 || true)
+    if [ -z "$line" ]; then
+        echo "ctest in $dir printed no summary" >&2
+        return 1
+    fi
+    total=$(sed -E 's/.*out of ([0-9]+).*/\1/' <<<"$line")
+    fails=$(sed -E 's/.* ([0-9]+) tests failed.*/\1/' <<<"$line")
+    passed=$((passed + total - fails)) failed=$((failed + fails))
+    grep -q 'Errors while running CTest' "$log" && rc=1
+    return $rc
+}
+summary() { echo "total: $passed passed, $failed failed"; }
+
 status=0
 echo "== normal build"
 build build
-ctest --test-dir build --output-on-failure -j "$jobs" --timeout 600 || status=1
-[ "${1:-}" = "--quick" ] && exit $status
+run_ctest build normal.log --timeout 600 || status=1
+if [ "${1:-}" = "--quick" ]; then summary; exit $status; fi
 
 echo "== sanitizer build (AddressSanitizer, UndefinedBehaviorSanitizer)"
 build build-asan -DVARNIK_SANITIZE=ON -DVARNIK_BENCH=OFF
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-    ctest --test-dir build-asan --output-on-failure -j "$jobs" --timeout 900 || status=1
+    run_ctest build-asan asan.log --timeout 900 || status=1
 
 if [ -x scripts/wine-tests.sh ]; then
     echo "== Windows port backend under Wine"
-    scripts/wine-tests.sh || status=1
+    scripts/wine-tests.sh 2>&1 | tee "$logs/wine.log" || status=1
+    wine_passed=$(grep -oE '^\[  PASSED  \] [0-9]+' "$logs/wine.log" | grep -oE '[0-9]+$' || echo 0)
+    wine_failed=$(grep -oE '^\[  FAILED  \] [0-9]+ tests?' "$logs/wine.log" | grep -oE '[0-9]+' || echo 0)
+    passed=$((passed + wine_passed)) failed=$((failed + wine_failed))
 fi
 if [ -x scripts/fuzz.sh ]; then
     echo "== fuzz targets, short run"
     scripts/fuzz.sh 20 || status=1
 fi
+summary
 exit $status
