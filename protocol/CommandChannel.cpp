@@ -5,7 +5,9 @@
 #include "serial/uComPort.h"
 
 #include <algorithm>
+#include <chrono>
 #include <climits>
+#include <thread>
 #include <vector>
 
 // "Neplatná hlavička bloku dat\n"
@@ -43,12 +45,33 @@ int32_t ReadBlockHeader(TComPort& port) {
     return StrToInt(digits);
 }
 
+void PurgeLine(TComPort& port) {
+    using Clock = std::chrono::steady_clock;
+    const auto timeout = std::chrono::milliseconds(port.ReadTimeout);
+    const auto quiet = std::min<Clock::duration>(std::chrono::milliseconds(20), timeout);
+    const auto deadline = Clock::now() + timeout;
+    port.Purge(true, true);
+    auto lastArrival = Clock::now();
+    for (auto now = lastArrival; now < deadline; now = Clock::now()) {
+        if (port.InQueue() > 0) {
+            // Still arriving: keep the sender going until it is through.
+            port.Purge(true, false);
+            lastArrival = now;
+            std::this_thread::yield();
+        } else if (now - lastArrival >= quiet) {
+            return;
+        } else {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+}
+
 void ReadBlock(TComPort& port, IProgress& progress, const std::string& caption,
                const std::string& query, size_t pieceSize,
                const std::function<void(uint32_t length)>& onLength,
                const std::function<void(char* piece, size_t count)>& onPiece) {
     TProgressGuard guard(progress, caption, 100);
-    port.Purge(true, true);
+    PurgeLine(port);
     SendCommand(port, query, false);
     // At most nine digits without a sign: never negative.
     const auto length = static_cast<uint32_t>(ReadBlockHeader(port));

@@ -17,6 +17,11 @@ void SendCommand(TComPort& port, const std::string& command, bool check);
 // length with a sign, throws Exception "Neplatná hlavička bloku dat\n" (in Windows-1250).
 int32_t ReadBlockHeader(TComPort& port);
 
+// Purges both sides, then goes on discarding what arrives until the line has been quiet for a
+// moment (at most the read time-out), so that the tail of an answer that failed half-way is never
+// read as the start of the next one.
+void PurgeLine(TComPort& port);
+
 // The block transfer shared by the catalog and the download: progress window, purge, query,
 // header, body in pieces of `pieceSize` bytes (each handed to `onPiece`), trailer byte.
 // `onLength` is told the announced length before the body is read.

@@ -15,7 +15,7 @@ constexpr const char* ErrorQueueCaption = "Na\xE8\xEDt\xE1m frontu chyb";
 void ReadErrorQueue(TComPort& port, IProgress& progress, std::vector<std::string>& lines) {
     TProgressGuard guard(progress, ErrorQueueCaption, ErrorQueueMaxEntries);
     lines.clear();
-    port.Purge(true, true);
+    PurgeLine(port);
     for (int i = 0; i < ErrorQueueMaxEntries; ++i) {
         std::string line = Query(port, ":SYST:ERR?");
         std::string_view text = line;

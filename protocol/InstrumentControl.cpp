@@ -36,6 +36,6 @@ void AbortAcquisition(TComPort& port) {
 
 void EraseCard(TComPort& port) {
     // Bytes left over from earlier must not be read as the erase's acknowledgement.
-    port.Purge(true, true);
+    PurgeLine(port);
     SendCommand(port, ":DATA:CLR", true);
 }

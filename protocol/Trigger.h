@@ -14,6 +14,8 @@ struct TTriggerSettings {
     float AlarmLow = 0;
     float AlarmHigh = 0;
     float AlarmTInt = 0;
+
+    bool operator==(const TTriggerSettings&) const = default;
 };
 
 // Queries each setting in order. A numeric reply that does not convert leaves the value as it was;

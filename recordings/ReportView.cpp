@@ -58,7 +58,7 @@ void TReportView::setModel(QAbstractItemModel* model) {
         connect(model, &QAbstractItemModel::rowsRemoved, this, &TReportView::ModelChanged);
         connect(model, &QAbstractItemModel::rowsMoved, this, &TReportView::ModelChanged);
         connect(model, &QAbstractItemModel::layoutChanged, this, &TReportView::ModelChanged);
-        connect(model, &QAbstractItemModel::dataChanged, viewport(), qOverload<>(&QWidget::update));
+        connect(model, &QAbstractItemModel::dataChanged, this, [this] { viewport()->update(); });
         connect(model, &QObject::destroyed, this, [this] {
             Model = nullptr;
             Selected = QPersistentModelIndex();

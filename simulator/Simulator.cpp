@@ -312,6 +312,9 @@ void TSimulator::TImpl::CloseMaster() {
         tcflow(Slave, TCOON);
     OutputStopped = false;
     HasVanished = true; // before the close, so whoever sees the device gone sees this too
+    // An unplugged device leaves no name behind; a dangling link could come to name another
+    // pseudo-terminal that reuses the number.
+    RemoveLink();
     CloseFd(Master);
     CloseFd(Slave);
     VanishCv.notify_all();

@@ -143,19 +143,10 @@ private slots:
         VerifyOneReport(failed, Prefix(aRecords) + QStringLiteral("Neplatná hlavička bloku dat\n"));
         driver.Recover(fBadHeader);
 
-        TRun again = driver.Run(aRecords, [] {});
-        QEXPECT_FAIL("", "the purge drops what has arrived, not what the instrument still sends",
-                     Continue);
+        // The instrument is still sending the failed block: the next download must wait it out
+        // rather than read its tail as a header.
+        const TRun again = driver.Run(aRecords, [] {});
         QCOMPARE(again.Reports.size(), size_t(0));
-        int tries = 1;
-        while (!again.Reports.empty() && tries < 1000) {
-            // Old bytes where the header should be: mostly no header at all, now and then "#0".
-            QVERIFY2(again.Reports.front().Text.startsWith(Prefix(aCatalog)),
-                     qPrintable(again.Reports.front().Text));
-            again = driver.Run(aRecords, [] {});
-            ++tries;
-        }
-        qInfo("the download worked again at try %d", tries);
         driver.VerifyWorks(aRecords, again);
     }
 };

@@ -275,6 +275,22 @@ TEST(ReportViewModelTest, ADestroyedModelLeavesAnEmptyList) {
     EXPECT_FALSE(view.viewport()->grab().isNull());
 }
 
+TEST(ReportViewModelTest, AReplacedModelIsNoLongerFollowed) {
+    QStandardItemModel first(50, 2);
+    TCountingModel second(3);
+    TReportView view;
+    view.setModel(&first);
+    view.SetSelectedRow(4);
+    view.setModel(&second);
+    EXPECT_EQ(view.RowCount(), 3);
+    EXPECT_EQ(view.SelectedRow(), -1);
+    EXPECT_EQ(view.header()->count(), 7);
+    first.clear();
+    first.insertRows(0, 10);
+    EXPECT_EQ(view.RowCount(), 3);
+    EXPECT_EQ(view.model(), &second);
+}
+
 TEST_F(ReportViewTest, ColumnsScrollSidewaysInPixels) {
     Open(100);
     QHeaderView* header = View->header();

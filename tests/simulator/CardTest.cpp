@@ -46,7 +46,7 @@ bool SameCard(const std::vector<TRecording>& a, const std::vector<TRecording>& b
     if (a.size() != b.size())
         return false;
     for (size_t i = 0; i < a.size(); ++i) {
-        if (std::memcmp(&a[i].Settings, &b[i].Settings, sizeof(TTriggerSettings)) != 0 ||
+        if (a[i].Settings != b[i].Settings ||
             a[i].Samples.size() != b[i].Samples.size() ||
             (!a[i].Samples.empty() && std::memcmp(a[i].Samples.data(), b[i].Samples.data(),
                                                   a[i].Samples.size() * sizeof(TFSData)) != 0))
