@@ -42,6 +42,14 @@ TReportView::TReportView(QWidget* parent) : QAbstractScrollArea(parent) {
     UpdateGeometries();
 }
 
+TReportView::~TReportView() {
+    // The header and the model signal while QWidget tears down the children, when this is no
+    // longer a TReportView.
+    disconnect(Header, nullptr, this, nullptr);
+    if (Model)
+        disconnect(Model, nullptr, this, nullptr);
+}
+
 void TReportView::setModel(QAbstractItemModel* model) {
     if (Model == model)
         return;

@@ -16,6 +16,7 @@ class TReportView : public QAbstractScrollArea {
 
 public:
     explicit TReportView(QWidget* parent = nullptr);
+    ~TReportView() override;
 
     // The view does not own the model; a model that is destroyed leaves the view empty.
     void setModel(QAbstractItemModel* model);
