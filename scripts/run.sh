@@ -18,7 +18,7 @@ work=$(mktemp -d)
 link="$work/ttyVARNIK"
 build/simulator/varnik-sim --demo --link "$link" >"$work/sim.out" 2>"$work/sim.err" &
 sim=$!
-trap 'kill $sim 2>/dev/null; wait $sim 2>/dev/null; rm -rf "$work"' EXIT
+trap 'kill $sim 2>/dev/null; wait $sim 2>/dev/null || true; rm -rf "$work"' EXIT
 
 for _ in $(seq 100); do
     [ -e "$link" ] && break

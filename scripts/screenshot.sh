@@ -36,8 +36,9 @@ work=$(mktemp -d)
 ini="$build/app/varnik.ini"
 sim="" app=""
 cleanup() {
-    [ -n "$app" ] && kill "$app" 2>/dev/null && wait "$app" 2>/dev/null
-    [ -n "$sim" ] && kill "$sim" 2>/dev/null && wait "$sim" 2>/dev/null
+    # A killed process's status would end the clean-up early under `set -e`.
+    [ -n "$app" ] && { kill "$app" 2>/dev/null; wait "$app" 2>/dev/null; } || true
+    [ -n "$sim" ] && { kill "$sim" 2>/dev/null; wait "$sim" 2>/dev/null; } || true
     # The settings beside the executable are the user's: put back what was there.
     if [ -e "$work/varnik.ini.saved" ]; then mv -f "$work/varnik.ini.saved" "$ini"; else rm -f "$ini"; fi
     rm -rf "$work"
