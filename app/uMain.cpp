@@ -137,7 +137,7 @@ void TfVarnik::RunFormDestroy() {
 }
 
 void TfVarnik::CreateActions() {
-    struct TSpec {
+    struct TActionRow {
         QAction* TfVarnik::*Member;
         const char* Name;
         const char* Caption;
@@ -148,7 +148,7 @@ void TfVarnik::CreateActions() {
         TUpdateRule Rule;
     };
     using R = TUpdateRule;
-    const TSpec specs[] = {
+    const TActionRow actionRows[] = {
         {&TfVarnik::actDataSaveAs, "actDataSaveAs", "Uložit jako", "Soubor",
          QKeySequence(Qt::CTRL | Qt::Key_S), 2, &TfVarnik::actDataSaveAsExecute, R::DatasetOpened},
         {&TfVarnik::actPortOptions,
@@ -301,26 +301,26 @@ void TfVarnik::CreateActions() {
          R::Always},
     };
 
-    for (const TSpec& spec : specs) {
-        QAction* action = new QAction(QString::fromUtf8(spec.Caption), this);
-        action->setObjectName(QLatin1String(spec.Name));
-        action->setProperty("category", QString::fromUtf8(spec.Category));
-        action->setProperty("imageIndex", spec.Image);
-        if (spec.Image >= 0)
-            action->setIcon(Glyph(spec.Image));
-        if (!spec.Shortcut.isEmpty()) {
-            action->setShortcut(spec.Shortcut);
+    for (const TActionRow& row : actionRows) {
+        QAction* action = new QAction(QString::fromUtf8(row.Caption), this);
+        action->setObjectName(QLatin1String(row.Name));
+        action->setProperty("category", QString::fromUtf8(row.Category));
+        action->setProperty("imageIndex", row.Image);
+        if (row.Image >= 0)
+            action->setIcon(Glyph(row.Image));
+        if (!row.Shortcut.isEmpty()) {
+            action->setShortcut(row.Shortcut);
             action->setShortcutContext(Qt::WindowShortcut);
         }
         // The window actions start disabled, like every rule-bound action, until the first
         // update.
-        action->setEnabled(spec.Rule == R::Always);
+        action->setEnabled(row.Rule == R::Always);
         connect(action, &QAction::triggered, this,
-                ReportingHandler([this, execute = spec.Execute] { (this->*execute)(); }));
+                ReportingHandler([this, execute = row.Execute] { (this->*execute)(); }));
         // Shortcuts work wherever the focus is in the window, menus closed or not.
         addAction(action);
-        this->*spec.Member = action;
-        UpdateRules.emplace_back(action, spec.Rule);
+        this->*row.Member = action;
+        UpdateRules.emplace_back(action, row.Rule);
     }
 }
 
