@@ -5,6 +5,7 @@
 
 #include "dialogs/Dialogs.h"
 #include "dialogs/FixedHeightDelegate.h"
+#include "dialogs/FormControls.h"
 #include "dialogs/QtText.h"
 #include "platform/Conversions.h"
 #include "platform/Exception.h"
@@ -26,13 +27,6 @@ TfConfig* fConfig = nullptr;
 namespace {
 
 constexpr int PageWidth = 324;
-
-QLabel* AddLabel(QWidget* page, const QString& text, int left, int top) {
-    auto* label = new QLabel(text, page);
-    label->move(left, top);
-    label->adjustSize();
-    return label;
-}
 
 // The bold heading and the line under it that open every page.
 void AddHeading(QWidget* page, const QString& text) {
@@ -102,15 +96,6 @@ float EditToFloat(const QLineEdit* edit) {
     if (std::isfinite(value) && std::fabs(value) > FLT_MAX)
         throw EConvertError("'" + text + "' is not a valid floating point value");
     return static_cast<float>(value);
-}
-
-QPushButton* AddButton(QWidget* form, QAction* action, const QRect& geometry) {
-    auto* button = new QPushButton(action->text(), form);
-    button->setGeometry(geometry);
-    // Neither button is the default one: Enter in an edit box confirms nothing.
-    button->setAutoDefault(false);
-    QObject::connect(button, &QPushButton::clicked, action, &QAction::trigger);
-    return button;
 }
 
 } // namespace

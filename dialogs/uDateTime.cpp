@@ -5,6 +5,7 @@
 
 #include "app/uMain.h"
 #include "dialogs/Dialogs.h"
+#include "dialogs/FormControls.h"
 #include "dialogs/MessageBoxes.h"
 #include "dialogs/QtText.h"
 #include "platform/DateTime.h"
@@ -81,21 +82,6 @@ TDateTime ToDateTime(const QDate& date) {
 
 TDateTime ToDateTime(const QTime& time) {
     return EncodeTime(time.hour(), time.minute(), time.second(), time.msec());
-}
-
-QLabel* AddLabel(QWidget* form, const QString& text, int left, int top) {
-    auto* label = new QLabel(text, form);
-    label->move(left, top);
-    label->adjustSize();
-    return label;
-}
-
-QPushButton* AddButton(QWidget* form, QAction* action, const QRect& geometry) {
-    auto* button = new QPushButton(action->text(), form);
-    button->setGeometry(geometry);
-    button->setAutoDefault(false);
-    QObject::connect(button, &QPushButton::clicked, action, &QAction::trigger);
-    return button;
 }
 
 } // namespace

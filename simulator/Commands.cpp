@@ -2,6 +2,7 @@
 // commands answer an empty line when accepted and an SCPI error line otherwise.
 #include "protocol/varnik.h"
 #include "simulator/Instrument.h"
+#include "simulator/ScpiText.h"
 #include "simulator/SimClock.h"
 #include "simulator/Wire.h"
 
@@ -17,21 +18,13 @@ constexpr double MaxVolts = 10;       // the analog input's range is -10 V to +1
 
 enum class EParse { Ok, Missing, Type, Range };
 
-std::string_view Trim(std::string_view text) {
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
-        text.remove_prefix(1);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
-        text.remove_suffix(1);
-    return text;
-}
-
 std::vector<std::string_view> SplitParams(std::string_view params) {
     std::vector<std::string_view> parts;
     if (params.empty())
         return parts;
     while (true) {
         const size_t comma = params.find(',');
-        parts.push_back(Trim(params.substr(0, comma)));
+        parts.push_back(TrimBlanks(params.substr(0, comma)));
         if (comma == std::string_view::npos)
             return parts;
         params.remove_prefix(comma + 1);

@@ -13,15 +13,6 @@ TTriggerSettings Settings(uint8_t sources, int32_t count, float timer, uint8_t r
     return {sources, count, timer, rising, falling, low, high, tint};
 }
 
-TFSData Sample(uint8_t sources, int64_t micros, uint8_t inputs, float volts) {
-    TFSData sample{};
-    sample.TriggerSource = sources;
-    sample.Time = MicrosToStamp(micros);
-    sample.DigitalIn = inputs;
-    sample.AnalogIn = volts;
-    return sample;
-}
-
 int64_t At(int year, int month, int day, int hour, int minute, double seconds) {
     return ClockToMicros({year, month, day, hour, minute, seconds});
 }
@@ -32,7 +23,7 @@ TRecording Ramp() {
     const int64_t start = At(2025, 3, 14, 9, 26, 53);
     for (int i = 0; i < 10; ++i)
         r.Samples.push_back(
-            Sample(i == 0 ? tsIMM : tsTIM, start + i * MicrosPerSecond, uint8_t(i), float(i)));
+            MakeSample(i == 0 ? tsIMM : tsTIM, start + i * MicrosPerSecond, uint8_t(i), float(i)));
     return r;
 }
 
@@ -43,8 +34,8 @@ TRecording Sine() {
     r.Samples.reserve(120000);
     for (int i = 0; i < 120000; ++i) {
         const double t = i * 0.01;
-        r.Samples.push_back(Sample(tsTIM, start + int64_t(i) * 10000, uint8_t(i / 100 % 2),
-                                   float(5 + 5 * std::sin(2 * std::numbers::pi * t / 20))));
+        r.Samples.push_back(MakeSample(tsTIM, start + int64_t(i) * 10000, uint8_t(i / 100 % 2),
+                                       float(5 + 5 * std::sin(2 * std::numbers::pi * t / 20))));
     }
     return r;
 }
@@ -58,7 +49,7 @@ TRecording Steps() {
     for (int i = 0; i < 500; ++i) {
         const auto inputs = uint8_t(i / 3);
         TFSData sample =
-            Sample(tsTIM, start + int64_t(i) * 2500000, inputs, float(1.25 * (i / 4 % 9)));
+            MakeSample(tsTIM, start + int64_t(i) * 2500000, inputs, float(1.25 * (i / 4 % 9)));
         sample.ExtRising = uint8_t(~before & inputs & 0x0F);
         sample.ExtFalling = uint8_t(before & ~inputs & 0xF0);
         if (sample.ExtRising || sample.ExtFalling)
@@ -75,8 +66,8 @@ TRecording Alarms() {
     int64_t at = At(2024, 2, 28, 23, 59, 30.25);
     for (int i = 0; i < 40; ++i) {
         const bool low = i % 2 == 0;
-        r.Samples.push_back(Sample(low ? tsALRL : tsALRH, at, 0,
-                                   low ? 1.5f - 0.1f * (i % 7) : 8.5f + 0.1f * (i % 5)));
+        r.Samples.push_back(MakeSample(low ? tsALRL : tsALRH, at, 0,
+                                       low ? 1.5f - 0.1f * (i % 7) : 8.5f + 0.1f * (i % 5)));
         at += (500 + (i * 7919) % 4500) * 1000; // 0.5 s to 5 s
     }
     return r;

@@ -2,20 +2,13 @@
 // error queue and the clock.
 #include "simulator/Instrument.h"
 
+#include "simulator/ScpiText.h"
 #include "simulator/SimClock.h"
 #include "simulator/Wire.h"
 
 #include <cctype>
 
 namespace {
-
-std::string_view Trim(std::string_view text) {
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
-        text.remove_prefix(1);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
-        text.remove_suffix(1);
-    return text;
-}
 
 // SCPI mnemonics: a node matches the short form (the capitals) or the long form, in any case.
 bool MatchNode(std::string_view node, std::string_view pattern) {
@@ -84,13 +77,13 @@ TAnswer TInstrument::Respond(const std::string& rawLine) {
 }
 
 TAnswer TInstrument::Dispatch(std::string_view line) {
-    line = Trim(line);
+    line = TrimBlanks(line);
     if (line.empty())
         return {}; // an empty message does nothing, as in SCPI
     const size_t blank = line.find_first_of(" \t");
     std::string_view header = line.substr(0, blank);
     const std::string_view params =
-        blank == std::string_view::npos ? std::string_view() : Trim(line.substr(blank));
+        blank == std::string_view::npos ? std::string_view() : TrimBlanks(line.substr(blank));
     const bool query = header.ends_with('?');
     if (query)
         header.remove_suffix(1);

@@ -67,6 +67,15 @@ TBcdTimeStamp MicrosToStamp(int64_t micros) {
     return stamp;
 }
 
+TFSData MakeSample(uint8_t sources, int64_t micros, uint8_t inputs, float volts) {
+    TFSData sample{};
+    sample.TriggerSource = sources;
+    sample.Time = MicrosToStamp(micros);
+    sample.DigitalIn = inputs;
+    sample.AnalogIn = volts;
+    return sample;
+}
+
 int64_t HostLocalMicros() {
     const auto now = system_clock::now();
     const std::time_t seconds = system_clock::to_time_t(now);

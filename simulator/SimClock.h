@@ -20,6 +20,8 @@ bool IsValidDate(int year, int month, int day);
 int64_t ClockToMicros(const TClock& clock);
 TClock MicrosToClock(int64_t micros);
 TBcdTimeStamp MicrosToStamp(int64_t micros);
+// A sample taken at `micros`, with no edges seen on the external inputs.
+TFSData MakeSample(uint8_t sources, int64_t micros, uint8_t inputs, float volts);
 // The host's wall clock in its local time zone.
 int64_t HostLocalMicros();
 uint8_t ToBcd(int value);

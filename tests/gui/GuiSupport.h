@@ -2,6 +2,8 @@
 // Helpers of the shell's GUI tests: a watcher that deals with the modal window a call opens, a
 // pseudo-terminal to connect to, and a settings file of the test's own.
 
+#include "support/ModalReady.h"
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
@@ -40,11 +42,8 @@ public:
             QWidget* modal = QApplication::activeModalWidget();
             if (!modal || modal == Last || Next >= Steps.size())
                 return;
-            // Keys reach the window's shortcuts only once it is active.
-            if (!modal->isActiveWindow()) {
-                modal->activateWindow();
+            if (!ReadyForKeys(modal))
                 return;
-            }
             Last = modal;
             Steps[Next++](modal);
         });

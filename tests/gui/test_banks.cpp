@@ -19,12 +19,6 @@ class TestBanks : public QObject {
 
     std::unique_ptr<TVarnikOnSim> Env;
 
-    void Refuse(const std::string& prefix) {
-        auto lock = Env->Lock();
-        Env->Instrument().Faults.RefuseCommand = prefix;
-        Env->Instrument().Faults.RefuseWith = "-222,\"Data out of range\"";
-    }
-
     // Runs the store or recall handler, answering its prompt with `text` (or cancelling it), and
     // returns the text of the error box, if one came up.
     QString RunBank(bool store, const QString& text, bool cancel, bool expectBox) {
@@ -167,7 +161,7 @@ private slots:
             auto lock = Env->Lock();
             Env->Instrument().Faults.Silent = true;
         } else {
-            Refuse(store ? "*SAV" : "*RCL");
+            Env->Refuse(store ? "*SAV" : "*RCL");
         }
         QTEST(RunBank(store, "1", false, true), "box");
         QVERIFY(!fProgress->isVisible());
@@ -197,7 +191,7 @@ private slots:
 
     void refusedInitReachesTheReport() {
         QFETCH(QString, command);
-        Refuse(command.toStdString());
+        Env->Refuse(command.toStdString());
         QString title, text;
         WhenModal<QMessageBox>([&](QMessageBox* box) {
             title = box->windowTitle();
@@ -252,7 +246,7 @@ private slots:
     }
 
     void eraseRefused() {
-        Refuse(":DATA:CLR");
+        Env->Refuse(":DATA:CLR");
         QString box;
         WhenModal<QMessageBox>([&](QMessageBox* question) {
             WhenModal<QMessageBox>([&](QMessageBox* b) {

@@ -345,11 +345,7 @@ private slots:
 
     void refusalStopsTheRest() {
         AnswerExample();
-        {
-            auto lock = Env->Lock();
-            Env->Instrument().Faults.RefuseCommand = ":TRIG:EXTR ";
-            Env->Instrument().Faults.RefuseWith = "-222,\"Data out of range\"";
-        }
+        Env->Refuse(":TRIG:EXTR ");
         WhenModal<TfConfig>([](TfConfig* form) { form->bOk->click(); });
         try {
             Env->Main->actConfigExecute();
@@ -365,11 +361,7 @@ private slots:
     // A failure leaving the handler reaches the standard report, and the program goes on.
     void refusalReachesTheReport() {
         AnswerExample();
-        {
-            auto lock = Env->Lock();
-            Env->Instrument().Faults.RefuseCommand = ":TRIG:TIM ";
-            Env->Instrument().Faults.RefuseWith = "-222,\"<b>Data</b> out of range\"";
-        }
+        Env->Refuse(":TRIG:TIM ", "-222,\"<b>Data</b> out of range\"");
         QString title, text;
         WhenModal<TfConfig>([&](TfConfig* form) {
             form->bOk->click();

@@ -54,12 +54,6 @@ class TestDateTime : public QObject {
 
     std::unique_ptr<TVarnikOnSim> Env;
 
-    void Refuse(const std::string& prefix) {
-        auto lock = Env->Lock();
-        Env->Instrument().Faults.RefuseCommand = prefix;
-        Env->Instrument().Faults.RefuseWith = "-222,\"Data out of range\"";
-    }
-
     // Types the entries, presses "Nastavit" and returns the text of the box that came up (empty
     // for none) and the widget that has the focus afterwards.
     void SetByHand(const QString& date, const QString& time, bool expectBox, QString& boxText,
@@ -297,7 +291,7 @@ private slots:
 
     // The poll stays off while the failure is on the screen, and runs again afterwards.
     void refusedTimeSendsNoDate() {
-        Refuse(":SYST:TIME ");
+        Env->Refuse(":SYST:TIME ");
         QString box;
         int pollsDuringBox = -1;
         bool pollsAfter = false;
@@ -325,7 +319,7 @@ private slots:
     }
 
     void refusedDateAfterTheTime() {
-        Refuse(":SYST:DATE ");
+        Env->Refuse(":SYST:DATE ");
         QString box;
         QWidget* focus = nullptr;
         TfDateTime* form = nullptr;
@@ -382,7 +376,7 @@ private slots:
     }
 
     void refusedSync() {
-        Refuse(":SYST:TIME ");
+        Env->Refuse(":SYST:TIME ");
         QString box;
         WhenModal<TfDateTime>([&](TfDateTime* f) {
             WhenModal<QMessageBox>([&](QMessageBox* b) {

@@ -1,10 +1,12 @@
 #pragma once
-// What the exchange tests share: a port opened on a scripted peer, and a progress window fake that
-// records every call.
+// What the exchange tests share: a port opened on a scripted peer, a progress window fake that
+// records every call, and one set of trigger settings with every field off its default.
 
 #include "support/ScriptedPeer.h"
 
 #include "protocol/Progress.h"
+#include "protocol/Trigger.h"
+#include "protocol/varnik.h"
 #include "serial/uComPort.h"
 
 #include <chrono>
@@ -16,6 +18,19 @@
 // "Půběh", in Windows-1250.
 inline const std::string ProgressText = "P\xF9"
                                         "b\xECh";
+
+inline TTriggerSettings ExampleTrigger() {
+    TTriggerSettings s;
+    s.TriggerSource = tsIMM | tsTIM;
+    s.Count = 100;
+    s.Timer = 0.5f;
+    s.ExtRising = 3;
+    s.ExtFalling = 128;
+    s.AlarmLow = 2.5f;
+    s.AlarmHigh = 7.5f;
+    s.AlarmTInt = 0.25f;
+    return s;
+}
 
 class TRecordingProgress : public IProgress {
 public:

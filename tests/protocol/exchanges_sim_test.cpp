@@ -38,19 +38,6 @@ TFSData Sample(float analog, uint8_t hundredths) {
     return s;
 }
 
-TTriggerSettings Example() {
-    TTriggerSettings s;
-    s.TriggerSource = tsIMM | tsTIM;
-    s.Count = 100;
-    s.Timer = 0.5f;
-    s.ExtRising = 3;
-    s.ExtFalling = 128;
-    s.AlarmLow = 2.5f;
-    s.AlarmHigh = 7.5f;
-    s.AlarmTInt = 0.25f;
-    return s;
-}
-
 void ExpectSameSettings(const TTriggerSettings& a, const TTriggerSettings& b) {
     EXPECT_EQ(a.TriggerSource, b.TriggerSource);
     EXPECT_EQ(a.Count, b.Count);
@@ -82,12 +69,12 @@ protected:
 };
 
 TEST_F(OnSimulator, CatalogListsTheCard) {
-    TRecording a{Example(), {Sample(1, 0), Sample(2, 1)}};
+    TRecording a{ExampleTrigger(), {Sample(1, 0), Sample(2, 1)}};
     TRecording b{TInstrument::DefaultTrigger(), {}};
     b.Settings.TriggerSource = tsUSR | tsEXT;
     b.Settings.ExtFalling = 0x81;
     b.Settings.AlarmTInt = 0.126f;
-    TRecording c{Example(), std::vector<TFSData>(1000, Sample(3, 2))};
+    TRecording c{ExampleTrigger(), std::vector<TFSData>(1000, Sample(3, 2))};
     Card({a, b, c});
     std::vector<TCatalogRecord> catalog;
     ReadCatalog(Sim.Port, Progress, catalog);
@@ -122,7 +109,7 @@ TEST_F(OnSimulator, RecordsArriveAsTheyAreOnTheCard) {
     for (int i = 0; i < 500; ++i)
         samples.push_back(Sample(static_cast<float>(i) / 7, static_cast<uint8_t>(i % 100)));
     samples[0].AnalogIn = 3.1415927f;
-    Card({TRecording{Example(), {}}, TRecording{Example(), samples}});
+    Card({TRecording{ExampleTrigger(), {}}, TRecording{ExampleTrigger(), samples}});
     std::vector<TFSData> records;
     ReadRecords(Sim.Port, Progress, 1, records);
     ASSERT_EQ(records.size(), samples.size());
@@ -149,7 +136,7 @@ TEST_F(OnSimulator, HighIndexFetchesItsOwnRecording) {
 }
 
 TEST_F(OnSimulator, BadDaysOfTheBlockReaders) {
-    Card({TRecording{Example(), std::vector<TFSData>(10, Sample(1, 0))}});
+    Card({TRecording{ExampleTrigger(), std::vector<TFSData>(10, Sample(1, 0))}});
     Sim.Port.ReadTimeout = 300;
     std::vector<TFSData> records;
     TFaults faults;
@@ -199,7 +186,7 @@ TEST_F(OnSimulator, BadDaysOfTheBlockReaders) {
 }
 
 TEST_F(OnSimulator, VanishedInstrumentIsAnIoError) {
-    Card({TRecording{Example(), std::vector<TFSData>(100, Sample(1, 0))}});
+    Card({TRecording{ExampleTrigger(), std::vector<TFSData>(100, Sample(1, 0))}});
     TFaults faults;
     faults.VanishAfterBytes = 500;
     Faults(faults);
@@ -215,18 +202,18 @@ TEST_F(OnSimulator, VanishedInstrumentIsAnIoError) {
 }
 
 TEST_F(OnSimulator, TriggerRoundTrip) {
-    WriteTriggerConfig(Sim.Port, Example());
+    WriteTriggerConfig(Sim.Port, ExampleTrigger());
     EXPECT_EQ(Lines(),
               (std::vector<std::string>{":TRIG:SOUR IMM,TIM", ":TRIG:COUN 100", ":TRIG:TIM 0.50",
                                         ":TRIG:EXTR 3", ":TRIG:EXTF 128", ":TRIG:ALAR:LOW 2.500",
                                         ":TRIG:ALAR:HIGH 7.500", ":TRIG:ALAR:TINT 0.25"}));
     {
         auto lock = Sim.Lock();
-        ExpectSameSettings(Instrument().Trigger, Example());
+        ExpectSameSettings(Instrument().Trigger, ExampleTrigger());
     }
     TTriggerSettings read;
     ReadTriggerConfig(Sim.Port, read);
-    ExpectSameSettings(read, Example());
+    ExpectSameSettings(read, ExampleTrigger());
 }
 
 TEST_F(OnSimulator, TriggerRefusalStopsTheRest) {
@@ -235,7 +222,7 @@ TEST_F(OnSimulator, TriggerRefusalStopsTheRest) {
     faults.RefuseWith = "-222,\"Data out of range\"";
     Faults(faults);
     try {
-        WriteTriggerConfig(Sim.Port, Example());
+        WriteTriggerConfig(Sim.Port, ExampleTrigger());
         ADD_FAILURE() << "a refusal was taken as success";
     } catch (const Exception& e) {
         EXPECT_EQ(e.Message, "-222,\"Data out of range\"");
@@ -285,12 +272,12 @@ TEST_F(OnSimulator, ErrorQueueReadsEightOfTen) {
 }
 
 TEST_F(OnSimulator, BanksStoreAndRecall) {
-    WriteTriggerConfig(Sim.Port, Example());
+    WriteTriggerConfig(Sim.Port, ExampleTrigger());
     SaveSettingsBank(Sim.Port, Progress, 3);
     RecallSettingsBank(Sim.Port, Progress, 0);
     {
         auto lock = Sim.Lock();
-        ExpectSameSettings(Instrument().Banks[3], Example());
+        ExpectSameSettings(Instrument().Banks[3], ExampleTrigger());
         ExpectSameSettings(Instrument().Trigger, Instrument().Banks[0]);
     }
     const std::vector<std::string> lines = Lines();
@@ -317,7 +304,7 @@ TEST_F(OnSimulator, AcquisitionStartAndAbort) {
 }
 
 TEST_F(OnSimulator, EraseAfterAnUnreadAnswer) {
-    Card({TRecording{Example(), {Sample(1, 0)}}});
+    Card({TRecording{ExampleTrigger(), {Sample(1, 0)}}});
     // An answer left unread, as a timed-out query or the terminal leaves it.
     Sim.Send(":SYST:ERR?");
     for (int i = 0; i < 200 && Sim.Port.InQueue() == 0; ++i)

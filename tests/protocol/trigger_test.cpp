@@ -152,22 +152,9 @@ const std::vector<std::string> WrittenExample = {
     ":TRIG:SOUR IMM,TIM", ":TRIG:COUN 100",       ":TRIG:TIM 0.50",        ":TRIG:EXTR 3",
     ":TRIG:EXTF 128",     ":TRIG:ALAR:LOW 2.500", ":TRIG:ALAR:HIGH 7.500", ":TRIG:ALAR:TINT 0.25"};
 
-TTriggerSettings Example() {
-    TTriggerSettings s;
-    s.TriggerSource = tsIMM | tsTIM;
-    s.Count = 100;
-    s.Timer = 0.5f;
-    s.ExtRising = 3;
-    s.ExtFalling = 128;
-    s.AlarmLow = 2.5f;
-    s.AlarmHigh = 7.5f;
-    s.AlarmTInt = 0.25f;
-    return s;
-}
-
 TEST_F(Trigger, WritesTheEightCommandsInOrder) {
     AcknowledgeAll(WrittenExample);
-    WriteTriggerConfig(Port, Example());
+    WriteTriggerConfig(Port, ExampleTrigger());
     EXPECT_EQ(Peer.ReceivedLines(), WrittenExample);
 }
 
@@ -202,7 +189,7 @@ TEST_F(Trigger, EdgeValuesAreFormatted) {
 TEST_F(Trigger, RefusalStopsTheRest) {
     for (const std::string& c : WrittenExample)
         Peer.Answer(c, c == ":TRIG:EXTR 3" ? "-222,\"Data out of range\"\n" : "\n");
-    EXPECT_EQ(MessageOf([&] { WriteTriggerConfig(Port, Example()); }),
+    EXPECT_EQ(MessageOf([&] { WriteTriggerConfig(Port, ExampleTrigger()); }),
               "-222,\"Data out of range\"");
     EXPECT_EQ(Peer.ReceivedLines(),
               std::vector<std::string>(WrittenExample.begin(), WrittenExample.begin() + 4));

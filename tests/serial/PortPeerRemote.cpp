@@ -3,6 +3,7 @@
 // port is in VARNIK_PORT_PEER. Each command is one line; each answer is "OK ..." or "ERR ...".
 
 #ifdef _WIN32
+#include "PeerHex.h"
 #include "PortPeer.h"
 
 #include <cstdio>
@@ -12,23 +13,6 @@
 #include <winsock2.h>
 
 namespace {
-
-std::string ToHex(const std::string& bytes) {
-    static const char digits[] = "0123456789abcdef";
-    std::string hex;
-    for (unsigned char c : bytes) {
-        hex.push_back(digits[c >> 4]);
-        hex.push_back(digits[c & 15]);
-    }
-    return hex;
-}
-
-std::string FromHex(const std::string& hex) {
-    std::string bytes;
-    for (size_t i = 0; i + 1 < hex.size(); i += 2)
-        bytes.push_back(static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16)));
-    return bytes;
-}
 
 class TConnection {
 public:

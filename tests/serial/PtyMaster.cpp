@@ -3,16 +3,17 @@
 #ifndef _WIN32
 #include "PtyMaster.h"
 
+#include "../support/RawPty.h"
+
 #include "serial/ComPortBaudLinux.h"
 
 #include <cerrno>
 #include <chrono>
-#include <fcntl.h>
 #include <poll.h>
 #include <stdexcept>
-#include <stdlib.h>
 #include <termios.h>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -23,24 +24,10 @@ namespace {
 } // namespace
 
 TPtyMaster::TPtyMaster() {
-    Master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (Master < 0)
-        Fail("posix_openpt");
-    if (grantpt(Master) != 0 || unlockpt(Master) != 0)
-        Fail("grantpt");
-    char name[128];
-    if (ptsname_r(Master, name, sizeof name) != 0)
-        Fail("ptsname_r");
-    Slave = name;
-    SlaveKeeper = open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (SlaveKeeper < 0)
-        Fail("open slave");
-    // Raw from the start, so that nothing sent before the port is set up is echoed or cooked.
-    termios tio{};
-    tcgetattr(SlaveKeeper, &tio);
-    cfmakeraw(&tio);
-    tcsetattr(SlaveKeeper, TCSANOW, &tio);
-    fcntl(Master, F_SETFL, fcntl(Master, F_GETFL) | O_NONBLOCK);
+    TRawPty pty = OpenRawPty();
+    Master = pty.Master;
+    SlaveKeeper = pty.SlaveKeeper;
+    Slave = std::move(pty.Slave);
 }
 
 TPtyMaster::~TPtyMaster() {

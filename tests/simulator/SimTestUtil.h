@@ -38,15 +38,6 @@ inline int32_t PortErrorOf(const std::function<void()>& action) {
     return 0;
 }
 
-inline TFSData MakeSample(uint8_t sources, int64_t micros, uint8_t inputs, float volts) {
-    TFSData sample{};
-    sample.TriggerSource = sources;
-    sample.Time = MicrosToStamp(micros);
-    sample.DigitalIn = inputs;
-    sample.AnalogIn = volts;
-    return sample;
-}
-
 // `count` samples a second apart from 1 June 2025 noon, the value rising by 0.5 V each.
 inline TRecording MakeRecording(size_t count, TTriggerSettings settings = {}) {
     TRecording recording{settings, {}};

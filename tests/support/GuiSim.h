@@ -2,6 +2,8 @@
 // For the Qt Test programs: the real main window connected to a simulator, and the means to drive
 // the modal windows it opens (each step runs inside the window's own event loop).
 
+#include "support/ModalReady.h"
+
 #include "app/Application.h"
 #include "app/uMain.h"
 #include "app/uProgress.h"
@@ -41,12 +43,8 @@ template <class T> void WhenModal(std::function<void(T*)> step, int timeoutMs = 
     since->start();
     QObject::connect(poll, &QTimer::timeout, poll, [poll, step, since, timeoutMs] {
         if (auto* window = qobject_cast<T*>(QApplication::activeModalWidget())) {
-            // Keys reach the window's shortcuts only once it is active; on a loaded machine that
-            // comes a little after it is shown.
-            if (!window->isActiveWindow()) {
-                window->activateWindow();
+            if (!ReadyForKeys(window))
                 return;
-            }
             poll->stop();
             poll->deleteLater();
             step(window);
@@ -150,6 +148,13 @@ public:
     std::vector<std::string> Lines() const { return Sim->ReceivedLines(); }
     TInstrument& Instrument() { return Sim->Instrument(); }
     std::unique_lock<std::mutex> Lock() { return Sim->Lock(); }
+    // From now on the instrument refuses the commands that start with `prefix`, with `error`.
+    void Refuse(const std::string& prefix,
+                const std::string& error = "-222,\"Data out of range\"") {
+        auto lock = Lock();
+        Instrument().Faults.RefuseCommand = prefix;
+        Instrument().Faults.RefuseWith = error;
+    }
 
     QTemporaryDir IniDir;
     std::unique_ptr<TSimulator> Sim;

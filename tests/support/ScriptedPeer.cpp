@@ -1,44 +1,18 @@
 #include "support/ScriptedPeer.h"
 
+#include "support/RawPty.h"
+
 #include <cerrno>
 #include <chrono>
-#include <fcntl.h>
 #include <poll.h>
-#include <stdexcept>
-#include <stdlib.h>
-#include <termios.h>
 #include <unistd.h>
-
-namespace {
-
-[[noreturn]] void Fail(const std::string& what) {
-    throw std::runtime_error(what + " failed: errno " + std::to_string(errno));
-}
-
-} // namespace
+#include <utility>
 
 TScriptedPeer::TScriptedPeer() {
-    Master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (Master < 0)
-        Fail("posix_openpt");
-    char name[128];
-    if (grantpt(Master) != 0 || unlockpt(Master) != 0 ||
-        ptsname_r(Master, name, sizeof name) != 0) {
-        close(Master);
-        Fail("pseudo-terminal setup");
-    }
-    Slave = name;
-    // Held open so that the master never sees a hang-up while the port is closed.
-    SlaveKeeper = open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (SlaveKeeper < 0) {
-        close(Master);
-        Fail("open slave");
-    }
-    termios tio{};
-    tcgetattr(SlaveKeeper, &tio);
-    cfmakeraw(&tio);
-    tcsetattr(SlaveKeeper, TCSANOW, &tio);
-    fcntl(Master, F_SETFL, fcntl(Master, F_GETFL) | O_NONBLOCK);
+    TRawPty pty = OpenRawPty();
+    Master = pty.Master;
+    SlaveKeeper = pty.SlaveKeeper;
+    Slave = std::move(pty.Slave);
     Server = std::thread([this] { Serve(); });
 }
 

@@ -9,6 +9,7 @@
 //   SETTINGS id -> OK baud databits parity odd twostop rtscts xonxoff
 //   VANISH id -> OK          FREE id -> OK
 
+#include "../PeerHex.h"
 #include "../PtyMaster.h"
 
 #include <arpa/inet.h>
@@ -39,23 +40,6 @@ std::string DosDevices;
 std::map<int, TLine> Lines;
 std::set<int> FreeComs;
 int NextId = 1;
-
-std::string ToHex(const std::string& bytes) {
-    static const char digits[] = "0123456789abcdef";
-    std::string hex;
-    for (unsigned char c : bytes) {
-        hex.push_back(digits[c >> 4]);
-        hex.push_back(digits[c & 15]);
-    }
-    return hex;
-}
-
-std::string FromHex(const std::string& hex) {
-    std::string bytes;
-    for (size_t i = 0; i + 1 < hex.size(); i += 2)
-        bytes.push_back(static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16)));
-    return bytes;
-}
 
 std::string LinkPath(int com) {
     return DosDevices + "/com" + std::to_string(com);
