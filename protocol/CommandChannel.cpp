@@ -57,12 +57,10 @@ void PurgeLine(TComPort& port) {
             // Still arriving: keep the sender going until it is through.
             port.Purge(true, false);
             lastArrival = now;
-            std::this_thread::yield();
         } else if (now - lastArrival >= quiet) {
             return;
-        } else {
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
 }
 
