@@ -4,6 +4,7 @@
 #include "platform/Conversions.h"
 #include "platform/Cp1250.h"
 #include "platform/Exception.h"
+#include "platform/SystemError.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -44,13 +45,8 @@ bool HasLineBreak(std::string_view s) {
     return s.find_first_of("\r\n") != std::string_view::npos;
 }
 
-// The reason for a failed system call, in the message's code page: strerror follows the locale,
-// which the GUI sets from the environment.
 std::string FileErrorMessage(const char *what, const std::string &fileName, int error) {
-    std::string message = what;
-    message += " \"" + fileName + "\". ";
-    message += std::strerror(error);
-    return Utf8ToCp1250(message);
+    return Utf8ToCp1250(std::string(what) + " \"" + fileName + "\". ") + SystemErrorText(error);
 }
 
 } // namespace

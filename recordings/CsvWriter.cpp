@@ -1,6 +1,8 @@
 #include "recordings/CsvWriter.h"
 
 #include "platform/AtomicFile.h"
+#include "platform/Exception.h"
+#include "platform/SystemError.h"
 #include "protocol/varnik.h"
 
 #include <algorithm>
@@ -76,5 +78,10 @@ void SaveToCsv(const std::vector<TFSData>& records, const std::string& fileName)
     }
     if (!failed && used > 0)
         std::fwrite(block.data(), 1, used, file.Stream());
-    file.Commit(CsvWriteError);
+    try {
+        file.Commit(CsvWriteError);
+    } catch (const EFileError& error) {
+        // The operator needs the reason: a full disk reads differently from a pulled-out stick.
+        throw Exception(std::string(CsvWriteError) + "\n" + SystemErrorText(error.SystemError));
+    }
 }

@@ -18,7 +18,8 @@ constexpr size_t CsvLineMax = 128;
 size_t FormatCsvLine(const TFSData& record, char* line);
 
 // Throws Exception "Soubor nelze vytvořit" when the file cannot be created, and
-// "Soubor nelze zapsat" when writing, closing or replacing it fails (Windows-1250 texts).
+// "Soubor nelze zapsat" and the system's reason on the next line when writing, closing or
+// replacing it fails (Windows-1250 texts).
 void SaveToCsv(const std::vector<TFSData>& records, const std::string& fileName);
 
 extern const char* const CsvCreateError;

@@ -153,7 +153,7 @@ private slots:
         disk.Disarm();
         QCOMPARE(reports.size(), size_t(1));
         QCOMPARE(reports.front().Title, QStringLiteral("Varnik"));
-        QCOMPARE(reports.front().Text, QStringLiteral("Soubor nelze zapsat"));
+        QCOMPARE(reports.front().Text, QStringLiteral("Soubor nelze zapsat\n") + disk.Reason());
         QCOMPARE(reports.front().Format, Qt::PlainText);
         QVERIFY(Read(target) == old);
         QCOMPARE(disk.Files(), QStringList{QStringLiteral("data.csv")});

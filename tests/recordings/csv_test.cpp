@@ -7,6 +7,7 @@
 #include "platform/Exception.h"
 #include "recordings/CsvWriter.h"
 
+#include <cerrno>
 #include <clocale>
 #include <csignal>
 #include <cstdio>
@@ -224,7 +225,7 @@ TEST(SaveToCsvTest, AFailedWriteIsReportedAndLeavesTheOldFileWhole) {
                 message = error.Message;
             }
         }
-        EXPECT_EQ(message, "Soubor nelze zapsat") << count;
+        EXPECT_EQ(message, std::string("Soubor nelze zapsat\n") + std::strerror(EFBIG)) << count;
         EXPECT_EQ(Read(file), old) << count;
         EXPECT_EQ(folder.Entries(), 1u) << count; // the temporary file is gone
     }
