@@ -3,6 +3,7 @@
 // the announced length, every piece's size and bytes, the trailer, the progress window, and that
 // a length the stream cannot fill ends in the port's time-out with the whole pieces delivered.
 
+#include "support/BlockOutcome.h"
 #include "support/CheckedProgress.h"
 #include "support/FuzzCheck.h"
 #include "support/PtyLink.h"
@@ -42,8 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     int lengths = 0;
     uint32_t announced = 0;
     size_t pieces = 0, offset = header.BodyOffset;
-    bool timedOut = false;
-    try {
+    const bool timedOut = ReadAsModelled(header, [&] {
         ReadBlock(
             link.Port, progress, "caption", CatalogQuery, pieceSize,
             [&](uint32_t length) {
@@ -58,14 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 offset += count;
                 ++pieces;
             });
-        FUZZ_CHECK(header.Outcome == TBlockHeaderModel::Valid);
-    } catch (const EComPort& e) {
-        FUZZ_CHECK(e.ErrorCode == 9998);
-        timedOut = true;
-    } catch (const Exception& e) {
-        FUZZ_CHECK(header.Outcome == TBlockHeaderModel::BadMarker ||
-                   header.Outcome == TBlockHeaderModel::BadLength);
-    }
+    });
     link.EndReply();
     progress.CheckFinished();
     FUZZ_CHECK(link.TakeSent(CatalogQuery.size() + 1) == CatalogQuery + "\n");

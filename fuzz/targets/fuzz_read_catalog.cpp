@@ -2,6 +2,7 @@
 // whole 60-byte entry that arrived, and no other, is in the catalog as ParseCatalogEntry reads it,
 // that the trailer is taken and nothing more, and that the progress window is closed.
 
+#include "support/BlockOutcome.h"
 #include "support/CheckedProgress.h"
 #include "support/FuzzCheck.h"
 #include "support/PtyLink.h"
@@ -34,17 +35,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     };
 
     std::vector<TCatalogRecord> catalog;
-    bool timedOut = false;
-    try {
-        ReadCatalog(link.Port, progress, catalog);
-        FUZZ_CHECK(header.Outcome == TBlockHeaderModel::Valid);
-    } catch (const EComPort& e) {
-        FUZZ_CHECK(e.ErrorCode == 9998);
-        timedOut = true;
-    } catch (const Exception&) {
-        FUZZ_CHECK(header.Outcome == TBlockHeaderModel::BadMarker ||
-                   header.Outcome == TBlockHeaderModel::BadLength);
-    }
+    const bool timedOut =
+        ReadAsModelled(header, [&] { ReadCatalog(link.Port, progress, catalog); });
     link.EndReply();
     progress.CheckFinished();
     FUZZ_CHECK(link.TakeSent(11) == ":DATA:CAT?\n");

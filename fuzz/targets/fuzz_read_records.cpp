@@ -3,6 +3,7 @@
 // 16-byte sample that arrived is kept byte for byte with its analog value turned to native order,
 // that the trailer is taken and nothing more, and that the progress window is closed.
 
+#include "support/BlockOutcome.h"
 #include "support/CheckedProgress.h"
 #include "support/FuzzCheck.h"
 #include "support/PtyLink.h"
@@ -38,17 +39,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     };
 
     std::vector<TFSData> records;
-    bool timedOut = false;
-    try {
-        ReadRecords(link.Port, progress, index, records);
-        FUZZ_CHECK(header.Outcome == TBlockHeaderModel::Valid);
-    } catch (const EComPort& e) {
-        FUZZ_CHECK(e.ErrorCode == 9998);
-        timedOut = true;
-    } catch (const Exception&) {
-        FUZZ_CHECK(header.Outcome == TBlockHeaderModel::BadMarker ||
-                   header.Outcome == TBlockHeaderModel::BadLength);
-    }
+    const bool timedOut =
+        ReadAsModelled(header, [&] { ReadRecords(link.Port, progress, index, records); });
     link.EndReply();
     progress.CheckFinished();
     const std::string request = ":DATA:REC? " + std::to_string(index) + ",1\n";
