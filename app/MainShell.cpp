@@ -1,13 +1,13 @@
 // TfVarnik's settings, connection and shell handlers: the INI file, Connect and Disconnect, the
 // options dialog, exit and the About box.
 
-#include "app/IniLocation.h"
 #include "app/uMain.h"
 #include "dialogs/Dialogs.h"
 #include "dialogs/MessageBoxes.h"
 #include "dialogs/QtText.h"
 #include "dialogs/uOptions.h"
 #include "platform/IniFile.h"
+#include "platform/IniLocation.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -16,7 +16,6 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QStandardPaths>
 #include <QToolButton>
 
 #ifndef VARNIK_VERSION
@@ -40,6 +39,10 @@ QString PortText(const std::string& name) {
     return QFile::decodeName(QByteArray::fromStdString(name));
 }
 
+QString FileSystemText(const std::string& path) {
+    return QFile::decodeName(QByteArray::fromStdString(path));
+}
+
 } // namespace
 
 void TfVarnik::ResolveIniPaths(const QString& iniPath) {
@@ -48,12 +51,10 @@ void TfVarnik::ResolveIniPaths(const QString& iniPath) {
         IniInConfigFolder = false;
         return;
     }
-    const QString executable = QCoreApplication::applicationFilePath();
     const TIniLocation location =
-        LocateIni(executable, QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation),
-                  QFileInfo(QFileInfo(executable).absolutePath()).isWritable());
-    IniPath = location.Write;
-    IniReadPath = location.Read;
+        LocateProgramIni(FileSystemName(QCoreApplication::applicationFilePath()));
+    IniPath = FileSystemText(location.Write);
+    IniReadPath = FileSystemText(location.Read);
     IniInConfigFolder = location.InConfigFolder;
 }
 

@@ -4,7 +4,7 @@
 // (default: a new folder in the current directory, so that both write to the same disk).
 
 #include "protocol/varnik.h"
-#include "recordings/CsvWriter.h"
+#include "protocol/CsvWriter.h"
 
 #include <algorithm>
 #include <chrono>

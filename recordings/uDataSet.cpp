@@ -1,6 +1,6 @@
 #include "recordings/uDataSet.h"
 
-#include "recordings/CsvWriter.h"
+#include "protocol/CsvWriter.h"
 #include "recordings/DataSetModel.h"
 #include "recordings/ReportView.h"
 #include "recordings/WheelSelection.h"

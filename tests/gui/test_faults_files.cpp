@@ -8,7 +8,7 @@
 
 #include "app/MainRecordings.h"
 #include "platform/FileFailures.h"
-#include "recordings/CsvWriter.h"
+#include "protocol/CsvWriter.h"
 
 #include <QDir>
 #include <QFile>

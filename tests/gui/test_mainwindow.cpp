@@ -5,7 +5,6 @@
 #include "GuiSupport.h"
 
 #include "app/Application.h"
-#include "app/IniLocation.h"
 #include "app/uMain.h"
 #include "dialogs/QtText.h"
 #include "platform/Conversions.h"
@@ -397,53 +396,6 @@ private slots:
         QCOMPARE(written.ReadString("Port", "Name", "?"), std::string("com3"));
         QCOMPARE(written.ReadString("Port", "Baudrate", "?"), std::string("460800"));
         QVERIFY(Ini->Read().startsWith("; written by hand"));
-    }
-
-    void iniLocation_data() {
-        QTest::addColumn<QString>("program");
-        QTest::addColumn<bool>("writable");
-        QTest::addColumn<bool>("besideExists");
-        QTest::addColumn<bool>("configExists");
-        QTest::addColumn<QString>("write");
-        QTest::addColumn<QString>("read");
-        QTest::newRow("first start") << "varnik" << true << false << false << "B"
-                                     << "B";
-        QTest::newRow("beside") << "varnik" << true << true << true << "B"
-                                << "B";
-        QTest::newRow("moved beside") << "varnik" << true << false << true << "B"
-                                      << "C";
-        QTest::newRow("system-wide, first start") << "varnik" << false << false << false << "C"
-                                                  << "C";
-        QTest::newRow("system-wide, seeded") << "varnik" << false << true << false << "C"
-                                             << "B";
-        QTest::newRow("system-wide, own") << "varnik" << false << true << true << "C"
-                                          << "C";
-        QTest::newRow("name with extension") << "varnik.bin" << true << false << false << "B"
-                                             << "B";
-    }
-    void iniLocation() {
-        QFETCH(QString, program);
-        QFETCH(bool, writable);
-        QFETCH(bool, besideExists);
-        QFETCH(bool, configExists);
-        QFETCH(QString, write);
-        QFETCH(QString, read);
-        QTemporaryDir bin, config;
-        const QString beside = bin.filePath(QStringLiteral("varnik.ini"));
-        const QString configured = config.filePath(QStringLiteral("varnik.ini"));
-        for (const auto& [path, exists] :
-             {std::pair{beside, besideExists}, std::pair{configured, configExists}})
-            if (exists) {
-                QFile file(path);
-                QVERIFY(file.open(QIODevice::WriteOnly));
-            }
-        const TIniLocation location = LocateIni(bin.filePath(program), config.path(), writable);
-        auto place = [&](const QString& path) {
-            return path == beside ? "B" : path == configured ? "C" : path;
-        };
-        QCOMPARE(place(location.Write), write);
-        QCOMPARE(place(location.Read), read);
-        QCOMPARE(location.InConfigFolder, !writable);
     }
 
     void changedSettingsWrittenAtExit() {

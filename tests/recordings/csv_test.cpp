@@ -5,7 +5,7 @@
 #include "Samples.h"
 
 #include "platform/Exception.h"
-#include "recordings/CsvWriter.h"
+#include "protocol/CsvWriter.h"
 
 #include <cerrno>
 #include <clocale>

@@ -1,4 +1,4 @@
-#include "recordings/CsvWriter.h"
+#include "protocol/CsvWriter.h"
 
 #include "platform/AtomicFile.h"
 #include "platform/Exception.h"
