@@ -36,7 +36,7 @@ TCatalogRecord ParseCatalogEntry(std::string_view entry) {
     return record;
 }
 
-void ReadCatalog(TComPort& port, IProgress& progress, std::vector<TCatalogRecord>& catalog) {
+void ReadCatalog(ILine& port, IProgress& progress, std::vector<TCatalogRecord>& catalog) {
     ReadBlock(
         port, progress, CatalogCaption, ":DATA:CAT?", CatalogEntrySize,
         [&](uint32_t length) {

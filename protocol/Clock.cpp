@@ -26,7 +26,7 @@ std::string FormatSeconds(float seconds) {
 
 } // namespace
 
-void SetInstrumentDate(TComPort& port, TDateTime date) {
+void SetInstrumentDate(ILine& port, TDateTime date) {
     const TDateParts parts = DecodeDate(date);
     char command[64];
     std::snprintf(command, sizeof command, ":SYST:DATE %04u,%02u,%02u",
@@ -35,7 +35,7 @@ void SetInstrumentDate(TComPort& port, TDateTime date) {
     SendCommand(port, command, true);
 }
 
-void SetInstrumentTime(TComPort& port, TDateTime time) {
+void SetInstrumentTime(ILine& port, TDateTime time) {
     const TTimeParts parts = DecodeTime(time);
     char command[64];
     std::snprintf(command, sizeof command, ":SYST:TIME %02u,%02u,%02u.%03u",
@@ -44,7 +44,7 @@ void SetInstrumentTime(TComPort& port, TDateTime time) {
     SendCommand(port, command, true);
 }
 
-bool ReadInstrumentClock(TComPort& port, std::string& text) {
+bool ReadInstrumentClock(ILine& port, std::string& text) {
     // Both queries go out before either answer is judged, so the line is left in step.
     const std::string dateLine = Query(port, ":SYST:DATE?");
     const std::string timeLine = Query(port, ":SYST:TIME?");

@@ -5,13 +5,13 @@
 
 #include "platform/DateTime.h"
 
-class TComPort;
+class ILine;
 
 // ":SYST:DATE %04u,%02u,%02u", acknowledged; the time of day is ignored.
-void SetInstrumentDate(TComPort& port, TDateTime date);
+void SetInstrumentDate(ILine& port, TDateTime date);
 // ":SYST:TIME %02u,%02u,%02u.%03u", acknowledged; the date is ignored.
-void SetInstrumentTime(TComPort& port, TDateTime time);
+void SetInstrumentTime(ILine& port, TDateTime time);
 
 // ":SYST:DATE?" and ":SYST:TIME?", formatted "%04d.%02d.%02d %02d.%02d.%05.2f". Throws on a port
 // failure; returns false, leaving `text` alone, when an answer does not parse.
-bool ReadInstrumentClock(TComPort& port, std::string& text);
+bool ReadInstrumentClock(ILine& port, std::string& text);

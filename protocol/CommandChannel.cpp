@@ -7,11 +7,16 @@
 #include <algorithm>
 #include <chrono>
 #include <climits>
-#include <thread>
 #include <vector>
 
 // "Neplatná hlavička bloku dat\n"
 const char* const InvalidBlockHeaderMessage = "Neplatn\xE1 hlavi\xE8ka bloku dat\n";
+// "Příliš dlouhá odpověď přístroje"
+const char* const AnswerTooLongMessage = "P\xF8\xEDli\x9A"
+                                          " dlouh\xE1 odpov\xEC\xEF p\xF8\xEDstroje";
+// "Přístroj neukončil odpověď včas"
+const char* const AnswerTooSlowMessage = "P\xF8\xEDstroj neukon\xE8il odpov\xEC\xEF v\xE8"
+                                          "as";
 
 namespace {
 
@@ -22,16 +27,16 @@ int ProgressValue(uint32_t value) {
 
 } // namespace
 
-void SendCommand(TComPort& port, const std::string& command, bool check) {
+void SendCommand(ILine& port, const std::string& command, bool check) {
     WriteText(port, command + "\n");
     if (!check)
         return;
-    std::string answer = ReadUntil(port, "\n");
+    std::string answer = ReadAnswer(port);
     if (!answer.empty())
         throw Exception(std::move(answer));
 }
 
-int32_t ReadBlockHeader(TComPort& port) {
+int32_t ReadBlockHeader(ILine& port) {
     char start[2];
     port.Read(start, 2);
     if (start[0] != '#' || start[1] < '0' || start[1] > '9')
@@ -45,14 +50,13 @@ int32_t ReadBlockHeader(TComPort& port) {
     return StrToInt(digits);
 }
 
-void PurgeLine(TComPort& port) {
-    using Clock = std::chrono::steady_clock;
-    const auto timeout = std::chrono::milliseconds(port.ReadTimeout);
-    const auto quiet = std::min<Clock::duration>(std::chrono::milliseconds(20), timeout);
-    const auto deadline = Clock::now() + timeout;
+void PurgeLine(ILine& port) {
+    const auto timeout = std::chrono::milliseconds(port.ReadTimeoutMs());
+    const auto quiet = std::min<ILine::TClock::duration>(std::chrono::milliseconds(20), timeout);
+    const auto deadline = port.Now() + timeout;
     port.Purge(true, true);
-    auto lastArrival = Clock::now();
-    for (auto now = lastArrival; now < deadline; now = Clock::now()) {
+    auto lastArrival = port.Now();
+    for (auto now = lastArrival; now < deadline; now = port.Now()) {
         if (port.InQueue() > 0) {
             // Still arriving: keep the sender going until it is through.
             port.Purge(true, false);
@@ -60,11 +64,11 @@ void PurgeLine(TComPort& port) {
         } else if (now - lastArrival >= quiet) {
             return;
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        port.Sleep(std::chrono::milliseconds(1));
     }
 }
 
-void ReadBlock(TComPort& port, IProgress& progress, const std::string& caption,
+void ReadBlock(ILine& port, IProgress& progress, const std::string& caption,
                const std::string& query, size_t pieceSize,
                const std::function<void(uint32_t length)>& onLength,
                const std::function<void(char* piece, size_t count)>& onPiece) {
@@ -87,7 +91,29 @@ void ReadBlock(TComPort& port, IProgress& progress, const std::string& caption,
     port.Read(&trailer, 1);
 }
 
-std::string Query(TComPort& port, const std::string& command) {
+std::string ReadAnswer(ILine& port) {
+    const auto deadline = port.Now() + AnswerLineTime * std::chrono::milliseconds(port.ReadTimeoutMs());
+    std::string line;
+    for (;;) {
+        char byte = 0;
+        port.Read(&byte, 1);
+        if (byte == '\n')
+            return line;
+        const char* failure = nullptr;
+        if (line.size() == MaxAnswerLine)
+            failure = AnswerTooLongMessage;
+        else if (port.Now() > deadline)
+            failure = AnswerTooSlowMessage;
+        if (failure) {
+            // Whatever else of the runaway line is on its way must not be read as the next answer.
+            PurgeLine(port);
+            throw Exception(failure);
+        }
+        line.push_back(byte);
+    }
+}
+
+std::string Query(ILine& port, const std::string& command) {
     SendCommand(port, command, false);
-    return ReadUntil(port, "\n");
+    return ReadAnswer(port);
 }

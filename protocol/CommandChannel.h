@@ -6,32 +6,47 @@
 #include <functional>
 #include <string>
 
-class TComPort;
+class ILine;
 class IProgress;
 
-// Writes command + "\n". With `check`, reads one line: an empty line is success, any other text
-// is thrown as Exception with exactly that line as its message.
-void SendCommand(TComPort& port, const std::string& command, bool check);
+// Writes command + "\n". With `check`, reads one answer line: an empty line is success, any other
+// text is thrown as Exception with exactly that line as its message.
+void SendCommand(ILine& port, const std::string& command, bool check);
 
 // Reads "#", one digit n and n length digits; returns the length. A bad marker or digit, or a
 // length with a sign, throws Exception "Neplatná hlavička bloku dat\n" (in Windows-1250).
-int32_t ReadBlockHeader(TComPort& port);
+int32_t ReadBlockHeader(ILine& port);
 
 // Purges both sides, then goes on discarding what arrives until the line has been quiet for a
 // moment (at most the read time-out), so that the tail of an answer that failed half-way is never
 // read as the start of the next one.
-void PurgeLine(TComPort& port);
+void PurgeLine(ILine& port);
 
 // The block transfer shared by the catalog and the download: progress window, purge, query,
 // header, body in pieces of `pieceSize` bytes (each handed to `onPiece`), trailer byte.
 // `onLength` is told the announced length before the body is read.
-void ReadBlock(TComPort& port, IProgress& progress, const std::string& caption,
+void ReadBlock(ILine& port, IProgress& progress, const std::string& caption,
                const std::string& query, size_t pieceSize,
                const std::function<void(uint32_t length)>& onLength,
                const std::function<void(char* piece, size_t count)>& onPiece);
 
-// The query of one line: the command without the check, then the answer up to "\n".
-std::string Query(TComPort& port, const std::string& command);
+// The longest answer line taken. The instrument's own answers are a few dozen bytes (an
+// error-queue entry is the longest); 64 KiB leaves room for any firmware's wording while a line
+// that never ends can take neither all memory nor the program with it.
+constexpr size_t MaxAnswerLine = 64 * 1024;
+// An answer line must be complete within this many read time-outs of being asked for: its first
+// byte may take one time-out to come, and the rest of any real answer follows in far less.
+constexpr int AnswerLineTime = 2;
 
-// The block-header message, as the operator sees it.
+// One answer line up to "\n" (consumed, not returned). A line longer than MaxAnswerLine, or one
+// still incomplete after AnswerLineTime read time-outs, purges the line and throws Exception
+// AnswerTooLongMessage or AnswerTooSlowMessage.
+std::string ReadAnswer(ILine& port);
+
+// The query of one line: the command without the check, then the answer line.
+std::string Query(ILine& port, const std::string& command);
+
+// The messages, as the operator sees them (in Windows-1250).
 extern const char* const InvalidBlockHeaderMessage;
+extern const char* const AnswerTooLongMessage;
+extern const char* const AnswerTooSlowMessage;

@@ -12,7 +12,7 @@ constexpr const char* ErrorQueueCaption = "Na\xE8\xEDt\xE1m frontu chyb";
 
 } // namespace
 
-void ReadErrorQueue(TComPort& port, IProgress& progress, std::vector<std::string>& lines) {
+void ReadErrorQueue(ILine& port, IProgress& progress, std::vector<std::string>& lines) {
     TProgressGuard guard(progress, ErrorQueueCaption, ErrorQueueMaxEntries);
     lines.clear();
     PurgeLine(port);

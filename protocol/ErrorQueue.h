@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
-class TComPort;
+class ILine;
 class IProgress;
 
 constexpr int ErrorQueueMaxEntries = 8;
 
 // Purges, then asks ":SYST:ERR?" at most eight times, stopping at code 0. Each listed line is kept
 // exactly as sent, less its line feed. A line whose leading integer does not parse is listed.
-void ReadErrorQueue(TComPort& port, IProgress& progress, std::vector<std::string>& lines);
+void ReadErrorQueue(ILine& port, IProgress& progress, std::vector<std::string>& lines);

@@ -16,25 +16,25 @@ constexpr const char* RecallCaption = "Na\xE8\xEDt\xE1m nastaven\xED";
 
 } // namespace
 
-void SaveSettingsBank(TComPort& port, IProgress& progress, uint16_t bank) {
+void SaveSettingsBank(ILine& port, IProgress& progress, uint16_t bank) {
     TProgressGuard guard(progress, SaveCaption, 100);
     SendCommand(port, "*SAV " + std::to_string(bank), true);
 }
 
-void RecallSettingsBank(TComPort& port, IProgress& progress, uint16_t bank) {
+void RecallSettingsBank(ILine& port, IProgress& progress, uint16_t bank) {
     TProgressGuard guard(progress, RecallCaption, 100);
     SendCommand(port, "*RCL " + std::to_string(bank), true);
 }
 
-void StartAcquisition(TComPort& port) {
+void StartAcquisition(ILine& port) {
     SendCommand(port, ":INIT", true);
 }
 
-void AbortAcquisition(TComPort& port) {
+void AbortAcquisition(ILine& port) {
     SendCommand(port, ":ABOR", true);
 }
 
-void EraseCard(TComPort& port) {
+void EraseCard(ILine& port) {
     // Bytes left over from earlier must not be read as the erase's acknowledgement.
     PurgeLine(port);
     SendCommand(port, ":DATA:CLR", true);

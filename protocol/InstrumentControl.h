@@ -3,16 +3,16 @@
 
 #include <cstdint>
 
-class TComPort;
+class ILine;
 class IProgress;
 
 // "*SAV <bank>" and "*RCL <bank>", acknowledged, under the progress window.
-void SaveSettingsBank(TComPort& port, IProgress& progress, uint16_t bank);
-void RecallSettingsBank(TComPort& port, IProgress& progress, uint16_t bank);
+void SaveSettingsBank(ILine& port, IProgress& progress, uint16_t bank);
+void RecallSettingsBank(ILine& port, IProgress& progress, uint16_t bank);
 
 // ":INIT" and ":ABOR", acknowledged.
-void StartAcquisition(TComPort& port);
-void AbortAcquisition(TComPort& port);
+void StartAcquisition(ILine& port);
+void AbortAcquisition(ILine& port);
 
 // Purges both sides, then ":DATA:CLR", acknowledged.
-void EraseCard(TComPort& port);
+void EraseCard(ILine& port);

@@ -22,7 +22,7 @@ static_assert(AnalogInOffset == 12, "the analog value is the last four bytes");
 
 } // namespace
 
-void ReadRecords(TComPort& port, IProgress& progress, uint32_t index,
+void ReadRecords(ILine& port, IProgress& progress, uint32_t index,
                  std::vector<TFSData>& records) {
     const std::string query = ":DATA:REC? " + std::to_string(index) + ",1";
     ReadBlock(

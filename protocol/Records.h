@@ -7,7 +7,7 @@
 
 #include "protocol/varnik.h"
 
-class TComPort;
+class ILine;
 class IProgress;
 
 struct TCatalogRecord {
@@ -41,8 +41,8 @@ constexpr size_t CatalogEntrySize = 60;
 TCatalogRecord ParseCatalogEntry(std::string_view entry);
 
 // ":DATA:CAT?" under the progress window; appends every entry to `catalog`.
-void ReadCatalog(TComPort& port, IProgress& progress, std::vector<TCatalogRecord>& catalog);
+void ReadCatalog(ILine& port, IProgress& progress, std::vector<TCatalogRecord>& catalog);
 
 // ":DATA:REC? <index>,1" under the progress window; appends every sample to `records`, with
 // AnalogIn in native byte order. The index is sent in full.
-void ReadRecords(TComPort& port, IProgress& progress, uint32_t index, std::vector<TFSData>& records);
+void ReadRecords(ILine& port, IProgress& progress, uint32_t index, std::vector<TFSData>& records);

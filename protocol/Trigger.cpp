@@ -13,7 +13,7 @@ namespace {
 
 // The whole reply as a number with the point; anything else, or a number no float can hold,
 // leaves the setting as it was.
-void ReadFloat(TComPort& port, const char* query, float& value) {
+void ReadFloat(ILine& port, const char* query, float& value) {
     double number = 0;
     if (!TryStrToFloat(Query(port, query), number))
         return;
@@ -23,7 +23,7 @@ void ReadFloat(TComPort& port, const char* query, float& value) {
 }
 
 // The masks take the low 8 bits of the reply's leading integer; none gives 0.
-uint8_t ReadMask(TComPort& port, const char* query) {
+uint8_t ReadMask(ILine& port, const char* query) {
     const std::string reply = Query(port, query);
     std::string_view text = reply;
     uint32_t number = 0;
@@ -33,7 +33,7 @@ uint8_t ReadMask(TComPort& port, const char* query) {
 
 } // namespace
 
-void ReadTriggerConfig(TComPort& port, TTriggerSettings& settings) {
+void ReadTriggerConfig(ILine& port, TTriggerSettings& settings) {
     settings.TriggerSource = StrToTriggerSource(Query(port, ":TRIG:SOUR?"));
 
     const std::string count = Query(port, ":TRIG:COUN?");
@@ -50,7 +50,7 @@ void ReadTriggerConfig(TComPort& port, TTriggerSettings& settings) {
     ReadFloat(port, ":TRIG:ALAR:TINT?", settings.AlarmTInt);
 }
 
-void WriteTriggerConfig(TComPort& port, const TTriggerSettings& settings) {
+void WriteTriggerConfig(ILine& port, const TTriggerSettings& settings) {
     SendCommand(port, ":TRIG:SOUR " + TriggerSourceToStr(settings.TriggerSource), true);
     SendCommand(port, ":TRIG:COUN " + std::to_string(settings.Count), true);
     SendCommand(port, ":TRIG:TIM " + FormatFloat("0.00", settings.Timer), true);

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-class TComPort;
+class ILine;
 
 struct TTriggerSettings {
     uint8_t TriggerSource = 0;
@@ -20,7 +20,7 @@ struct TTriggerSettings {
 
 // Queries each setting in order. A numeric reply that does not convert leaves the value as it was;
 // the masks take the low 8 bits of the leading integer (none gives 0).
-void ReadTriggerConfig(TComPort& port, TTriggerSettings& settings);
+void ReadTriggerConfig(ILine& port, TTriggerSettings& settings);
 
 // The eight set commands in order, each acknowledged; a refusal stops the rest.
-void WriteTriggerConfig(TComPort& port, const TTriggerSettings& settings);
+void WriteTriggerConfig(ILine& port, const TTriggerSettings& settings);

@@ -4,6 +4,7 @@
 # Fails when any target crashes, reports a sanitizer error or breaks a checked property.
 # Usage: scripts/fuzz.sh [seconds per target, default 20] [target names...]
 # FUZZ_PARALLEL=N runs N targets at once (default 1); FUZZ_JOBS sets the build's parallelism.
+# FUZZ_MERGE=1 adds to fuzz/corpus/ what the run found that reaches code the corpus did not.
 # Installs nothing: scripts/install-deps.sh test brings clang and libclang-rt-14-dev.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -37,7 +38,11 @@ export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 run_target() {
     local t=$1 bin="$build/fuzz/fuzz_$1" log="$work/$1.log"
     local maxlen=3000
-    [ "$t" = catalog_entry ] && maxlen=60
+    case "$t" in
+    catalog_entry) maxlen=60 ;;
+    # Readers of answer lines: past the longest line taken (64 KiB), to reach that bound.
+    query | error_queue | clock_reply | trigger_reply) maxlen=70000 ;;
+    esac
     # A single allocation past 512 MB (a lying length, say) counts as a finding.
     local options=(-rss_limit_mb=2048 -malloc_limit_mb=512 -timeout=10 -max_len=$maxlen)
     [ -f "fuzz/dict/$t.dict" ] && options+=(-dict="fuzz/dict/$t.dict")
@@ -60,6 +65,10 @@ run_target() {
     if "$bin" "${options[@]}" -max_total_time="$seconds" -print_final_stats=1 \
         -artifact_prefix="$artifacts/$t/" "$work/corpus/$t" >"$log" 2>&1; then
         echo "clean" >"$work/$t.status"
+        if [ "${FUZZ_MERGE:-0}" = 1 ]; then
+            mkdir -p "fuzz/corpus/$t"
+            "$bin" "${options[@]}" -merge=1 "fuzz/corpus/$t" "$work/corpus/$t" >>"$log" 2>&1
+        fi
     else
         echo "crash" >"$work/$t.status"
     fi

@@ -3,6 +3,7 @@
 #include "serial/uComPort.h"
 
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -49,10 +50,14 @@ std::vector<size_t> FailureFunction(const std::string& pattern) {
 
 } // namespace
 
+void ILine::Sleep(std::chrono::milliseconds duration) {
+    std::this_thread::sleep_for(duration);
+}
+
 EComPort::EComPort(int32_t code)
     : Exception("ComPort Error " + std::to_string(code) + ": " + ReasonOf(code)), ErrorCode(code) {}
 
-std::string ReadUntil(TComPort& port, const std::string& terminator) {
+std::string ReadUntil(ILine& port, const std::string& terminator) {
     const std::vector<size_t> fail = FailureFunction(terminator);
     std::string text;
     text.reserve(256);
@@ -76,6 +81,6 @@ std::string ReadUntil(TComPort& port, const std::string& terminator) {
     return text;
 }
 
-void WriteText(TComPort& port, const std::string& text) {
+void WriteText(ILine& port, const std::string& text) {
     port.Write(text.data(), static_cast<uint32_t>(text.size()));
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/Exception.h"
+#include "serial/Line.h"
 
 class EComPort : public Exception {
 public:
@@ -17,10 +18,10 @@ public:
 
 constexpr intptr_t InvalidHandle = -1;
 
-class TComPort {
+class TComPort : public ILine {
 public:
     TComPort() = default;
-    ~TComPort();
+    ~TComPort() override;
     TComPort(const TComPort&) = delete;
     TComPort& operator=(const TComPort&) = delete;
 
@@ -30,12 +31,13 @@ public:
     void Setup(uint32_t baudRate, uint8_t dataBits, uint8_t parity, uint8_t stopBits, bool xonXoff,
                bool rtsCts);
     // Returns only when all `count` bytes have arrived; 9998 after ReadTimeout, 9996 on an error.
-    uint32_t Read(void* buffer, uint32_t count);
+    uint32_t Read(void* buffer, uint32_t count) override;
     // Returns only when all bytes have gone out; 9999 after WriteTimeout, 9997 on an error.
-    uint32_t Write(const void* buffer, uint32_t count);
-    bool Purge(bool receive, bool transmit);
+    uint32_t Write(const void* buffer, uint32_t count) override;
+    bool Purge(bool receive, bool transmit) override;
     // Bytes received and not yet read; 0 when the port is closed or the query fails.
-    uint32_t InQueue();
+    uint32_t InQueue() override;
+    uint32_t ReadTimeoutMs() const override { return ReadTimeout; }
 
     intptr_t Handle = InvalidHandle;
     uint16_t QueueSize = 1024;
@@ -52,5 +54,5 @@ private:
 };
 
 // The text received before the first occurrence of `terminator` (which is consumed).
-std::string ReadUntil(TComPort& port, const std::string& terminator);
-void WriteText(TComPort& port, const std::string& text);
+std::string ReadUntil(ILine& port, const std::string& terminator);
+void WriteText(ILine& port, const std::string& text);

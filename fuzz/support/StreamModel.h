@@ -69,16 +69,22 @@ inline TBlockBodyModel ModelBlockBody(uint32_t length, size_t pieceSize, size_t 
 }
 
 // The stream cut into the lines that ReadUntil with "\n" would return, plus the offset just past
-// each line's line feed; bytes after the last line feed form no line.
+// each line's line feed; bytes after the last line feed form no line. With `maxLine`, the lines
+// end before the first one longer than that (whether or not a line feed ever ends it).
 struct TLines {
     std::vector<std::string> Text;
     std::vector<size_t> End;
+    bool TooLong = false; // a line longer than `maxLine` follows those in Text
 };
 
-inline TLines SplitLines(std::string_view stream) {
+inline TLines SplitLines(std::string_view stream, size_t maxLine = SIZE_MAX) {
     TLines lines;
     size_t begin = 0;
     for (size_t i = 0; i < stream.size(); ++i) {
+        if (i - begin == maxLine && stream[i] != '\n') {
+            lines.TooLong = true;
+            return lines;
+        }
         if (stream[i] == '\n') {
             lines.Text.emplace_back(stream.substr(begin, i - begin));
             lines.End.push_back(i + 1);

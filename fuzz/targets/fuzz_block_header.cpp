@@ -3,7 +3,7 @@
 // bytes for a bad marker or digit, a refusal for a length field that is not all digits.
 
 #include "support/FuzzCheck.h"
-#include "support/PtyLink.h"
+#include "support/FuzzLine.h"
 #include "support/StreamModel.h"
 
 #include "protocol/CommandChannel.h"
@@ -15,10 +15,9 @@
 #include <string_view>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (size > TPtyLink::MaxInput)
+    if (size > TFuzzLine::MaxInput)
         return 0;
-    TPtyLink& link = PtyLink();
-    link.Port.ReadTimeout = 1;
+    TFuzzLine link;
     link.Load(data, size);
     const std::string_view stream(reinterpret_cast<const char*>(data), size);
     const TBlockHeaderModel model = ModelBlockHeader(stream);
@@ -27,19 +26,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const int32_t length = ReadBlockHeader(link.Port);
         FUZZ_CHECK(model.Outcome == TBlockHeaderModel::Valid);
         FUZZ_CHECK(length >= 0 && static_cast<uint32_t>(length) == model.Length);
-        FUZZ_CHECK(link.Unread(size - model.BodyOffset) == size - model.BodyOffset);
+        FUZZ_CHECK(link.Unread() == size - model.BodyOffset);
     } catch (const EComPort& e) {
         FUZZ_CHECK(e.ErrorCode == 9998);
         FUZZ_CHECK(model.Outcome == TBlockHeaderModel::TimesOut);
     } catch (const Exception& e) {
         if (model.Outcome == TBlockHeaderModel::BadMarker) {
             FUZZ_CHECK(e.Message == InvalidBlockHeaderMessage);
-            FUZZ_CHECK(link.Unread(size - 2) == size - 2);
+            FUZZ_CHECK(link.Unread() == size - 2);
         } else {
             FUZZ_CHECK(model.Outcome == TBlockHeaderModel::BadLength);
             FUZZ_CHECK(e.Message == InvalidBlockHeaderMessage ||
                        e.Message == "'" + model.LengthText + "' is not a valid integer value");
-            FUZZ_CHECK(link.Unread(size - model.BodyOffset) == size - model.BodyOffset);
+            FUZZ_CHECK(link.Unread() == size - model.BodyOffset);
         }
     }
     return 0;

@@ -1,13 +1,15 @@
 // Fuzzes ReadErrorQueue with the input as the instrument's answers to ":SYST:ERR?", arriving after
 // the purge and the first query. Checks that the loop stays bounded at eight queries, that each
 // listed line is an answer exactly as sent, in order, that it stops only at an answer whose code
-// reads as a number, that nothing but the port's time-out is thrown, and the progress window.
+// reads as a number, that nothing but the port's time-out and the message of a line past the longest answer taken
+// are thrown, and the progress window.
 
 #include "support/CheckedProgress.h"
 #include "support/FuzzCheck.h"
-#include "support/PtyLink.h"
+#include "support/FuzzLine.h"
 #include "support/StreamModel.h"
 
+#include "protocol/CommandChannel.h"
 #include "protocol/ErrorQueue.h"
 #include "serial/uComPort.h"
 
@@ -20,7 +22,7 @@
 
 namespace {
 
-const std::string Query = ":SYST:ERR?\n";
+const std::string ErrorQuery = ":SYST:ERR?\n";
 
 // Whether a "%d" conversion can read a number at the start of the line at all.
 bool StartsWithInteger(const std::string& line) {
@@ -35,30 +37,30 @@ bool StartsWithInteger(const std::string& line) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (size > TPtyLink::MaxInput)
+    if (size > TFuzzLine::MaxInput)
         return 0;
-    const TLines answers = SplitLines(std::string_view(reinterpret_cast<const char*>(data), size));
+    const TLines answers =
+        SplitLines(std::string_view(reinterpret_cast<const char*>(data), size), MaxAnswerLine);
 
-    TPtyLink& link = PtyLink();
-    // The first read waits for the hand-over; once a line is listed, every byte is in.
-    link.Port.ReadTimeout = answers.Text.empty() ? 2 : 1000;
+    TFuzzLine link;
     link.ReplyAfterCommand(data, size);
     TCheckedProgress progress;
     progress.OnPosition = [&](int listed) {
         FUZZ_CHECK(listed >= 1 && static_cast<size_t>(listed) <= answers.End.size());
-        link.AwaitDelivery(answers.End[static_cast<size_t>(listed) - 1]);
-        link.Port.ReadTimeout = 2;
     };
 
     std::vector<std::string> lines = {"left from before"};
-    bool timedOut = false;
+    bool timedOut = false, tooLong = false;
     try {
         ReadErrorQueue(link.Port, progress, lines);
     } catch (const EComPort& e) {
         FUZZ_CHECK(e.ErrorCode == 9998);
         timedOut = true;
     } catch (const Exception& e) {
-        FUZZ_UNEXPECTED(e);
+        if (e.Message != AnswerTooLongMessage)
+            FUZZ_UNEXPECTED(e);
+        tooLong = true;
+        FUZZ_CHECK(link.Unread() == 0);
     }
     link.EndReply();
     progress.CheckFinished();
@@ -69,8 +71,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         FUZZ_CHECK(lines[i] == answers.Text[i]);
 
     size_t queries;
-    if (timedOut) {
+    if (timedOut || tooLong) {
         FUZZ_CHECK(lines.size() == answers.Text.size());
+        FUZZ_CHECK(answers.TooLong == tooLong);
         queries = lines.size() + 1;
     } else if (lines.size() == static_cast<size_t>(ErrorQueueMaxEntries)) {
         queries = lines.size();
@@ -81,11 +84,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     std::string expectedSent;
     for (size_t i = 0; i < queries; ++i)
-        expectedSent += Query;
-    FUZZ_CHECK(link.TakeSent(expectedSent.size()) == expectedSent);
-    if (!timedOut) {
+        expectedSent += ErrorQuery;
+    FUZZ_CHECK(link.TakeSent() == expectedSent);
+    if (!timedOut && !tooLong) {
         const size_t left = size - answers.End[queries - 1];
-        FUZZ_CHECK(link.Unread(left) == left);
+        FUZZ_CHECK(link.Unread() == left);
     }
     return 0;
 }

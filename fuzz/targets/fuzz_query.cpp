@@ -4,7 +4,7 @@
 // write the command and one line feed, and take nothing after the line feed.
 
 #include "support/FuzzCheck.h"
-#include "support/PtyLink.h"
+#include "support/FuzzLine.h"
 
 #include "protocol/CommandChannel.h"
 #include "serial/uComPort.h"
@@ -22,39 +22,47 @@ const std::string Acknowledged = ":INIT";
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (size > TPtyLink::MaxInput)
+    if (size > TFuzzLine::MaxInput)
         return 0;
     const std::string_view stream(reinterpret_cast<const char*>(data), size);
     const size_t lineFeed = stream.find('\n');
     const size_t left = lineFeed == std::string_view::npos ? 0 : size - lineFeed - 1;
-    TPtyLink& link = PtyLink();
-    link.Port.ReadTimeout = 1;
+    const bool tooLong = (lineFeed == std::string_view::npos ? size : lineFeed) > MaxAnswerLine;
+    TFuzzLine link;
 
     link.Load(data, size);
     try {
         const std::string answer = Query(link.Port, Command);
-        FUZZ_CHECK(lineFeed != std::string_view::npos);
+        FUZZ_CHECK(lineFeed != std::string_view::npos && !tooLong);
         FUZZ_CHECK(answer == stream.substr(0, lineFeed));
-        FUZZ_CHECK(link.Unread(left) == left);
+        FUZZ_CHECK(link.Unread() == left);
     } catch (const EComPort& e) {
         FUZZ_CHECK(e.ErrorCode == 9998);
-        FUZZ_CHECK(lineFeed == std::string_view::npos);
+        FUZZ_CHECK(lineFeed == std::string_view::npos && !tooLong);
+    } catch (const Exception& e) {
+        FUZZ_CHECK(tooLong && e.Message == AnswerTooLongMessage);
+        FUZZ_CHECK(link.Unread() == 0);
     }
-    FUZZ_CHECK(link.TakeSent(Command.size() + 1) == Command + "\n");
+    FUZZ_CHECK(link.TakeSent() == Command + "\n");
 
     link.Load(data, size);
     try {
         SendCommand(link.Port, Acknowledged, true);
         FUZZ_CHECK(lineFeed == 0);
-        FUZZ_CHECK(link.Unread(left) == left);
+        FUZZ_CHECK(link.Unread() == left);
     } catch (const EComPort& e) {
         FUZZ_CHECK(e.ErrorCode == 9998);
-        FUZZ_CHECK(lineFeed == std::string_view::npos);
+        FUZZ_CHECK(lineFeed == std::string_view::npos && !tooLong);
     } catch (const Exception& e) {
+        if (tooLong) {
+            FUZZ_CHECK(e.Message == AnswerTooLongMessage);
+            FUZZ_CHECK(link.Unread() == 0);
+            return 0;
+        }
         FUZZ_CHECK(lineFeed != std::string_view::npos && lineFeed > 0);
         FUZZ_CHECK(e.Message == stream.substr(0, lineFeed));
-        FUZZ_CHECK(link.Unread(left) == left);
+        FUZZ_CHECK(link.Unread() == left);
     }
-    FUZZ_CHECK(link.TakeSent(Acknowledged.size() + 1) == Acknowledged + "\n");
+    FUZZ_CHECK(link.TakeSent() == Acknowledged + "\n");
     return 0;
 }

@@ -6,7 +6,7 @@
 #include "support/BlockOutcome.h"
 #include "support/CheckedProgress.h"
 #include "support/FuzzCheck.h"
-#include "support/PtyLink.h"
+#include "support/FuzzLine.h"
 #include "support/StreamModel.h"
 
 #include "protocol/CommandChannel.h"
@@ -23,23 +23,16 @@ const std::string CatalogQuery = ":DATA:CAT?";
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (size < 1 || size > TPtyLink::MaxInput)
+    if (size < 1 || size > TFuzzLine::MaxInput)
         return 0;
     const size_t pieceSize = 1 + data[0] % 64;
     const std::string_view stream(reinterpret_cast<const char*>(data + 1), size - 1);
     const TBlockHeaderModel header = ModelBlockHeader(stream);
 
-    TPtyLink& link = PtyLink();
-    // The first read waits for the hand-over, which is quick but not instant; once the header is
-    // in, so is everything else, and running out of bytes may end the transfer quickly.
-    link.Port.ReadTimeout = header.Outcome == TBlockHeaderModel::TimesOut ? 2 : 1000;
+    TFuzzLine link;
     link.ReplyAfterCommand(data + 1, size - 1);
 
     TCheckedProgress progress;
-    progress.OnRange = [&](int) {
-        link.AwaitDelivery(header.BodyOffset);
-        link.Port.ReadTimeout = 2;
-    };
     int lengths = 0;
     uint32_t announced = 0;
     size_t pieces = 0, offset = header.BodyOffset;
@@ -61,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     });
     link.EndReply();
     progress.CheckFinished();
-    FUZZ_CHECK(link.TakeSent(CatalogQuery.size() + 1) == CatalogQuery + "\n");
+    FUZZ_CHECK(link.TakeSent() == CatalogQuery + "\n");
 
     if (header.Outcome != TBlockHeaderModel::Valid) {
         FUZZ_CHECK(lengths == 0 && pieces == 0);
@@ -76,7 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(timedOut == !body.Completes);
     if (body.Completes) {
         const size_t left = stream.size() - header.BodyOffset - body.BytesTaken;
-        FUZZ_CHECK(link.Unread(left) == left);
+        FUZZ_CHECK(link.Unread() == left);
     }
     return 0;
 }

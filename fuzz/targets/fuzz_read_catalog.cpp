@@ -5,7 +5,7 @@
 #include "support/BlockOutcome.h"
 #include "support/CheckedProgress.h"
 #include "support/FuzzCheck.h"
-#include "support/PtyLink.h"
+#include "support/FuzzLine.h"
 #include "support/StreamModel.h"
 
 #include "protocol/Records.h"
@@ -19,27 +19,21 @@
 #include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (size > TPtyLink::MaxInput)
+    if (size > TFuzzLine::MaxInput)
         return 0;
     const std::string_view stream(reinterpret_cast<const char*>(data), size);
     const TBlockHeaderModel header = ModelBlockHeader(stream);
 
-    TPtyLink& link = PtyLink();
-    // The first read waits for the hand-over; once the header is in, so is everything else.
-    link.Port.ReadTimeout = header.Outcome == TBlockHeaderModel::TimesOut ? 2 : 1000;
+    TFuzzLine link;
     link.ReplyAfterCommand(data, size);
     TCheckedProgress progress;
-    progress.OnRange = [&](int) {
-        link.AwaitDelivery(header.BodyOffset);
-        link.Port.ReadTimeout = 2;
-    };
 
     std::vector<TCatalogRecord> catalog;
     const bool timedOut =
         ReadAsModelled(header, [&] { ReadCatalog(link.Port, progress, catalog); });
     link.EndReply();
     progress.CheckFinished();
-    FUZZ_CHECK(link.TakeSent(11) == ":DATA:CAT?\n");
+    FUZZ_CHECK(link.TakeSent() == ":DATA:CAT?\n");
 
     if (header.Outcome != TBlockHeaderModel::Valid) {
         FUZZ_CHECK(catalog.empty());
@@ -57,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     if (body.Completes) {
         const size_t left = size - header.BodyOffset - body.BytesTaken;
-        FUZZ_CHECK(link.Unread(left) == left);
+        FUZZ_CHECK(link.Unread() == left);
     }
     return 0;
 }

@@ -6,7 +6,7 @@
 #include "support/BlockOutcome.h"
 #include "support/CheckedProgress.h"
 #include "support/FuzzCheck.h"
-#include "support/PtyLink.h"
+#include "support/FuzzLine.h"
 #include "support/StreamModel.h"
 
 #include "protocol/Records.h"
@@ -20,7 +20,7 @@
 #include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (size < 4 || size > TPtyLink::MaxInput)
+    if (size < 4 || size > TFuzzLine::MaxInput)
         return 0;
     const uint32_t index = static_cast<uint32_t>(data[0]) | static_cast<uint32_t>(data[1]) << 8 |
                            static_cast<uint32_t>(data[2]) << 16 |
@@ -28,15 +28,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string_view stream(reinterpret_cast<const char*>(data + 4), size - 4);
     const TBlockHeaderModel header = ModelBlockHeader(stream);
 
-    TPtyLink& link = PtyLink();
-    // The first read waits for the hand-over; once the header is in, so is everything else.
-    link.Port.ReadTimeout = header.Outcome == TBlockHeaderModel::TimesOut ? 2 : 1000;
+    TFuzzLine link;
     link.ReplyAfterCommand(data + 4, size - 4);
     TCheckedProgress progress;
-    progress.OnRange = [&](int) {
-        link.AwaitDelivery(header.BodyOffset);
-        link.Port.ReadTimeout = 2;
-    };
 
     std::vector<TFSData> records;
     const bool timedOut =
@@ -44,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     link.EndReply();
     progress.CheckFinished();
     const std::string request = ":DATA:REC? " + std::to_string(index) + ",1\n";
-    FUZZ_CHECK(link.TakeSent(request.size()) == request);
+    FUZZ_CHECK(link.TakeSent() == request);
 
     if (header.Outcome != TBlockHeaderModel::Valid) {
         FUZZ_CHECK(records.empty());
@@ -64,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     if (body.Completes) {
         const size_t left = stream.size() - header.BodyOffset - body.BytesTaken;
-        FUZZ_CHECK(link.Unread(left) == left);
+        FUZZ_CHECK(link.Unread() == left);
     }
     return 0;
 }

@@ -5,7 +5,7 @@
 // port's time-out.
 
 #include "support/FuzzCheck.h"
-#include "support/PtyLink.h"
+#include "support/FuzzLine.h"
 
 #include "serial/uComPort.h"
 
@@ -15,7 +15,7 @@
 #include <string_view>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (size < 1 || size > TPtyLink::MaxInput)
+    if (size < 1 || size > TFuzzLine::MaxInput)
         return 0;
     const size_t termLength = 1 + data[0] % 4;
     if (size < 1 + termLength)
@@ -25,15 +25,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                                   size - 1 - termLength);
     const size_t found = stream.find(terminator);
 
-    TPtyLink& link = PtyLink();
-    link.Port.ReadTimeout = 1;
+    TFuzzLine link;
     link.Load(reinterpret_cast<const uint8_t*>(stream.data()), stream.size());
     try {
         const std::string text = ReadUntil(link.Port, terminator);
         FUZZ_CHECK(found != std::string_view::npos);
         FUZZ_CHECK(text == stream.substr(0, found));
         const size_t left = stream.size() - found - termLength;
-        FUZZ_CHECK(link.Unread(left) == left);
+        FUZZ_CHECK(link.Unread() == left);
     } catch (const EComPort& e) {
         FUZZ_CHECK(e.ErrorCode == 9998);
         FUZZ_CHECK(found == std::string_view::npos);

@@ -1,12 +1,14 @@
 // Fuzzes ReadTriggerConfig with the input as the eight reply lines. A reply that does not convert
 // must leave its setting alone (or give 0 for a mask), never throw: only running out of lines may
-// end the exchange, with the port's time-out. Checks the queries sent and the bytes taken.
+// end the exchange, with the port's time-out, or a line past the longest answer taken. Checks the
+// queries sent and the bytes taken.
 
 #include "support/FuzzCheck.h"
-#include "support/PtyLink.h"
+#include "support/FuzzLine.h"
 #include "support/StreamModel.h"
 
 #include "platform/Conversions.h"
+#include "protocol/CommandChannel.h"
 #include "protocol/Trigger.h"
 #include "protocol/varnik.h"
 #include "serial/uComPort.h"
@@ -45,12 +47,12 @@ void CheckDecimal(const std::string& reply, float value, float before) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (size > TPtyLink::MaxInput)
+    if (size > TFuzzLine::MaxInput)
         return 0;
-    TPtyLink& link = PtyLink();
-    link.Port.ReadTimeout = 1;
+    TFuzzLine link;
     link.Load(data, size);
-    const TLines lines = SplitLines(std::string_view(reinterpret_cast<const char*>(data), size));
+    const TLines lines =
+        SplitLines(std::string_view(reinterpret_cast<const char*>(data), size), MaxAnswerLine);
 
     // Values no reply here can produce by accident, to see which ones were left alone.
     TTriggerSettings before;
@@ -63,23 +65,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     before.AlarmHigh = -3.25f;
     before.AlarmTInt = -4.25f;
     TTriggerSettings s = before;
-    bool timedOut = false;
+    bool timedOut = false, tooLong = false;
     try {
         ReadTriggerConfig(link.Port, s);
     } catch (const EComPort& e) {
         FUZZ_CHECK(e.ErrorCode == 9998);
         timedOut = true;
     } catch (const Exception& e) {
-        FUZZ_UNEXPECTED(e);
+        if (e.Message != AnswerTooLongMessage)
+            FUZZ_UNEXPECTED(e);
+        tooLong = true;
+        FUZZ_CHECK(link.Unread() == 0);
     }
 
     const size_t answered = std::min<size_t>(lines.Text.size(), 8);
-    FUZZ_CHECK(timedOut == (answered < 8));
+    FUZZ_CHECK(tooLong == (answered < 8 && lines.TooLong));
+    FUZZ_CHECK(timedOut == (answered < 8 && !lines.TooLong));
     std::string expectedSent;
     for (size_t i = 0; i < std::min<size_t>(answered + 1, 8); ++i)
         expectedSent += std::string(Queries[i]) + "\n";
-    FUZZ_CHECK(link.TakeSent(expectedSent.size()) == expectedSent);
-    if (timedOut)
+    FUZZ_CHECK(link.TakeSent() == expectedSent);
+    if (timedOut || tooLong)
         return 0;
 
     const auto& reply = lines.Text;
@@ -95,6 +101,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CheckDecimal(reply[6], s.AlarmHigh, before.AlarmHigh);
     CheckDecimal(reply[7], s.AlarmTInt, before.AlarmTInt);
     const size_t left = size - lines.End[7];
-    FUZZ_CHECK(link.Unread(left) == left);
+    FUZZ_CHECK(link.Unread() == left);
     return 0;
 }

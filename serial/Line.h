@@ -1,0 +1,27 @@
+#pragma once
+// What the exchanges with the instrument use of a serial line. TComPort is the real one; an
+// in-memory line with a clock of its own stands in for it where no port is wanted.
+
+#include <chrono>
+#include <cstdint>
+
+class ILine {
+public:
+    using TClock = std::chrono::steady_clock;
+
+    virtual ~ILine() = default;
+
+    // As TComPort: Read returns only when all `count` bytes have arrived and throws EComPort
+    // after the read time-out; Write returns only when all bytes have gone out.
+    virtual uint32_t Read(void* buffer, uint32_t count) = 0;
+    virtual uint32_t Write(const void* buffer, uint32_t count) = 0;
+    virtual bool Purge(bool receive, bool transmit) = 0;
+    // Bytes received and not yet read.
+    virtual uint32_t InQueue() = 0;
+    // How long one Read waits at most, in milliseconds.
+    virtual uint32_t ReadTimeoutMs() const = 0;
+
+    // The clock that waits on the line are measured by, and a pause on it.
+    virtual TClock::time_point Now() { return TClock::now(); }
+    virtual void Sleep(std::chrono::milliseconds duration);
+};
