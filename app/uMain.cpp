@@ -8,6 +8,7 @@
 #include <QAbstractEventDispatcher>
 #include <QAction>
 #include <QCloseEvent>
+#include <QDir>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QLabel>
@@ -41,8 +42,14 @@ constexpr std::array<const char*, 12> Glyphs = {
     "09-error-queue",     "10-configuration", "11-terminal",
 };
 
+// Every size the build rendered, one folder each (":/glyphs/16/01-open.png").
 QIcon Glyph(int index) {
-    return QIcon(QStringLiteral(":/glyphs/%1.svg").arg(QLatin1String(Glyphs.at(index))));
+    QIcon icon;
+    const QString name = QLatin1String(Glyphs.at(index)) + QLatin1String(".png");
+    for (const QString& size : QDir(QStringLiteral(":/glyphs")).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+        icon.addFile(QStringLiteral(":/glyphs/") + size + QLatin1Char('/') + name,
+                     QSize(size.toInt(), size.toInt()));
+    return icon;
 }
 
 // The tool bar's separators are 8 pixels wide, wider than the style's own.

@@ -3,13 +3,14 @@
 # Usage: scripts/install-deps.sh [run|test|screenshot]
 set -euo pipefail
 
-packages=(build-essential cmake ninja-build pkg-config qt6-base-dev qt6-svg-dev
+packages=(build-essential cmake ninja-build pkg-config qt6-base-dev librsvg2-bin
           libgl-dev fonts-dejavu-core fonts-liberation)
 case "${1:-test}" in
     run)  packages+=(xvfb xauth) ;;
     screenshot) packages+=(xvfb xauth xdotool imagemagick) ;;
     test) packages+=(libgtest-dev libgmock-dev googletest xvfb xauth clang libclang-rt-14-dev
-                     g++-mingw-w64-x86-64-posix wine wine64) ;;
+                     g++-mingw-w64-x86-64-posix wine wine64
+                     dpkg-dev icoutils nsis zip unzip xdotool imagemagick) ;;
 esac
 
 missing=()
