@@ -8,6 +8,7 @@
 #include "dialogs/uOptions.h"
 #include "platform/IniFile.h"
 #include "platform/IniLocation.h"
+#include "platform/SystemError.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -16,7 +17,10 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTimer>
 #include <QToolButton>
+
+#include <climits>
 
 #ifndef VARNIK_VERSION
 #define VARNIK_VERSION "0"
@@ -41,6 +45,28 @@ QString PortText(const std::string& name) {
 
 QString FileSystemText(const std::string& path) {
     return QFile::decodeName(QByteArray::fromStdString(path));
+}
+
+// No device path is longer than the system's path limit; a longer name is not one.
+constexpr size_t PortNameMax = PATH_MAX - 1;
+
+// What the operator is told when the settings file is there but cannot be used.
+QString UnreadableIniText(const QString& fileName, const TIniFile& ini) {
+    QString reason;
+    switch (ini.Problem()) {
+    case TIniFile::TProblem::NotAFile:
+        reason = QStringLiteral("Není to obyčejný soubor.");
+        break;
+    case TIniFile::TProblem::TooLarge:
+        reason = QStringLiteral("Soubor je větší než %1 KiB.").arg(TIniFile::MaxFileSize / 1024);
+        break;
+    default:
+        reason = FromCp1250(SystemErrorText(ini.ProblemError()));
+        break;
+    }
+    return QStringLiteral("Nastavení nelze načíst ze souboru\n%1\n%2\n"
+                          "Platí výchozí nastavení a soubor se při ukončení nepřepíše.")
+        .arg(QDir::toNativeSeparators(fileName), reason);
 }
 
 } // namespace
@@ -73,6 +99,20 @@ void TfVarnik::LoadPortSettings(const QString& fileName) {
     const TIniFile ini(FileSystemName(fileName));
     PortName = ini.ReadString(PortSection, NameKey, DefaultPortName);
     BaudRate = ini.ReadInteger(PortSection, BaudrateKey, DefaultBaudRate);
+    QString word;
+    if (ini.Unreadable())
+        word = UnreadableIniText(fileName, ini);
+    if (PortName.size() > PortNameMax) {
+        PortName = DefaultPortName;
+        word = QStringLiteral("Název portu v souboru nastavení\n%1\nje delší než %2 znaků; "
+                              "platí výchozí %3.")
+                   .arg(QDir::toNativeSeparators(fileName))
+                   .arg(PortNameMax)
+                   .arg(QLatin1String(DefaultPortName));
+    }
+    // Said once the main window is up, so that the box stands over it.
+    if (!word.isEmpty())
+        QTimer::singleShot(0, this, [this, word] { ShowError(word, this); });
 }
 
 void TfVarnik::SavePortSettings(const QString& fileName) {

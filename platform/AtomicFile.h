@@ -1,6 +1,13 @@
 #pragma once
-// Writes a file so that it is never left half-written: the data goes to a temporary file beside
-// the target, which replaces the target only once it is complete and flushed.
+// Writes a file as opening the target for writing would, without ever leaving it half-written
+// where that can be helped: the data goes to a temporary file beside the target, which replaces
+// the target only once it is complete and flushed. Symbolic links are followed to the real file,
+// and the replacement keeps the old file's mode, owner, group and access list.
+//
+// Where a replacement could not be told from the old file by nothing but its contents (a hard
+// link, an owner this user may not give away, a device or FIFO) or no temporary file can be made
+// beside a target that is itself writable (a folder without write access), the target is written
+// in place instead: truncated, written and synced. That case is not atomic.
 
 #include "platform/Exception.h"
 
@@ -18,21 +25,34 @@ public:
 
 class TAtomicFile {
 public:
-    // Creates the temporary file "<target>.XXXXXX" in the target's folder; throws
-    // EFileError(openError) when that is not possible.
-    TAtomicFile(std::string target, const std::string &openError);
+    // Checks that the target can be opened for writing and prepares the temporary file; throws
+    // EFileError(openError) before anything is written when either is not possible.
+    TAtomicFile(std::string target, const std::string& openError);
     // Removes the temporary file unless Commit succeeded.
     ~TAtomicFile();
-    TAtomicFile(const TAtomicFile &) = delete;
-    TAtomicFile &operator=(const TAtomicFile &) = delete;
+    TAtomicFile(const TAtomicFile&) = delete;
+    TAtomicFile& operator=(const TAtomicFile&) = delete;
 
-    FILE *Stream() const { return File; }
-    // Flushes, syncs, closes and renames over the target, which keeps its permissions (a new
-    // file gets 0666 less the umask); throws EFileError(writeError) on any failure, including an
-    // earlier failed write to Stream(), leaving the target as it was and removing the temporary.
-    void Commit(const std::string &writeError);
+    FILE* Stream() const { return File; }
+    // Flushes, syncs, closes and puts the data in place; a new file gets 0666 less the umask.
+    // Throws EFileError(writeError) on any failure, including an earlier failed write to
+    // Stream(); the target is then left as it was, unless it is written in place.
+    void Commit(const std::string& writeError);
+
+    // True when the data goes straight into the target (see above).
+    bool InPlace() const { return InPlace_; }
+    // The file actually written: the target with its symbolic links resolved.
+    const std::string& RealTarget() const { return Target; }
 
 private:
     std::string Target, TempName;
-    FILE *File = nullptr;
+    FILE* File = nullptr;
+    bool InPlace_ = false;
+    bool Unnamed = false; // the temporary has no name until Commit links it
+    bool Committed = false;
 };
+
+// A temporary file's name for `target`'s folder: no longer than the target's own name (or 8
+// bytes for a shorter one), so that it fits wherever the target's name does, and ending in six
+// characters for the caller to make unique. Exposed for the tests.
+std::string TemporaryName(const std::string& target);

@@ -4,6 +4,7 @@
 #include "platform/Conversions.h"
 #include "platform/Cp1250.h"
 #include "platform/Exception.h"
+#include "platform/FileRead.h"
 #include "platform/SystemError.h"
 
 #include <cerrno>
@@ -52,23 +53,42 @@ std::string FileErrorMessage(const char *what, const std::string &fileName, int 
 } // namespace
 
 TIniFile::TIniFile(std::string fileName) : FileName_(std::move(fileName)) {
-    FILE *file = std::fopen(FileName_.c_str(), "rb");
-    if (!file) {
-        Unreadable_ = errno != ENOENT;
-        return;
-    }
     std::string text;
-    char buffer[4096];
-    size_t n = 0;
-    while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0)
-        text.append(buffer, n);
-    const bool failed = std::ferror(file) != 0;
-    std::fclose(file);
-    if (failed) {
-        Unreadable_ = true;
-        return;
+    switch (ReadRegularFile(FileName_, MaxFileSize, text, ProblemError_)) {
+    case TFileRead::Read:
+        SetText(text);
+        break;
+    case TFileRead::Missing:
+        break;
+    case TFileRead::NotAFile:
+        Problem_ = TProblem::NotAFile;
+        break;
+    case TFileRead::TooLarge:
+        Problem_ = TProblem::TooLarge;
+        break;
+    case TFileRead::Failed:
+        Problem_ = TProblem::SystemError;
+        break;
     }
-    SetText(text);
+}
+
+TIniFile::TEntry TIniFile::ParseEntry(std::string_view line) {
+    TEntry entry;
+    entry.Line = line;
+    const size_t equals = line.find('=');
+    if (equals == std::string_view::npos)
+        return entry;
+    const std::string_view key = Trim(line.substr(0, equals));
+    if (key.empty() || IsCommentStart(key.front()))
+        return entry;
+    const std::string_view value = Trim(line.substr(equals + 1));
+    entry.KeyBegin = static_cast<uint32_t>(key.data() - line.data());
+    entry.KeyLength = static_cast<uint32_t>(key.size());
+    // An empty value sits where a written one would go: after the blanks that follow the '='.
+    entry.ValueBegin =
+        static_cast<uint32_t>(value.empty() ? line.size() : value.data() - line.data());
+    entry.ValueLength = static_cast<uint32_t>(value.size());
+    return entry;
 }
 
 void TIniFile::SetText(std::string_view text) {
@@ -76,6 +96,10 @@ void TIniFile::SetText(std::string_view text) {
     TSection preamble;
     preamble.Preamble = true;
     Sections.push_back(std::move(preamble));
+    constexpr std::string_view Bom = "\xEF\xBB\xBF";
+    ByteOrderMark = text.substr(0, Bom.size()) == Bom;
+    if (ByteOrderMark)
+        text.remove_prefix(Bom.size());
 
     while (!text.empty()) {
         const size_t end = text.find('\n');
@@ -94,32 +118,19 @@ void TIniFile::SetText(std::string_view text) {
             Sections.push_back(std::move(section));
             continue;
         }
-        TEntry entry;
-        const size_t equals = line.find('=');
-        const std::string_view key =
-            equals == std::string_view::npos ? std::string_view() : Trim(line.substr(0, equals));
-        if (!key.empty() && !IsCommentStart(key.front())) {
-            entry.Key = key;
-            entry.Value = line.substr(equals + 1);
-        } else {
-            entry.Line = line;
-        }
-        Sections.back().Entries.push_back(std::move(entry));
+        Sections.back().Entries.push_back(ParseEntry(line));
     }
     if (Sections.front().Entries.empty())
         Sections.erase(Sections.begin());
 }
 
 std::string TIniFile::Text() const {
-    std::string text;
+    std::string text = ByteOrderMark ? "\xEF\xBB\xBF" : "";
     for (const TSection &section : Sections) {
         if (!section.Preamble)
             text += (section.Header.empty() ? "[" + section.Name + "]" : section.Header) + "\n";
         for (const TEntry &entry : section.Entries) {
-            if (entry.Key.empty())
-                text += entry.Line;
-            else
-                text += entry.Key + "=" + entry.Value;
+            text += entry.Line;
             text += '\n';
         }
     }
@@ -141,8 +152,8 @@ std::string TIniFile::ReadString(const std::string &section, const std::string &
                                  const std::string &defaultValue) const {
     if (const TSection *s = FindSection(section))
         for (const TEntry &entry : s->Entries)
-            if (!entry.Key.empty() && SameText(entry.Key, key))
-                return entry.Value;
+            if (entry.IsKey() && SameText(entry.Key(), key))
+                return std::string(entry.Value());
     return defaultValue;
 }
 
@@ -176,18 +187,18 @@ void TIniFile::WriteString(const std::string &section, const std::string &key,
     // usually separate it from the next section.
     auto insertAt = s->Entries.begin();
     for (auto it = s->Entries.begin(); it != s->Entries.end(); ++it) {
-        if (it->Key.empty())
+        if (!it->IsKey())
             continue;
-        if (SameText(it->Key, key)) {
-            it->Value = value;
+        if (SameText(it->Key(), key)) {
+            // Only the value changes; the key's spelling and the blanks around stay.
+            const std::string line = it->Line.substr(0, it->ValueBegin) + value +
+                                     it->Line.substr(it->ValueBegin + it->ValueLength);
+            *it = ParseEntry(line);
             return;
         }
         insertAt = it + 1;
     }
-    TEntry entry;
-    entry.Key = key;
-    entry.Value = value;
-    s->Entries.insert(insertAt, std::move(entry));
+    s->Entries.insert(insertAt, ParseEntry(key + "=" + value));
 }
 
 void TIniFile::WriteInteger(const std::string &section, const std::string &key, int value) {

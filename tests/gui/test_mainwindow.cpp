@@ -29,9 +29,12 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include <climits>
 #include <memory>
 #include <stdexcept>
 #include <utility>
+
+#include <sys/stat.h>
 
 // A class derived from the dataset window is not a dataset window to "Uložit jako".
 class TfDataSetDerived : public TfDataSet {
@@ -415,17 +418,76 @@ private slots:
         QCOMPARE(Ini->Read(), QByteArray("[Port]\nName=untouched\n"));
     }
 
+    // Whatever stands in the file's place, the window comes up with the defaults, the operator is
+    // told why, and the thing is left alone at exit.
+    void unreadableIniLeftAlone_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("folder") << "folder" << QStringLiteral("Není to obyčejný soubor.");
+        QTest::newRow("FIFO") << "fifo" << QStringLiteral("Není to obyčejný soubor.");
+        QTest::newRow("/dev/zero") << "device" << QStringLiteral("Není to obyčejný soubor.");
+        QTest::newRow("10 MB") << "large" << QStringLiteral("Soubor je větší než 1024 KiB.");
+    }
     void unreadableIniLeftAlone() {
-        // A folder where the file should be: it exists but cannot be read.
-        QVERIFY(QDir(Ini->Folder()).mkdir(QStringLiteral("varnik.ini")));
-        Open();
-        QCOMPARE(Window->PortName, std::string("COM1"));
-        QCOMPARE(Window->BaudRate, 460800);
+        QFETCH(QString, kind);
+        QFETCH(QString, reason);
+        const QByteArray path = QFile::encodeName(Ini->Path());
+        const QByteArray large = "[Port]\nName=COM7\n" + QByteArray(10 << 20, ';');
+        if (kind == "folder")
+            QVERIFY(QDir(Ini->Folder()).mkdir(QStringLiteral("varnik.ini")));
+        else if (kind == "fifo")
+            QCOMPARE(mkfifo(path.constData(), 0644), 0);
+        else if (kind == "device")
+            QVERIFY(QFile::link(QStringLiteral("/dev/zero"), Ini->Path()));
+        else
+            Ini->Write(large);
+
         TBoxSeen box;
         TModalWatcher watcher(PressFirstButton(box));
+        Open();
+        QTRY_VERIFY(box.Seen);
+        QCOMPARE(box.Title, QStringLiteral("Error"));
+        QCOMPARE(box.Format, Qt::PlainText);
+        QCOMPARE(box.Text, QStringLiteral("Nastavení nelze načíst ze souboru\n") + Ini->Path() +
+                               "\n" + reason +
+                               "\nPlatí výchozí nastavení a soubor se při ukončení nepřepíše.");
+        QCOMPARE(Window->PortName, std::string("COM1"));
+        QCOMPARE(Window->BaudRate, 460800);
+
+        TBoxSeen atExit;
+        TModalWatcher exitWatcher(PressFirstButton(atExit));
         Window->close();
-        QVERIFY(!box.Seen);
-        QVERIFY(QFileInfo(Ini->Path()).isDir());
+        QVERIFY(!atExit.Seen);
+        const QFileInfo info(Ini->Path());
+        if (kind == "folder")
+            QVERIFY(info.isDir());
+        else if (kind == "fifo")
+            QVERIFY(!info.isFile() && info.exists());
+        else if (kind == "device")
+            QCOMPARE(info.symLinkTarget(), QStringLiteral("/dev/zero"));
+        else
+            QVERIFY(Ini->Read() == large);
+    }
+
+    // A name longer than any path the system takes is not a port name.
+    void hugePortNameGivesTheDefault() {
+        Ini->Write("[Port]\nName=" + QByteArray(512 * 1024, 'x') + "\nBaudrate=9600\n");
+        TBoxSeen box;
+        TModalWatcher watcher(PressFirstButton(box));
+        Open();
+        QTRY_VERIFY(box.Seen);
+        QCOMPARE(box.Title, QStringLiteral("Error"));
+        QCOMPARE(box.Text, QStringLiteral("Název portu v souboru nastavení\n") + Ini->Path() +
+                               QStringLiteral("\nje delší než %1 znaků; platí výchozí COM1.")
+                                   .arg(PATH_MAX - 1));
+        QCOMPARE(Window->PortName, std::string("COM1"));
+        QCOMPARE(Window->BaudRate, 9600);
+        // The longest path the system takes is still a name.
+        Window.reset();
+        const std::string longest(PATH_MAX - 1, 'y');
+        Ini->Write(QByteArray("[Port]\nName=") + longest.c_str() + "\n");
+        Open();
+        QCOMPARE(Window->PortName, longest);
     }
 
     void failedSaveIsReportedAndWindowCloses() {

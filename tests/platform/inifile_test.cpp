@@ -1,5 +1,6 @@
-// TIniFile: reading and writing the port settings, strict integers with defaults, and a write
-// that keeps what it does not know and never leaves a broken file when it fails.
+// TIniFile: reading and writing the port settings, blanks around keys and values, strict integers
+// with defaults, a byte-order mark, files that are no settings file (a FIFO, a device, a huge
+// file), and a write that keeps what it does not know and never leaves a broken file when it fails.
 
 #include "FileFailures.h"
 #include "TempFolder.h"
@@ -7,8 +8,14 @@
 #include "platform/Exception.h"
 #include "platform/IniFile.h"
 
+#include <chrono>
 #include <gtest/gtest.h>
 #include <string>
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -58,18 +65,18 @@ TEST_F(IniFileTest, WhatItDoesNotKnowSurvivesAWrite) {
                                        "Retries=3\n"
                                        "\n"
                                        "[Operator]\n"
-                                       "Name= Jan Nov\xE1k \n"
+                                       "Name = Jan Nov\xE1k \n"
                                        "# a comment\n"
                                        "just some text\n"
                                        "Shift=2\n");
     TIniFile again(Path);
     EXPECT_EQ(again.ReadString("Port", "Name", ""), "/dev/ttyUSB0");
     EXPECT_EQ(again.ReadInteger("Port", "Baudrate", 0), 115200);
-    EXPECT_EQ(again.ReadString("Operator", "Name", ""), " Jan Nov\xE1k ");
+    EXPECT_EQ(again.ReadString("Operator", "Name", ""), "Jan Nov\xE1k");
     EXPECT_EQ(again.ReadInteger("Operator", "Shift", 0), 2);
 }
 
-TEST_F(IniFileTest, NamesIgnoreCaseAndValuesStayAsWritten) {
+TEST_F(IniFileTest, NamesIgnoreCaseAndLinesStayAsWritten) {
     TIniFile ini(Path);
     ini.SetText("[port]\nNAME=com2\n  Baudrate  =9600\nEmpty=\n[Other]\nName=x\n");
     EXPECT_EQ(ini.ReadString("Port", "Name", ""), "com2");
@@ -81,7 +88,7 @@ TEST_F(IniFileTest, NamesIgnoreCaseAndValuesStayAsWritten) {
     ini.WriteString("PORT", "name", "COM3");
     EXPECT_EQ(ini.ReadString("Port", "Name", ""), "COM3");
     EXPECT_EQ(ini.ReadString("Other", "Name", ""), "x");
-    EXPECT_EQ(ini.Text(), "[port]\nNAME=COM3\nBaudrate=9600\nEmpty=\n[Other]\nName=x\n");
+    EXPECT_EQ(ini.Text(), "[port]\nNAME=COM3\n  Baudrate  =9600\nEmpty=\n[Other]\nName=x\n");
 }
 
 struct TIntegerCase {
@@ -100,8 +107,10 @@ TEST_P(IniIntegerTest, NotAnIntegerGivesTheDefault) {
 INSTANTIATE_TEST_SUITE_P(Values, IniIntegerTest,
                          testing::Values(TIntegerCase{"115200", 115200}, TIntegerCase{"+7", 7},
                                          TIntegerCase{"-5", -5}, TIntegerCase{"fast", 460800},
-                                         TIntegerCase{"", 460800}, TIntegerCase{" 9600", 460800},
-                                         TIntegerCase{"9600 ", 460800}, TIntegerCase{"1e3", 460800},
+                                         TIntegerCase{"", 460800}, TIntegerCase{" 9600", 9600},
+                                         TIntegerCase{"9600 ", 9600},
+                                         TIntegerCase{"\t9600\t", 9600},
+                                         TIntegerCase{"96 00", 460800}, TIntegerCase{"1e3", 460800},
                                          TIntegerCase{"0x10", 460800},
                                          TIntegerCase{"99999999999", 460800}));
 
@@ -119,29 +128,57 @@ TEST_F(IniFileTest, TextsThatWouldChangeTheFilesStructureAreRefused) {
     EXPECT_THROW(ini.WriteString("Po]rt", "Name", "x"), Exception);
     EXPECT_THROW(ini.WriteString("Port\n", "Name", "x"), Exception);
     EXPECT_EQ(ini.Text(), before);
-    // A value may hold anything else, '=' and brackets included.
+    // A value may hold anything else, '=' and brackets included; blanks around it do not count.
     ini.WriteString("Port", "Name", " [a]=b;c ");
     TIniFile again("unused.ini");
     again.SetText(ini.Text());
-    EXPECT_EQ(again.ReadString("Port", "Name", ""), " [a]=b;c ");
+    EXPECT_EQ(again.ReadString("Port", "Name", ""), "[a]=b;c");
 }
 
-TEST_F(IniFileTest, UnwritableFolderThrowsAndLeavesTheOldFileWhole) {
-    const std::string old = "[Port]\nName=COM4\nBaudrate=9600\n[Hand]\nx=1\n";
-    TTempFolder::Write(Path, old);
+TEST_F(IniFileTest, UnwritableFolderWritesTheFileInPlaceOrThrowsForANewOne) {
+    TTempFolder::Write(Path, "[Port]\nName=COM4\nBaudrate=9600\n[Hand]\nx=1\n");
     TIniFile ini(Path);
     ini.WriteString("Port", "Name", "COM5");
+    const std::string fresh = Folder.File("new.ini");
+    TIniFile created(fresh);
+    created.WriteString("Port", "Name", "COM6");
     TReadOnlyFolder readOnly(Folder.Path.string());
     if (!readOnly.Active())
         GTEST_SKIP() << "cannot make a folder read-only here";
+    ini.UpdateFile();
+    EXPECT_EQ(TTempFolder::Read(Path), "[Port]\nName=COM5\nBaudrate=9600\n[Hand]\nx=1\n");
     try {
-        ini.UpdateFile();
+        created.UpdateFile();
         ADD_FAILURE() << "written";
     } catch (const Exception &e) {
-        EXPECT_EQ(e.Message.rfind("Cannot create file \"" + Path + "\". ", 0), 0u) << e.Message;
+        EXPECT_EQ(e.Message.rfind("Cannot create file \"" + fresh + "\". ", 0), 0u) << e.Message;
     }
-    EXPECT_EQ(TTempFolder::Read(Path), old);
     EXPECT_EQ(Folder.Names(), std::vector<std::string>{"varnik.ini"});
+}
+
+// "Baudrate = 9600" is 9600 and "Name = COM3" is COM3, as Windows reads them.
+TEST_F(IniFileTest, BlanksAroundKeysAndValuesDoNotCount) {
+    TIniFile ini(Path);
+    ini.SetText("[Port]\nName = COM3\n\tBaudrate\t=\t9600  \nEmpty =   \n");
+    EXPECT_EQ(ini.ReadString("Port", "Name", ""), "COM3");
+    EXPECT_EQ(ini.ReadInteger("Port", "Baudrate", 460800), 9600);
+    EXPECT_EQ(ini.ReadString("Port", "Empty", "default"), "");
+    // Writing a key replaces its value only; the line's own blanks stay, as do other lines.
+    ini.WriteString("Port", "Name", "/dev/ttyUSB0");
+    ini.WriteString("Port", "Empty", "x");
+    EXPECT_EQ(ini.Text(), "[Port]\nName = /dev/ttyUSB0\n\tBaudrate\t=\t9600  \nEmpty =   x\n");
+    EXPECT_EQ(ini.ReadString("Port", "Empty", ""), "x");
+}
+
+TEST_F(IniFileTest, ALeadingByteOrderMarkIsSkippedAndKept) {
+    TTempFolder::Write(Path, "\xEF\xBB\xBF[Port]\r\nName=COM3\r\nBaudrate=9600\r\n");
+    TIniFile ini(Path);
+    EXPECT_EQ(ini.ReadString("Port", "Name", "COM1"), "COM3");
+    EXPECT_EQ(ini.ReadInteger("Port", "Baudrate", 460800), 9600);
+    ini.WriteString("Port", "Name", "COM4");
+    ini.UpdateFile();
+    // One [Port] section, not a second one appended.
+    EXPECT_EQ(TTempFolder::Read(Path), "\xEF\xBB\xBF[Port]\nName=COM4\nBaudrate=9600\n");
 }
 
 TEST_F(IniFileTest, FullDiskThrowsAndLeavesTheOldFileWhole) {
@@ -172,6 +209,50 @@ TEST_F(IniFileTest, ExistingButUnreadableFileIsFlagged) {
     EXPECT_THROW(ini.UpdateFile(), Exception);
     EXPECT_TRUE(std::filesystem::is_directory(Path));
 }
+
+#ifndef _WIN32
+
+// Whatever stands in the file's place, the start neither blocks nor runs out of memory: anything
+// but a regular file of a sane size is unreadable, so the defaults apply and it is left alone.
+TEST_F(IniFileTest, WhatIsNoSettingsFileIsUnreadable) {
+    using TProblem = TIniFile::TProblem;
+    ASSERT_EQ(mkfifo(Path.c_str(), 0644), 0); // a FIFO nobody writes to
+    const auto start = std::chrono::steady_clock::now();
+    TIniFile fifo(Path);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    EXPECT_EQ(fifo.Problem(), TProblem::NotAFile);
+    EXPECT_TRUE(fifo.Unreadable());
+    std::filesystem::remove(Path);
+
+    for (const char *device : {"/dev/zero", "/dev/urandom", "/dev/full"}) {
+        std::filesystem::create_symlink(device, Path);
+        TIniFile ini(Path);
+        EXPECT_EQ(ini.Problem(), TProblem::NotAFile) << device;
+        EXPECT_EQ(ini.ReadString("Port", "Name", "COM1"), "COM1");
+        std::filesystem::remove(Path);
+    }
+
+    // The limit itself is read; one byte more is too large (a hole costs no disk).
+    TTempFolder::Write(Path, "[Port]\nName=COM3\n");
+    std::filesystem::resize_file(Path, TIniFile::MaxFileSize);
+    TIniFile largest(Path);
+    EXPECT_EQ(largest.Problem(), TProblem::None);
+    EXPECT_EQ(largest.ReadString("Port", "Name", ""), "COM3");
+    std::filesystem::resize_file(Path, TIniFile::MaxFileSize + 1);
+    TIniFile tooLarge(Path);
+    EXPECT_EQ(tooLarge.Problem(), TProblem::TooLarge);
+    EXPECT_EQ(tooLarge.ReadString("Port", "Name", "COM1"), "COM1");
+    EXPECT_EQ(std::filesystem::file_size(Path), TIniFile::MaxFileSize + 1);
+
+    if (geteuid() != 0) { // root reads any file
+        ASSERT_EQ(chmod(Path.c_str(), 0), 0);
+        TIniFile forbidden(Path);
+        EXPECT_EQ(forbidden.Problem(), TProblem::SystemError);
+        EXPECT_EQ(forbidden.ProblemError(), EACCES);
+    }
+}
+
+#endif
 
 TEST_F(IniFileTest, LinesBeforeTheFirstSectionAndDuplicatesAreKept) {
     TIniFile ini(Path);

@@ -19,6 +19,8 @@
 #include <random>
 #include <sstream>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -185,6 +187,35 @@ TEST(SaveToCsvTest, AFileThatCannotBeCreatedIsReportedAndNothingWritten) {
         EXPECT_EQ(error.Message, "Soubor nelze vytvo\xF8it");
     }
     EXPECT_EQ(folder.Entries(), 0u);
+}
+
+// The export behaves as opening the file for writing would: a read-only file is refused and stays
+// as it was; a writable file in a folder that cannot be written is written all the same. Root
+// ignores permissions, so this runs where the tests run as another user.
+TEST(SaveToCsvTest, PermissionsDecideAsOpeningTheFileWould) {
+    if (geteuid() == 0)
+        GTEST_SKIP() << "root ignores file permissions; the unprivileged run covers this";
+    TempFolder folder;
+    const std::string readOnly = folder.File("read-only.csv");
+    Write(readOnly, "kept\r\n");
+    ASSERT_EQ(chmod(readOnly.c_str(), 0444), 0);
+    try {
+        SaveToCsv(Samples(3), readOnly);
+        ADD_FAILURE() << "written";
+    } catch (const Exception& error) {
+        EXPECT_EQ(error.Message, "Soubor nelze vytvo\xF8it");
+    }
+    EXPECT_EQ(Read(readOnly), "kept\r\n");
+
+    const std::string writable = folder.File("writable.csv");
+    Write(writable, "an older and longer export\r\n");
+    ASSERT_EQ(chmod(folder.Path.c_str(), 0555), 0);
+    SaveToCsv({Sample(NewYearsEve, 1.5f)}, writable);
+    const std::string written = Read(writable);
+    EXPECT_THROW(SaveToCsv(Samples(1), folder.File("new.csv")), Exception);
+    ASSERT_EQ(chmod(folder.Path.c_str(), 0755), 0);
+    EXPECT_EQ(written, "2008.12.31 23:59:58.07;0;0;0;0;1.500\r\n");
+    EXPECT_EQ(folder.Entries(), 2u);
 }
 
 // Writes beyond `bytes` fail with EFBIG, as on a full disk; SIGXFSZ is ignored meanwhile. Works

@@ -1,0 +1,273 @@
+// TAtomicFile on POSIX. The temporary file is made unnamed (O_TMPFILE) where the file system
+// allows, and given a name only once it is complete, so that a process killed while writing
+// leaves nothing behind.
+
+#include "platform/AtomicFile.h"
+
+#include <cerrno>
+#include <climits>
+#include <fcntl.h>
+#include <random>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+const char* const AccessListAttribute = "system.posix_acl_access";
+
+// umask() can only be read by setting it, which would race with files created meanwhile by
+// another thread; Linux shows it in /proc instead.
+mode_t CurrentUmask() {
+    if (FILE* status = std::fopen("/proc/self/status", "re")) {
+        char line[256];
+        unsigned mask = 0;
+        bool found = false;
+        while (!found && std::fgets(line, sizeof line, status))
+            found = std::sscanf(line, "Umask: %o", &mask) == 1;
+        std::fclose(status);
+        if (found)
+            return static_cast<mode_t>(mask);
+    }
+    const mode_t mask = umask(022);
+    umask(mask);
+    return mask;
+}
+
+std::string FolderOf(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// Follows symbolic links to the file that opening `path` would reach; a dangling link gives the
+// path it points to, where opening with O_CREAT would create the file.
+std::string ResolveLinks(std::string path, const std::string& openError) {
+    for (int hop = 0; hop < 40; ++hop) {
+        struct stat st {};
+        if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+            return path;
+        std::vector<char> link(static_cast<size_t>(st.st_size > 0 ? st.st_size : PATH_MAX) + 1);
+        const ssize_t n = readlink(path.c_str(), link.data(), link.size());
+        if (n < 0 || static_cast<size_t>(n) >= link.size())
+            throw EFileError(openError, n < 0 ? errno : ENAMETOOLONG);
+        const std::string to(link.data(), static_cast<size_t>(n));
+        path = to.front() == '/' ? to : FolderOf(path) + "/" + to;
+    }
+    throw EFileError(openError, ELOOP);
+}
+
+std::string RandomSuffix() {
+    static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    static std::mt19937 generator{std::random_device{}()};
+    std::uniform_int_distribution<size_t> pick(0, sizeof letters - 2);
+    std::string suffix(6, 'X');
+    for (char& c : suffix)
+        c = letters[pick(generator)];
+    return suffix;
+}
+
+// A fresh name from a TemporaryName pattern.
+std::string UniqueName(const std::string& pattern) {
+    return pattern.substr(0, pattern.size() - 6) + RandomSuffix();
+}
+
+bool FolderRefused(int error) {
+    return error == EACCES || error == EPERM || error == EROFS;
+}
+
+// Makes the rename itself durable; a failure here loses nothing that the rename did not already
+// guarantee, so it is not reported.
+void SyncFolder(const std::string& target) {
+    const int fd = open(FolderOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        fsync(fd);
+        close(fd);
+    }
+}
+
+// Gives the temporary file what the old one had: owner and group first (a change of owner clears
+// the set-user-ID bits), then the mode, then the access list. False when this user may not.
+bool CopyAttributes(int from, const struct stat& old, int to) {
+    struct stat now {};
+    if (fstat(to, &now) != 0)
+        return false;
+    if ((now.st_uid != old.st_uid || now.st_gid != old.st_gid) &&
+        fchown(to, old.st_uid, old.st_gid) != 0)
+        return false;
+    if (fchmod(to, old.st_mode & 07777) != 0)
+        return false;
+    const ssize_t size = fgetxattr(from, AccessListAttribute, nullptr, 0);
+    if (size < 0)
+        return errno == ENODATA || errno == ENOTSUP;
+    std::vector<char> list(static_cast<size_t>(size));
+    const ssize_t got = fgetxattr(from, AccessListAttribute, list.data(), list.size());
+    return got >= 0 &&
+           fsetxattr(to, AccessListAttribute, list.data(), static_cast<size_t>(got), 0) == 0;
+}
+
+// An unnamed file in `folder`, or -1 with errno; ENOTSUP-like errors mean the file system cannot.
+int CreateUnnamed(const std::string& folder) {
+#ifdef O_TMPFILE
+    return open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+#else
+    (void)folder;
+    errno = EOPNOTSUPP;
+    return -1;
+#endif
+}
+
+bool UnnamedUnsupported(int error) {
+    return error == EOPNOTSUPP || error == EISDIR || error == EINVAL || error == ENOENT;
+}
+
+// Gives the unnamed file `fd` a name in its folder: linkat with AT_EMPTY_PATH needs a privilege,
+// the /proc link of the descriptor does not.
+bool LinkUnnamed(int fd, const std::string& name) {
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0)
+        return true;
+    if (errno == EEXIST)
+        return false;
+    return linkat(fd, "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH) == 0;
+}
+
+} // namespace
+
+TAtomicFile::TAtomicFile(std::string target, const std::string& openError)
+    : Target(ResolveLinks(std::move(target), openError)) {
+    // The same check as opening the target for writing: a read-only file, a folder in its
+    // place, a FIFO without a reader are refused before anything is written.
+    int targetFd = open(Target.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (targetFd < 0 && errno != ENOENT)
+        throw EFileError(openError, errno);
+    struct stat old {};
+    const bool exists = targetFd >= 0;
+    if (exists) {
+        if (fstat(targetFd, &old) != 0 || fcntl(targetFd, F_SETFL, 0) != 0) {
+            const int error = errno;
+            close(targetFd);
+            throw EFileError(openError, error);
+        }
+        // Replacing would split a hard link or swap a device for a file.
+        InPlace_ = !S_ISREG(old.st_mode) || old.st_nlink > 1;
+    }
+
+    int fd = -1;
+    if (!InPlace_) {
+        const std::string pattern = TemporaryName(Target);
+        fd = CreateUnnamed(FolderOf(Target));
+        Unnamed = fd >= 0;
+        if (fd < 0 && UnnamedUnsupported(errno)) {
+            std::vector<char> name(pattern.begin(), pattern.end());
+            name.push_back('\0');
+            fd = mkostemp(name.data(), O_CLOEXEC);
+            if (fd >= 0)
+                TempName = name.data();
+        }
+        const int error = errno;
+        if (fd < 0 && !(exists && FolderRefused(error))) {
+            if (exists)
+                close(targetFd);
+            throw EFileError(openError, error);
+        }
+        bool attributes = fd >= 0;
+        if (attributes && exists)
+            attributes = CopyAttributes(targetFd, old, fd);
+        else if (attributes && !Unnamed)
+            attributes = fchmod(fd, 0666 & ~CurrentUmask()) == 0; // not mkstemp's 0600
+        if (fd >= 0 && !attributes) {
+            // A replacement that would change hands; write the file itself instead.
+            close(fd);
+            fd = -1;
+            if (!TempName.empty())
+                unlink(TempName.c_str());
+            TempName.clear();
+            Unnamed = false;
+            if (!exists)
+                throw EFileError(openError, errno);
+        }
+        InPlace_ = fd < 0;
+    }
+
+    if (InPlace_) {
+        // Not atomic: from here on the target holds only what has been written.
+        if (S_ISREG(old.st_mode) && ftruncate(targetFd, 0) != 0) {
+            const int error = errno;
+            close(targetFd);
+            throw EFileError(openError, error);
+        }
+        fd = targetFd;
+        targetFd = -1;
+    }
+    if (targetFd >= 0)
+        close(targetFd);
+
+    File = fdopen(fd, "wb");
+    if (!File) {
+        const int error = errno;
+        close(fd);
+        if (!TempName.empty())
+            unlink(TempName.c_str());
+        TempName.clear();
+        throw EFileError(openError, error);
+    }
+}
+
+TAtomicFile::~TAtomicFile() {
+    if (File)
+        std::fclose(File);
+    if (!TempName.empty())
+        unlink(TempName.c_str());
+}
+
+void TAtomicFile::Commit(const std::string& writeError) {
+    if (!File || Committed)
+        throw EFileError(writeError, EBADF);
+
+    const auto fail = [&](int error) {
+        if (File)
+            std::fclose(File);
+        File = nullptr;
+        if (!TempName.empty())
+            unlink(TempName.c_str());
+        TempName.clear();
+        Committed = true;
+        throw EFileError(writeError, error);
+    };
+
+    // A failed fwrite sets the error flag even when a later flush happens to succeed; its errno is
+    // the best reason there is.
+    if (std::ferror(File))
+        fail(errno != 0 ? errno : EIO);
+    if (std::fflush(File) != 0)
+        fail(errno);
+    const int fd = fileno(File);
+    // A device or FIFO written in place may not sync; its data has gone out all the same.
+    if (fsync(fd) != 0 && !(InPlace_ && (errno == EINVAL || errno == EROFS)))
+        fail(errno);
+
+    if (Unnamed) {
+        const std::string pattern = TemporaryName(Target);
+        for (int attempt = 0; TempName.empty(); ++attempt) {
+            const std::string name = UniqueName(pattern);
+            if (LinkUnnamed(fd, name))
+                TempName = name;
+            else if (errno != EEXIST || attempt >= 100)
+                fail(errno);
+        }
+    }
+    FILE* file = File;
+    File = nullptr;
+    if (std::fclose(file) != 0)
+        fail(errno);
+    if (!InPlace_) {
+        if (std::rename(TempName.c_str(), Target.c_str()) != 0)
+            fail(errno);
+        TempName.clear();
+        SyncFolder(Target);
+    }
+    Committed = true;
+}

@@ -1,0 +1,141 @@
+// TAtomicFile on Windows: a named temporary file beside the target, moved over it on Commit.
+// Windows refuses to replace a read-only file or one that another program holds open without
+// sharing it, but only at the final move; the target is therefore opened for writing first, so
+// that such a file is refused before anything is written, as opening it would be.
+
+#include "platform/AtomicFile.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <io.h>
+#include <share.h>
+#include <sys/stat.h>
+#include <vector>
+#include <windows.h>
+
+namespace {
+
+int ErrnoOf(DWORD error) {
+    switch (error) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+        return ENOENT;
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+        return EBUSY;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+        return ENOSPC;
+    case ERROR_FILENAME_EXCED_RANGE:
+        return ENAMETOOLONG;
+    default:
+        return EACCES;
+    }
+}
+
+// True when the target exists and can be opened for writing as fopen would open it; throws
+// for a target that exists but cannot.
+bool CheckTarget(const std::string& target, const std::string& openError) {
+    const HANDLE handle =
+        CreateFileA(target.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        const DWORD error = GetLastError();
+        if (error == ERROR_FILE_NOT_FOUND)
+            return false;
+        throw EFileError(openError, ErrnoOf(error));
+    }
+    CloseHandle(handle);
+    return true;
+}
+
+FILE* CreateTemp(std::string& name) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::vector<char> pattern(name.begin(), name.end());
+        pattern.push_back('\0');
+        if (_mktemp_s(pattern.data(), pattern.size()) != 0)
+            return nullptr;
+        int fd = -1;
+        if (_sopen_s(&fd, pattern.data(), _O_CREAT | _O_EXCL | _O_WRONLY | _O_BINARY, _SH_DENYWR,
+                     _S_IREAD | _S_IWRITE) == 0) {
+            name = pattern.data();
+            FILE* file = _fdopen(fd, "wb");
+            if (!file) {
+                const int error = errno;
+                _close(fd);
+                _unlink(name.c_str());
+                errno = error;
+            }
+            return file;
+        }
+        if (errno != EEXIST)
+            return nullptr;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+TAtomicFile::TAtomicFile(std::string target, const std::string& openError)
+    : Target(std::move(target)) {
+    const bool exists = CheckTarget(Target, openError);
+    std::string name = TemporaryName(Target);
+    File = CreateTemp(name);
+    if (File) {
+        TempName = std::move(name);
+        return;
+    }
+    const int error = errno;
+    if (!exists || error != EACCES)
+        throw EFileError(openError, error);
+    // No file can be made in the folder, but the target can be written: in place, not atomic.
+    int fd = -1;
+    if (_sopen_s(&fd, Target.c_str(), _O_WRONLY | _O_TRUNC | _O_BINARY, _SH_DENYNO, 0) != 0)
+        throw EFileError(openError, errno);
+    File = _fdopen(fd, "wb");
+    if (!File) {
+        const int fdopenError = errno;
+        _close(fd);
+        throw EFileError(openError, fdopenError);
+    }
+    InPlace_ = true;
+}
+
+TAtomicFile::~TAtomicFile() {
+    if (File)
+        std::fclose(File);
+    if (!TempName.empty())
+        std::remove(TempName.c_str());
+}
+
+void TAtomicFile::Commit(const std::string& writeError) {
+    if (!File || Committed)
+        throw EFileError(writeError, EBADF);
+
+    const auto fail = [&](int error) {
+        if (File)
+            std::fclose(File);
+        File = nullptr;
+        if (!TempName.empty())
+            std::remove(TempName.c_str());
+        TempName.clear();
+        Committed = true;
+        throw EFileError(writeError, error);
+    };
+
+    if (std::ferror(File))
+        fail(errno != 0 ? errno : EIO);
+    if (std::fflush(File) != 0 || _commit(_fileno(File)) != 0)
+        fail(errno);
+    FILE* file = File;
+    File = nullptr;
+    if (std::fclose(file) != 0)
+        fail(errno);
+    if (!InPlace_) {
+        if (!MoveFileExA(TempName.c_str(), Target.c_str(),
+                         MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+            fail(ErrnoOf(GetLastError()));
+        TempName.clear();
+    }
+    Committed = true;
+}
