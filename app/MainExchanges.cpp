@@ -3,6 +3,7 @@
 
 #include "app/uMain.h"
 #include "app/uProgress.h"
+#include "dialogs/InstrumentLink.h"
 #include "dialogs/QtText.h"
 #include "protocol/Clock.h"
 #include "protocol/CommandChannel.h"
@@ -89,4 +90,31 @@ void TfVarnik::SaveSettingsBank(uint16_t bank) {
 
 void TfVarnik::RecallSettingsBank(uint16_t bank) {
     ::RecallSettingsBank(ComPort, Progress(), bank);
+}
+
+void TfVarnik::StartAcquisition() {
+    ::StartAcquisition(ComPort);
+}
+
+void TfVarnik::AbortAcquisition() {
+    ::AbortAcquisition(ComPort);
+}
+
+void TfVarnik::EraseCard() {
+    ::EraseCard(ComPort);
+}
+
+TInstrumentLink TfVarnik::DialogLink() {
+    TInstrumentLink link;
+    link.Line = &ComPort;
+    link.IsOpen = [this] { return ComPort.Handle != InvalidHandle; };
+    link.SendCommand = [this](const std::string& command, bool check) {
+        SendCommand(command, check);
+    };
+    link.ReadInstrumentClock = [this](std::string& text) {
+        return ::ReadInstrumentClock(ComPort, text);
+    };
+    link.SetInstrumentTime = [this](TDateTime time) { SetInstrumentTime(time); };
+    link.SetInstrumentDate = [this](TDateTime date) { SetInstrumentDate(date); };
+    return link;
 }

@@ -10,7 +10,6 @@
 #include "dialogs/uTerminal.h"
 #include "platform/Conversions.h"
 #include "platform/Exception.h"
-#include "protocol/InstrumentControl.h"
 
 #include <QInputDialog>
 #include <QListWidget>
@@ -41,7 +40,7 @@ bool AskBank(QWidget* parent, const QString& caption, const QString& prompt, con
 } // namespace
 
 void TfVarnik::actTerminalExecute() {
-    auto form = CreateForm<TfTerminal>();
+    auto form = CreateForm<TfTerminal>(DialogLink());
     TGlobalForm<TfTerminal> global(fTerminal, form.get());
     CentreOver(form.get(), this);
     form->exec();
@@ -52,7 +51,7 @@ void TfVarnik::actFormatExecute() {
                       this))
         return;
     try {
-        EraseCard(ComPort);
+        EraseCard();
     } catch (const Exception& e) {
         ShowError(QStringLiteral("Nelze naformátovat kartu\n") + FromCp1250(e.Message), this);
     }
@@ -84,7 +83,7 @@ void TfVarnik::actConfigExecute() {
 }
 
 void TfVarnik::actDateTimeExecute() {
-    auto form = CreateForm<TfDateTime>();
+    auto form = CreateForm<TfDateTime>(DialogLink());
     TGlobalForm<TfDateTime> global(fDateTime, form.get());
     CentreOver(form.get(), this);
     form->exec();
@@ -115,9 +114,9 @@ void TfVarnik::actLoadSettingsExecute() {
 }
 
 void TfVarnik::actInitExecute() {
-    SendCommand(":INIT", true);
+    StartAcquisition();
 }
 
 void TfVarnik::actAbortExecute() {
-    SendCommand(":ABOR", true);
+    AbortAcquisition();
 }

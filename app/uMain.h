@@ -22,6 +22,7 @@ class QMdiSubWindow;
 class QMenu;
 class QToolBar;
 class QToolButton;
+struct TInstrumentLink;
 
 class TfVarnik : public QMainWindow {
     Q_OBJECT
@@ -80,6 +81,9 @@ public:
     void ReadErrorQueue(QStringList& lines);
     void SaveSettingsBank(uint16_t bank);
     void RecallSettingsBank(uint16_t bank);
+    void StartAcquisition();
+    void AbortAcquisition();
+    void EraseCard();
 
     // Enabling rules, asked for every action whenever the program falls idle.
     void UpdateIfConnected(QAction* action);
@@ -111,6 +115,8 @@ protected:
 private:
     enum class TUpdateRule { Always, Connected, Disconnected, DatasetOpened, ChildWindows };
 
+    // What the terminal and the clock window are handed of the instrument.
+    TInstrumentLink DialogLink();
     void CreateActions();
     void CreateMenus();
     void CreateToolBar();

@@ -26,7 +26,7 @@ void CentreOver(QWidget* form, const QWidget* over);
 // The forms' font: Tahoma 8 pt (11 pixels), or the closest sans face present.
 QFont FormFont();
 
-// Creates the form and, when `global` is given, points it at the form for as long as it lives.
+// Creates the form with its constructor arguments; it is released on every way out.
 template <class T, class... Args> TFormPtr<T> CreateForm(Args&&... args) {
     return TFormPtr<T>(new T(std::forward<Args>(args)...));
 }

@@ -3,14 +3,12 @@
 
 #include "dialogs/uDateTime.h"
 
-#include "app/uMain.h"
 #include "dialogs/Dialogs.h"
 #include "dialogs/FormControls.h"
 #include "dialogs/MessageBoxes.h"
 #include "dialogs/QtText.h"
 #include "platform/DateTime.h"
 #include "platform/Exception.h"
-#include "protocol/Clock.h"
 
 #include <QAction>
 #include <QFrame>
@@ -21,6 +19,7 @@
 #include <QTimer>
 
 #include <string>
+#include <utility>
 
 TfDateTime* fDateTime = nullptr;
 QDateTime (*TfDateTime::CurrentDateTime)() = &QDateTime::currentDateTime;
@@ -120,7 +119,8 @@ QTime TextToTime(const QString& text, const QLocale& locale) {
     return {};
 }
 
-TfDateTime::TfDateTime(QWidget* parent) : QDialog(parent) {
+TfDateTime::TfDateTime(TInstrumentLink link, QWidget* parent)
+    : QDialog(parent), Link(std::move(link)) {
     setObjectName(QStringLiteral("fDateTime"));
     setWindowTitle(QStringLiteral("Datum a čas"));
     setFont(FormFont());
@@ -180,12 +180,12 @@ void TfDateTime::FormShow() {
 }
 
 void TfDateTime::tGetTimer() {
-    if (!fVarnik)
+    if (!Link.ReadInstrumentClock)
         return;
     try {
         std::string text;
         // An answer that does not parse shows nothing wrong: the last text stays.
-        if (ReadInstrumentClock(fVarnik->ComPort, text))
+        if (Link.ReadInstrumentClock(text))
             lDateTime->setText(FromCp1250(text));
     } catch (const Exception&) {
         // The next tick asks again.
@@ -208,8 +208,8 @@ void TfDateTime::actSetExecute() {
     }
     TPollPause pause(tGet);
     try {
-        fVarnik->SetInstrumentTime(ToDateTime(time));
-        fVarnik->SetInstrumentDate(ToDateTime(date));
+        Link.SetInstrumentTime(ToDateTime(time));
+        Link.SetInstrumentDate(ToDateTime(date));
     } catch (const Exception& e) {
         ShowError(QStringLiteral("Nelze nastavit datum a čas\n") + FromCp1250(e.Message), this);
     }
@@ -218,10 +218,10 @@ void TfDateTime::actSetExecute() {
 void TfDateTime::actSyncExecute() {
     TPollPause pause(tGet);
     try {
-        fVarnik->SetInstrumentTime(ToDateTime(CurrentDateTime().time()));
+        Link.SetInstrumentTime(ToDateTime(CurrentDateTime().time()));
         // Read after the time was acknowledged: should midnight pass meanwhile, the instrument
         // has already moved to the new day as well.
-        fVarnik->SetInstrumentDate(ToDateTime(CurrentDateTime().date()));
+        Link.SetInstrumentDate(ToDateTime(CurrentDateTime().date()));
     } catch (const Exception& e) {
         ShowError(QStringLiteral("Nelze synchronizovat datum a čas\n") + FromCp1250(e.Message),
                   this);

@@ -1,6 +1,8 @@
 #pragma once
 // TfDateTime: watches the instrument's clock, sets it from typed values or from the computer's.
 
+#include "dialogs/InstrumentLink.h"
+
 #include <QDate>
 #include <QDateTime>
 #include <QDialog>
@@ -31,7 +33,7 @@ class TfDateTime : public QDialog {
     Q_OBJECT
 
 public:
-    explicit TfDateTime(QWidget* parent = nullptr);
+    explicit TfDateTime(TInstrumentLink link, QWidget* parent = nullptr);
 
     // The computer's local clock; tests replace it to fix "now".
     static QDateTime (*CurrentDateTime)();
@@ -53,6 +55,9 @@ public slots:
 
 protected:
     void showEvent(QShowEvent* event) override;
+
+private:
+    TInstrumentLink Link;
 };
 
 extern TfDateTime* fDateTime;

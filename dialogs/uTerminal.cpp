@@ -7,9 +7,9 @@
 
 #include "dialogs/uTerminal.h"
 
-#include "app/uMain.h"
 #include "dialogs/Dialogs.h"
 #include "dialogs/QtText.h"
+#include "serial/Line.h"
 
 #include <QApplication>
 #include <QFont>
@@ -23,6 +23,7 @@
 #include <QVBoxLayout>
 
 #include <exception>
+#include <utility>
 
 TfTerminal* fTerminal = nullptr;
 
@@ -34,10 +35,6 @@ QFont TerminalFont() {
     font.setStyleHint(QFont::Monospace);
     font.setPixelSize(11);
     return font;
-}
-
-bool PortOpen() {
-    return fVarnik && fVarnik->ComPort.Handle != InvalidHandle;
 }
 
 } // namespace
@@ -55,7 +52,8 @@ QString CaretLine(const QPlainTextEdit* memo) {
     return block.text();
 }
 
-TfTerminal::TfTerminal(QWidget* parent) : QDialog(parent) {
+TfTerminal::TfTerminal(TInstrumentLink link, QWidget* parent)
+    : QDialog(parent), Link(std::move(link)) {
     setObjectName(QStringLiteral("fTerminal"));
     setWindowTitle(QStringLiteral("Terminál"));
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -81,14 +79,18 @@ TfTerminal::TfTerminal(QWidget* parent) : QDialog(parent) {
     tReceive->start();
 }
 
+bool TfTerminal::PortOpen() const {
+    return Link.Line && Link.IsOpen && Link.IsOpen();
+}
+
 void TfTerminal::tReceiveTimer() {
     if (!PortOpen())
         return;
-    const uint32_t count = fVarnik->ComPort.InQueue();
+    const uint32_t count = Link.Line->InQueue();
     if (count == 0)
         return;
     std::string bytes(count, '\0');
-    fVarnik->ComPort.Read(bytes.data(), count);
+    Link.Line->Read(bytes.data(), count);
     AppendReceived(bytes);
 }
 
@@ -110,7 +112,7 @@ bool TfTerminal::mDataKeyPress(QKeyEvent* key) {
     QTextCursor caret = mData->textCursor();
     const bool atEnd = caret.selectionStart() == mData->document()->characterCount() - 1;
     try {
-        fVarnik->SendCommand(ToCp1250(CaretLine(mData)), false);
+        Link.SendCommand(ToCp1250(CaretLine(mData)), false);
     } catch (...) {
         // The standard report gets the failure from the event loop: Qt's key delivery does not
         // unwind cleanly, so it must not be thrown through it.

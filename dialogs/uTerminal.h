@@ -1,6 +1,8 @@
 #pragma once
 // TfTerminal: the operator types command lines and watches the instrument's raw answers.
 
+#include "dialogs/InstrumentLink.h"
+
 #include <QDialog>
 #include <QString>
 
@@ -14,7 +16,7 @@ class TfTerminal : public QDialog {
     Q_OBJECT
 
 public:
-    explicit TfTerminal(QWidget* parent = nullptr);
+    explicit TfTerminal(TInstrumentLink link, QWidget* parent = nullptr);
 
     QPlainTextEdit* mData = nullptr;
     QTimer* tReceive = nullptr;
@@ -30,7 +32,10 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    bool PortOpen() const;
     void AppendReceived(const std::string& bytes);
+
+    TInstrumentLink Link;
 };
 
 extern TfTerminal* fTerminal;
