@@ -1,16 +1,19 @@
 #!/usr/bin/env bash
 # Installs what building, running and testing Varnik needs, from Debian's packages.
-# Usage: scripts/install-deps.sh [run|test|screenshot]
+# Usage: scripts/install-deps.sh [run|test|screenshot|package]
 set -euo pipefail
 
 packages=(build-essential cmake ninja-build pkg-config qt6-base-dev librsvg2-bin
-          libgl-dev fonts-dejavu-core fonts-liberation)
+          libgl-dev fonts-dejavu-core fonts-liberation help2man)
+# Making the Debian package, installing it and checking what it installs.
+package=(dpkg-dev file lintian desktop-file-utils appstream xvfb xauth xdotool)
 case "${1:-test}" in
     run)  packages+=(xvfb xauth) ;;
     screenshot) packages+=(xvfb xauth xdotool imagemagick) ;;
+    package) packages+=("${package[@]}") ;;
     test) packages+=(libgtest-dev libgmock-dev googletest xvfb xauth clang libclang-rt-14-dev
                      g++-mingw-w64-x86-64-posix wine wine64
-                     dpkg-dev icoutils nsis zip unzip xdotool imagemagick) ;;
+                     dpkg-dev icoutils nsis zip unzip xdotool imagemagick "${package[@]}") ;;
 esac
 
 missing=()
@@ -22,5 +25,7 @@ done
 sudo=()
 [ "$(id -u)" -eq 0 ] || sudo=(sudo)
 echo "Installing: ${missing[*]}"
-"${sudo[@]}" apt-get update -qq
-DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+# Another apt-get at work holds the lock; wait for it rather than fail.
+"${sudo[@]}" apt-get -o DPkg::Lock::Timeout=600 update -qq
+DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get -o DPkg::Lock::Timeout=600 install -y -qq \
+    --no-install-recommends "${missing[@]}"

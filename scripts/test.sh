@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Sets everything up and runs every test: the normal build, the sanitizer build, the Windows port
-# backend under Wine, and a short run of each fuzz target.
+# backend under Wine, a short run of each fuzz target, and the Debian package (built, installed,
+# started and removed again).
 # Usage: scripts/test.sh [--quick]   (--quick: the normal build's tests only)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -58,5 +59,14 @@ if [ -x scripts/fuzz.sh ]; then
     echo "== fuzz targets, short run"
     scripts/fuzz.sh 20 || status=1
 fi
+echo "== Debian package: build, install, start, remove"
+package_rc=0
+scripts/package-test.sh 2>&1 | tee "$logs/package.log" || package_rc=1
+passed=$((passed + $(grep -c '^ok: ' "$logs/package.log" || true)))
+package_failed=$(grep -c '^FAILED: ' "$logs/package.log" || true)
+# A package that could not even be made counts as one failure.
+[ $package_rc -eq 1 ] && [ "$package_failed" -eq 0 ] && package_failed=1
+[ $package_rc -eq 1 ] && status=1
+failed=$((failed + package_failed))
 summary
 exit $status

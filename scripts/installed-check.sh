@@ -1,0 +1,72 @@
+#!/usr/bin/env bash
+# Run by scripts/package-test.sh on a virtual X server, as the user who would use the program:
+# the installed varnik shows its main window, keeps its settings in the user's configuration
+# folder, and reaches the installed simulator through them.
+set -euo pipefail
+
+ini="$HOME/.config/Varnik/varnik.ini"
+link="$HOME/ttyVARNIK"
+sim="" app=""
+cleanup() {
+    [ -n "$app" ] && { kill "$app" 2>/dev/null; wait "$app" 2>/dev/null; } || true
+    [ -n "$sim" ] && { kill "$sim" 2>/dev/null; wait "$sim" 2>/dev/null; } || true
+}
+trap cleanup EXIT
+fail() { echo "$*" >&2; [ -s "$HOME/app.out" ] && cat "$HOME/app.out" >&2; exit 1; }
+
+await() { # title: prints the window's id
+    local id
+    for _ in $(seq 150); do
+        id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n1 || true)
+        [ -n "$id" ] && { echo "$id"; return 0; }
+        kill -0 "$app" 2>/dev/null || return 1
+        sleep 0.1
+    done
+    return 1
+}
+start() {
+    varnik >"$HOME/app.out" 2>&1 &
+    app=$!
+    window=$(await Varnik) || fail "The main window did not appear."
+    sleep 1
+    kill -0 "$app" 2>/dev/null || fail "The program ended by itself."
+}
+quit() { # through Soubor > Konec, so that the program writes its settings as it ends
+    xdotool mousemove --window "$window" 35 8 click 1
+    sleep 0.5
+    xdotool key Down Return
+    for _ in $(seq 100); do
+        kill -0 "$app" 2>/dev/null || break
+        sleep 0.1
+    done
+    kill -0 "$app" 2>/dev/null && fail "The program did not end through Soubor > Konec."
+    wait "$app" || true
+    app=""
+}
+
+varnik-sim --demo --no-pacing --link "$link" --trace "$HOME/trace" >"$HOME/sim.out" 2>&1 &
+sim=$!
+for _ in $(seq 100); do [ -e "$link" ] && break; sleep 0.1; done
+[ -e "$link" ] || fail "The installed simulator did not start."
+
+# First start: no settings anywhere yet; the program writes them where the user's belong.
+[ ! -e "$ini" ] || fail "$ini exists before the first start."
+start
+quit
+grep -qx '\[Port\]' "$ini" || fail "No settings in $ini after the first run."
+echo "settings written to $ini"
+
+# Second start: the settings name the simulator; the program reads them and downloads the
+# catalog from it.
+printf '[Port]\nName=%s\nBaudrate=460800\n' "$link" >"$ini"
+start
+xdotool mousemove --window "$window" 14 32 click 1
+sleep 0.5
+xdotool key --window "$window" ctrl+d
+await Catalog >/dev/null || fail "The catalog did not appear: the program did not reach the simulator."
+grep -q 'DATA:CAT?' "$HOME/trace" || fail "The simulator saw no catalog query."
+xdotool key Escape
+sleep 0.5
+quit
+grep -qx "Name=$link" "$ini" || fail "The port setting did not survive the run."
+echo "the installed program read $ini and downloaded the simulator's catalog"

@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Builds the Debian package of Varnik and checks it with lintian.
+# Usage: scripts/package.sh [BUILD_DIR]   (default build-deb; the package lands in it)
+# Pass more CMake settings in VARNIK_PACKAGE_CMAKE_ARGS, e.g.
+#   VARNIK_PACKAGE_CMAKE_ARGS="-DVARNIK_SCREENSHOT_URL=https://..." scripts/package.sh
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+scripts/install-deps.sh package
+dir=${1:-build-deb}
+read -r -a extra <<<"${VARNIK_PACKAGE_CMAKE_ARGS:-}"
+cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
+    -DVARNIK_BENCH=OFF "${extra[@]}" >/dev/null
+# Only what the package holds; the tests have their own build.
+targets=(varnik varnik-sim varnik_manpages varnik_changelog varnik_icons)
+cmake --build "$dir" --target help | grep -q '^varnik-cli:' && targets+=(varnik-cli)
+cmake --build "$dir" -j "${VARNIK_JOBS:-$(nproc)}" --target "${targets[@]}"
+rm -f "$dir"/varnik_*.deb
+(cd "$dir" && cpack -G DEB >/dev/null)
+deb=$(ls "$dir"/varnik_*.deb)
+
+# lintian's errors fail the package; its warnings are shown.
+lintian_out=$(lintian --allow-root "$deb" 2>&1 || true)
+[ -n "$lintian_out" ] && echo "$lintian_out"
+if grep -q '^E: ' <<<"$lintian_out"; then
+    echo "lintian found errors in $deb" >&2
+    exit 1
+fi
+echo "$deb"
