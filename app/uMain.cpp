@@ -4,6 +4,7 @@
 
 #include "app/Application.h"
 #include "dialogs/Dialogs.h"
+#include "recordings/uDataSet.h"
 
 #include <QAbstractEventDispatcher>
 #include <QAction>
@@ -148,7 +149,6 @@ void TfVarnik::CreateActions() {
         QAction* TfVarnik::*Member;
         const char* Name;
         const char* Caption;
-        const char* Category;
         QKeySequence Shortcut;
         int Image;
         void (TfVarnik::*Execute)();
@@ -156,12 +156,11 @@ void TfVarnik::CreateActions() {
     };
     using R = TUpdateRule;
     const TActionRow actionRows[] = {
-        {&TfVarnik::actDataSaveAs, "actDataSaveAs", "Uložit jako", "Soubor",
+        {&TfVarnik::actDataSaveAs, "actDataSaveAs", "Uložit jako",
          QKeySequence(Qt::CTRL | Qt::Key_S), 2, &TfVarnik::actDataSaveAsExecute, R::DatasetOpened},
         {&TfVarnik::actPortOptions,
          "actPortOptions",
          "Nastavení",
-         "Port",
          {},
          -1,
          &TfVarnik::actPortOptionsExecute,
@@ -169,19 +168,17 @@ void TfVarnik::CreateActions() {
         {&TfVarnik::actExit,
          "actExit",
          "Konec",
-         "Soubor",
          {},
          -1,
          &TfVarnik::actExitExecute,
          R::Always},
-        {&TfVarnik::actDownload, "actDownload", "Download dat", "Varnik",
+        {&TfVarnik::actDownload, "actDownload", "Download dat",
          QKeySequence(Qt::CTRL | Qt::Key_D), 8, &TfVarnik::actDownloadExecute, R::Connected},
-        {&TfVarnik::actTerminal, "actTerminal", "Terminál", "Varnik",
+        {&TfVarnik::actTerminal, "actTerminal", "Terminál",
          QKeySequence(Qt::CTRL | Qt::Key_C), 11, &TfVarnik::actTerminalExecute, R::Connected},
         {&TfVarnik::actConnect,
          "actConnect",
          "Připojit",
-         "Port",
          {},
          3,
          &TfVarnik::actConnectExecute,
@@ -189,7 +186,6 @@ void TfVarnik::CreateActions() {
         {&TfVarnik::actDisconnect,
          "actDisconnect",
          "Odpojit",
-         "Port",
          {},
          4,
          &TfVarnik::actDisconnectExecute,
@@ -197,7 +193,6 @@ void TfVarnik::CreateActions() {
         {&TfVarnik::actWindowClose,
          "actWindowClose",
          "Zavřít",
-         "Okno",
          {},
          -1,
          &TfVarnik::WindowClose,
@@ -205,7 +200,6 @@ void TfVarnik::CreateActions() {
         {&TfVarnik::actWindowCascade,
          "actWindowCascade",
          "Kaskáda",
-         "Okno",
          {},
          5,
          &TfVarnik::WindowCascade,
@@ -213,7 +207,6 @@ void TfVarnik::CreateActions() {
         {&TfVarnik::actWindowHorizontal,
          "actWindowHorizontal",
          "Horizontálně",
-         "Okno",
          {},
          6,
          &TfVarnik::WindowTileHorizontal,
@@ -221,7 +214,6 @@ void TfVarnik::CreateActions() {
         {&TfVarnik::actWindowVertical,
          "actWindowVertical",
          "Vertikálně",
-         "Okno",
          {},
          7,
          &TfVarnik::WindowTileVertical,
@@ -229,7 +221,6 @@ void TfVarnik::CreateActions() {
         {&TfVarnik::actWindowMinimizeAll,
          "actWindowMinimizeAll",
          "Minimalizovat vše",
-         "Okno",
          {},
          -1,
          &TfVarnik::WindowMinimizeAll,
@@ -237,7 +228,6 @@ void TfVarnik::CreateActions() {
         {&TfVarnik::actFormat,
          "actFormat",
          "Formátovat kartu",
-         "Varnik",
          {},
          -1,
          &TfVarnik::actFormatExecute,
@@ -245,7 +235,6 @@ void TfVarnik::CreateActions() {
         {&TfVarnik::actErrorQueue,
          "actErrorQueue",
          "Chybová hlášení",
-         "Varnik",
          {},
          9,
          &TfVarnik::actErrorQueueExecute,
@@ -253,7 +242,6 @@ void TfVarnik::CreateActions() {
         {&TfVarnik::actConfig,
          "actConfig",
          "Konfigurace Varniku",
-         "Varnik",
          {},
          10,
          &TfVarnik::actConfigExecute,
@@ -261,7 +249,6 @@ void TfVarnik::CreateActions() {
         {&TfVarnik::actDateTime,
          "actDateTime",
          "Datum a čas",
-         "Varnik",
          {},
          -1,
          &TfVarnik::actDateTimeExecute,
@@ -269,7 +256,6 @@ void TfVarnik::CreateActions() {
         {&TfVarnik::actStoreSettings,
          "actStoreSettings",
          "Uložit nastavení",
-         "Varnik",
          {},
          -1,
          &TfVarnik::actStoreSettingsExecute,
@@ -277,7 +263,6 @@ void TfVarnik::CreateActions() {
         {&TfVarnik::actLoadSettings,
          "actLoadSettings",
          "Načíst nastavení",
-         "Varnik",
          {},
          -1,
          &TfVarnik::actLoadSettingsExecute,
@@ -285,7 +270,6 @@ void TfVarnik::CreateActions() {
         {&TfVarnik::actInit,
          "actInit",
          ":INITialize",
-         "Varnik",
          {},
          -1,
          &TfVarnik::actInitExecute,
@@ -293,7 +277,6 @@ void TfVarnik::CreateActions() {
         {&TfVarnik::actAbort,
          "actAbort",
          ":ABORt",
-         "Varnik",
          {},
          -1,
          &TfVarnik::actAbortExecute,
@@ -301,7 +284,6 @@ void TfVarnik::CreateActions() {
         {&TfVarnik::actAbout,
          "actAbout",
          "O programu",
-         "Nápověda",
          {},
          -1,
          &TfVarnik::actAboutExecute,
@@ -311,8 +293,6 @@ void TfVarnik::CreateActions() {
     for (const TActionRow& row : actionRows) {
         QAction* action = new QAction(QString::fromUtf8(row.Caption), this);
         action->setObjectName(QLatin1String(row.Name));
-        action->setProperty("category", QString::fromUtf8(row.Category));
-        action->setProperty("imageIndex", row.Image);
         if (row.Image >= 0)
             action->setIcon(Glyph(row.Image));
         if (!row.Shortcut.isEmpty()) {
@@ -437,9 +417,9 @@ void TfVarnik::UpdateIfDisconnected(QAction* action) {
 }
 
 void TfVarnik::UpdateIfDatasetOpened(QAction* action) {
-    // The class itself, compared without regard to case; a class derived from it does not count.
+    // The class itself; a class derived from it does not count.
     auto isDataSet = [](const QObject* object) {
-        return object && qstricmp(object->metaObject()->className(), "TfDataSet") == 0;
+        return object && object->metaObject() == &TfDataSet::staticMetaObject;
     };
     const QMdiSubWindow* child = MdiArea->currentSubWindow();
     SetEnabled(action, child && (isDataSet(child) || isDataSet(child->widget())));

@@ -16,6 +16,9 @@
 #include <QAbstractEventDispatcher>
 #include <QAction>
 #include <QEventLoop>
+#include <QImage>
+#include <QFileInfo>
+#include <QDir>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -145,60 +148,82 @@ private slots:
         QCOMPARE(written.ReadString("Port", "Baudrate", "?"), std::string("460800"));
     }
 
-    void actionTable_data() {
-        QTest::addColumn<QString>("name");
-        QTest::addColumn<QString>("caption");
-        QTest::addColumn<QString>("category");
-        QTest::addColumn<QKeySequence>("shortcut");
-        QTest::addColumn<int>("image");
-        const QKeySequence none;
-        auto row = [](const char* name, const char* caption, const char* category,
-                      QKeySequence shortcut, int image) {
-            QTest::newRow(name) << QString::fromLatin1(name) << QString::fromUtf8(caption)
-                                << QString::fromUtf8(category) << shortcut << image;
-        };
-        row("actDataSaveAs", "Uložit jako", "Soubor", QKeySequence(Qt::CTRL | Qt::Key_S), 2);
-        row("actPortOptions", "Nastavení", "Port", none, -1);
-        row("actExit", "Konec", "Soubor", none, -1);
-        row("actDownload", "Download dat", "Varnik", QKeySequence(Qt::CTRL | Qt::Key_D), 8);
-        row("actTerminal", "Terminál", "Varnik", QKeySequence(Qt::CTRL | Qt::Key_C), 11);
-        row("actConnect", "Připojit", "Port", none, 3);
-        row("actDisconnect", "Odpojit", "Port", none, 4);
-        row("actWindowClose", "Zavřít", "Okno", none, -1);
-        row("actWindowCascade", "Kaskáda", "Okno", none, 5);
-        row("actWindowHorizontal", "Horizontálně", "Okno", none, 6);
-        row("actWindowVertical", "Vertikálně", "Okno", none, 7);
-        row("actWindowMinimizeAll", "Minimalizovat vše", "Okno", none, -1);
-        row("actFormat", "Formátovat kartu", "Varnik", none, -1);
-        row("actErrorQueue", "Chybová hlášení", "Varnik", none, 9);
-        row("actConfig", "Konfigurace Varniku", "Varnik", none, 10);
-        row("actDateTime", "Datum a čas", "Varnik", none, -1);
-        row("actStoreSettings", "Uložit nastavení", "Varnik", none, -1);
-        row("actLoadSettings", "Načíst nastavení", "Varnik", none, -1);
-        row("actInit", ":INITialize", "Varnik", none, -1);
-        row("actAbort", ":ABORt", "Varnik", none, -1);
-        row("actAbout", "O programu", "Nápověda", none, -1);
-    }
-    void actionTable() {
-        QFETCH(QString, name);
-        QFETCH(QString, caption);
-        QFETCH(QString, category);
-        QFETCH(QKeySequence, shortcut);
-        QFETCH(int, image);
+    // Every menu entry as the operator sees it: caption, the shortcut shown beside it, and the
+    // glyph drawn before it (by its file name), menu by menu.
+    void menusAsSeen() {
         Open();
-        auto* action = Window->findChild<QAction*>(name, Qt::FindDirectChildrenOnly);
-        QVERIFY(action);
-        QCOMPARE(action->text(), caption);
-        QCOMPARE(action->property("category").toString(), category);
-        QCOMPARE(action->shortcut(), shortcut);
-        QCOMPARE(action->property("imageIndex").toInt(), image);
-        QCOMPARE(action->icon().isNull(), image < 0);
-        if (image >= 0)
-            QVERIFY(!action->icon().pixmap(16, 16).isNull());
-        if (!shortcut.isEmpty())
+        auto glyphOf = [](const QAction* action) -> QString {
+            if (action->icon().isNull())
+                return QString();
+            const QImage shown = action->icon().pixmap(16, 16).toImage();
+            for (const QString& file : QDir(QStringLiteral(":/glyphs/16")).entryList()) {
+                const QImage glyph = QImage(QStringLiteral(":/glyphs/16/") + file)
+                                         .convertToFormat(shown.format());
+                if (glyph == shown)
+                    return QFileInfo(file).baseName();
+            }
+            return QStringLiteral("(unknown glyph)");
+        };
+        QStringList seen;
+        for (const QAction* title : Window->menuBar()->actions()) {
+            seen << title->text() + QLatin1Char(':');
+            std::vector<const QMenu*> menus{title->menu()};
+            for (size_t m = 0; m < menus.size(); ++m) {
+                for (const QAction* item : menus[m]->actions()) {
+                    if (item->isSeparator())
+                        continue;
+                    if (item->menu()) {
+                        menus.push_back(item->menu());
+                        continue;
+                    }
+                    QString entry = item->text();
+                    const QString keys = item->shortcut().toString(QKeySequence::NativeText);
+                    if (!keys.isEmpty())
+                        entry += QLatin1Char('\t') + keys;
+                    const QString glyph = glyphOf(item);
+                    if (!glyph.isEmpty())
+                        entry += QStringLiteral(" [") + glyph + QLatin1Char(']');
+                    seen << entry;
+                }
+            }
+        }
+        QCOMPARE(seen, QStringList({
+                           "Soubor:",
+                           "Uložit jako\tCtrl+S [02-save]",
+                           "Konec",
+                           "Port:",
+                           "Připojit [03-connect]",
+                           "Odpojit [04-disconnect]",
+                           "Nastavení",
+                           "Varnik:",
+                           "Download dat\tCtrl+D [08-download]",
+                           "Terminál\tCtrl+C [11-terminal]",
+                           "Chybová hlášení [09-error-queue]",
+                           "Konfigurace Varniku [10-configuration]",
+                           "Datum a čas",
+                           ":INITialize",
+                           ":ABORt",
+                           "Načíst nastavení",
+                           "Uložit nastavení",
+                           "Formátovat kartu",
+                           "Okno:",
+                           "Kaskáda [05-cascade]",
+                           "Minimalizovat vše",
+                           "Zavřít",
+                           "Horizontálně [06-tile-horizontal]",
+                           "Vertikálně [07-tile-vertical]",
+                           "Nápověda:",
+                           "O programu",
+                       }));
+    }
+
+    // The shortcuts work wherever the focus is in the window, menus closed or not.
+    void shortcutsAnywhereInTheWindow() {
+        Open();
+        for (QAction* action : {Window->actDataSaveAs, Window->actDownload, Window->actTerminal}) {
             QCOMPARE(action->shortcutContext(), Qt::WindowShortcut);
-        // Reachable by its shortcut from anywhere in the window.
-        QVERIFY(Window->actions().contains(action));
+            QVERIFY(Window->actions().contains(action));
+        }
     }
 
     void actionsAreTwentyOne() {
