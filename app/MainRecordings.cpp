@@ -17,7 +17,7 @@
 #include <QMdiSubWindow>
 
 #include <algorithm>
-#include <climits>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -61,13 +61,12 @@ void TfVarnik::actDownloadExecute() {
     dataSet->setWindowTitle(caption);
     dataSet->ShowInMdiArea(*MdiArea);
     try {
-        ReadRecords(static_cast<uint32_t>(index), dataSet->Records);
-        if (!dataSet->Records.empty())
-            dataSet->setWindowTitle(caption +
-                                    QStringLiteral(" (%1)").arg(QString::fromLatin1(
-                                        TimeStampToStr(dataSet->Records.front().Time).c_str())));
-        dataSet->SetItemCount(
-            static_cast<int>(std::min(dataSet->Records.size(), static_cast<size_t>(INT_MAX))));
+        std::vector<TFSData> records;
+        ReadRecords(static_cast<uint32_t>(index), records);
+        if (!records.empty())
+            dataSet->setWindowTitle(caption + QStringLiteral(" (%1)").arg(QString::fromLatin1(
+                                                  TimeStampToStr(records.front().Time).c_str())));
+        dataSet->SetRecords(std::move(records));
     } catch (const Exception& error) {
         dataSet->CloseWindow();
         ShowError(QStringLiteral("Nelze načíst data\n") + FromCp1250(error.Message), this);

@@ -18,16 +18,6 @@
 
 namespace {
 
-struct TColumnInfo {
-    const char* Caption;
-    int Width; // 0: the view's default
-};
-
-constexpr TColumnInfo Columns[TCatalogModel::ColumnCount] = {
-    {"Index", 40},       {"Records", 55}, {"Trigger", 200}, {"Timer", 0},   {"Ext Rising", 75},
-    {"Ext Falling", 75}, {"Alarm L", 0},  {"Alarm H", 0},   {"Alarm T", 0},
-};
-
 uint8_t LowByte(uint32_t value) {
     return static_cast<uint8_t>(value & 0xFF);
 }
@@ -43,77 +33,20 @@ void BindButton(QPushButton* button, QAction* action) {
 
 } // namespace
 
-TCatalogModel::TCatalogModel(QObject* parent) : QAbstractTableModel(parent) {}
-
-void TCatalogModel::SetCatalog(const std::vector<TCatalogRecord>* catalog) {
-    beginResetModel();
-    Catalog = catalog;
-    endResetModel();
-}
-
-std::string TCatalogModel::CellText(const TCatalogRecord& record, int row, int column) {
-    switch (column) {
-    case 0:
-        return std::to_string(row);
-    case 1:
-        return std::to_string(record.RecordCount);
-    case 2:
-        return TriggerSourceToStr(LowByte(record.TriggerSource));
-    case 3:
-        return FormatFloat("0.00", record.Timer);
-    case 4:
-        return DigitalMaskToStr(LowByte(record.ExtRising));
-    case 5:
-        return DigitalMaskToStr(LowByte(record.ExtFalling));
-    case 6:
-        return FormatFloat("0.000", record.AlarmLow);
-    case 7:
-        return FormatFloat("0.000", record.AlarmHigh);
-    case 8:
-        return FormatFloat("0.00", record.AlarmTInt);
-    default:
-        return {};
-    }
-}
-
-const char* TCatalogModel::ColumnCaption(int column) {
-    return column >= 0 && column < ColumnCount ? Columns[column].Caption : "";
-}
-
-int TCatalogModel::ColumnWidth(int column) {
-    return column >= 0 && column < ColumnCount ? Columns[column].Width : 0;
-}
-
-int TCatalogModel::rowCount(const QModelIndex& parent) const {
-    if (parent.isValid() || !Catalog)
-        return 0;
-    return static_cast<int>(std::min(Catalog->size(), static_cast<size_t>(INT_MAX)));
-}
-
-int TCatalogModel::columnCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : ColumnCount;
-}
-
-QVariant TCatalogModel::data(const QModelIndex& index, int role) const {
-    if (role != Qt::DisplayRole || !index.isValid() || index.row() >= rowCount())
-        return {};
-    const std::string text =
-        CellText((*Catalog)[static_cast<size_t>(index.row())], index.row(), index.column());
-    return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-QVariant TCatalogModel::headerData(int section, Qt::Orientation orientation, int role) const {
-    if (role != Qt::DisplayRole || orientation != Qt::Horizontal || section < 0 ||
-        section >= ColumnCount)
-        return {};
-    return QString::fromLatin1(Columns[section].Caption);
-}
-
-Qt::ItemFlags TCatalogModel::flags(const QModelIndex& index) const {
-    if (!index.isValid())
-        return Qt::NoItemFlags;
-    return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
-}
+const TRecordColumn<TCatalogRecord> TCatalogTable::Columns[ColumnCount] = {
+    {"Index", 40, [](const TCatalogRecord&, int row) { return std::to_string(row); }},
+    {"Records", 55, [](const TCatalogRecord& r, int) { return std::to_string(r.RecordCount); }},
+    {"Trigger", 200,
+     [](const TCatalogRecord& r, int) { return TriggerSourceToStr(LowByte(r.TriggerSource)); }},
+    {"Timer", 0, [](const TCatalogRecord& r, int) { return FormatFloat("0.00", r.Timer); }},
+    {"Ext Rising", 75,
+     [](const TCatalogRecord& r, int) { return DigitalMaskToStr(LowByte(r.ExtRising)); }},
+    {"Ext Falling", 75,
+     [](const TCatalogRecord& r, int) { return DigitalMaskToStr(LowByte(r.ExtFalling)); }},
+    {"Alarm L", 0, [](const TCatalogRecord& r, int) { return FormatFloat("0.000", r.AlarmLow); }},
+    {"Alarm H", 0, [](const TCatalogRecord& r, int) { return FormatFloat("0.000", r.AlarmHigh); }},
+    {"Alarm T", 0, [](const TCatalogRecord& r, int) { return FormatFloat("0.00", r.AlarmTInt); }},
+};
 
 TfCatalog::TfCatalog(QWidget* parent) : QDialog(parent) {
     setWindowTitle(QStringLiteral("Catalog"));

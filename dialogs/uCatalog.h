@@ -4,8 +4,8 @@
 // is neither copied nor owned.
 
 #include "protocol/Records.h"
+#include "recordings/RecordTableModel.h"
 
-#include <QAbstractTableModel>
 #include <QDialog>
 
 #include <string>
@@ -15,30 +15,17 @@ class QAction;
 class QPushButton;
 class QTableView;
 
-class TCatalogModel : public QAbstractTableModel {
-    Q_OBJECT
-
-public:
+struct TCatalogTable {
+    using TRecord = TCatalogRecord;
     static constexpr int ColumnCount = 9;
+    static const TRecordColumn<TCatalogRecord> Columns[ColumnCount];
+};
 
-    explicit TCatalogModel(QObject* parent = nullptr);
+class TCatalogModel : public TRecordTableModel<TCatalogTable> {
+public:
+    explicit TCatalogModel(QObject* parent = nullptr) : TRecordTableModel(nullptr, parent) {}
     // Null shows an empty list.
-    void SetCatalog(const std::vector<TCatalogRecord>* catalog);
-
-    static std::string CellText(const TCatalogRecord& record, int row, int column);
-    static const char* ColumnCaption(int column);
-    // 0 for the view's default width.
-    static int ColumnWidth(int column);
-
-    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
-    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
-    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
-    QVariant headerData(int section, Qt::Orientation orientation,
-                        int role = Qt::DisplayRole) const override;
-    Qt::ItemFlags flags(const QModelIndex& index) const override;
-
-private:
-    const std::vector<TCatalogRecord>* Catalog = nullptr;
+    void SetCatalog(const std::vector<TCatalogRecord>* catalog) { SetRecords(catalog); }
 };
 
 class TfCatalog : public QDialog {

@@ -2,6 +2,8 @@
 // Strict text-to-number conversions and the fixed-point number patterns. The decimal separator is
 // always the point, whatever the system locale says.
 
+#include <climits>
+#include <concepts>
 #include <string>
 #include <string_view>
 
@@ -30,3 +32,8 @@ std::string FormatFixed(float value, int decimals);
 // digit, then as many decimals as zeros after the point); any other pattern throws Exception.
 std::string FormatFloat(std::string_view pattern, double value);
 std::string FormatFloat(std::string_view pattern, float value);
+
+// A count as the int that Qt's models and the progress window take: beyond INT_MAX it stays there.
+template <std::unsigned_integral T> constexpr int ClampToInt(T count) {
+    return count > static_cast<unsigned long long>(INT_MAX) ? INT_MAX : static_cast<int>(count);
+}

@@ -6,7 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
-#include <climits>
+
 #include <vector>
 
 // "Neplatná hlavička bloku dat\n"
@@ -17,15 +17,6 @@ const char* const AnswerTooLongMessage = "P\xF8\xEDli\x9A"
 // "Přístroj neukončil odpověď včas"
 const char* const AnswerTooSlowMessage = "P\xF8\xEDstroj neukon\xE8il odpov\xEC\xEF v\xE8"
                                           "as";
-
-namespace {
-
-// The progress interface counts in int; a block can announce more than that.
-int ProgressValue(uint32_t value) {
-    return static_cast<int>(std::min<uint32_t>(value, INT_MAX));
-}
-
-} // namespace
 
 void SendCommand(ILine& port, const std::string& command, bool check) {
     WriteText(port, command + "\n");
@@ -77,7 +68,7 @@ void ReadBlock(ILine& port, IProgress& progress, const std::string& caption,
     SendCommand(port, query, false);
     // At most nine digits without a sign: never negative.
     const auto length = static_cast<uint32_t>(ReadBlockHeader(port));
-    progress.SetRange(0, ProgressValue(length));
+    progress.SetRange(0, ClampToInt(length));
     if (onLength)
         onLength(length);
     std::vector<char> piece(pieceSize);
@@ -85,7 +76,7 @@ void ReadBlock(ILine& port, IProgress& progress, const std::string& caption,
     while (total < length) {
         total += port.Read(piece.data(), static_cast<uint32_t>(pieceSize));
         onPiece(piece.data(), pieceSize);
-        progress.SetPosition(ProgressValue(total));
+        progress.SetPosition(ClampToInt(total));
     }
     char trailer;
     port.Read(&trailer, 1);

@@ -1,5 +1,7 @@
 #include "recordings/uDataSet.h"
 
+#include "platform/Conversions.h"
+
 #include "protocol/CsvWriter.h"
 #include "recordings/DataSetModel.h"
 #include "recordings/ReportView.h"
@@ -17,6 +19,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <utility>
 
 namespace {
 
@@ -100,8 +103,13 @@ void TfDataSet::SetItemCount(int count) {
         lViewModel->SetItemCount(count);
 }
 
+void TfDataSet::SetRecords(std::vector<TFSData> records) {
+    Records = std::move(records);
+    SetItemCount(ClampToInt(Records.size()));
+}
+
 void TfDataSet::FormShow() {
-    SetItemCount(static_cast<int>(std::min(Records.size(), static_cast<size_t>(INT_MAX))));
+    SetItemCount(ClampToInt(Records.size()));
 }
 
 void TfDataSet::FormMouseWheel(int wheelDelta) {

@@ -39,7 +39,9 @@ public:
     // Closes the window (its MDI frame, if it has one), which frees it.
     void CloseWindow();
 
-    // The row count of lView; every path that fills Records sets it.
+    // Stores the samples and shows them all.
+    void SetRecords(std::vector<TFSData> records);
+    // The row count of lView (rows beyond Records are never shown).
     void SetItemCount(int count);
     TDataSetModel* Model() const { return lViewModel; }
 

@@ -1,12 +1,13 @@
 // The catalog dialog TfCatalog on its own: its form, the nine columns and their texts, the first
 // row selected on opening, "Ok" only with a selection, Esc and "Cancel", the double click (also
-// over the empty area), the wheel rule, and a list over no catalog at all.
+// over the empty area), the wheel rule, a list over no catalog at all, and the model contract.
 
 #include "support/GuiSim.h"
 
 #include "dialogs/uCatalog.h"
 #include "recordings/WheelSelection.h"
 
+#include <QAbstractItemModelTester>
 #include <QHeaderView>
 #include <QPushButton>
 #include <QScrollBar>
@@ -41,6 +42,26 @@ class TestCatalog : public QObject {
 
 private slots:
     void cleanup() { CancelModalSteps(); }
+
+    // The model contract, through a catalog shown, replaced and taken away.
+    void modelContract() {
+        TCatalogModel model;
+        QAbstractItemModelTester tester(&model,
+                                        QAbstractItemModelTester::FailureReportingMode::Fatal);
+        QCOMPARE(model.rowCount(), 0);
+        Catalog = ThreeEntries();
+        model.SetCatalog(&Catalog);
+        QCOMPARE(model.rowCount(), 3);
+        QCOMPARE(model.columnCount(), 9);
+        QCOMPARE(model.index(2, 1).data().toString(), QString("4000000000"));
+        QVERIFY(!model.index(0, 9).isValid());
+        const std::vector<TCatalogRecord> one = {ThreeEntries()[1]};
+        model.SetCatalog(&one);
+        QCOMPARE(model.rowCount(), 1);
+        QCOMPARE(model.index(0, 4).data().toString(), QString("#B00000001"));
+        model.SetCatalog(nullptr);
+        QCOMPARE(model.rowCount(), 0);
+    }
 
     void formAndColumns() {
         Catalog = ThreeEntries();

@@ -100,6 +100,19 @@ TEST(DataSetWindowTest, ShowingTheWindowSetsTheRowCountFromTheSamples) {
     EXPECT_EQ(window.Model()->data(window.Model()->index(39, 0)).toString(), QString("39"));
 }
 
+TEST(DataSetWindowTest, SetRecordsShowsEverySample) {
+    TfDataSet window;
+    window.resize(800, 400);
+    window.show();
+    window.SetRecords(Samples(12));
+    EXPECT_EQ(window.Records.size(), 12u);
+    EXPECT_EQ(window.Model()->rowCount(), 12);
+    window.SetRecords(Samples(3));
+    EXPECT_EQ(window.Model()->rowCount(), 3);
+    EXPECT_EQ(window.Model()->data(window.Model()->index(2, 0)).toString(), QString("2"));
+    EXPECT_FALSE(window.Model()->index(3, 0).isValid());
+}
+
 class DataSetWheelTest : public testing::Test {
 protected:
     void SetUp() override {
