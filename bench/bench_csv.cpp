@@ -1,14 +1,17 @@
-// The CSV export of 1,000,000 samples: SaveToCsv (lines built in a buffer, large writes, a
-// temporary file synced and renamed over the target) against a bare fprintf loop writing the same
-// lines to the same folder. Target: at most 2x the bare loop. Usage: bench_csv [folder]
-// (default: a new folder in the current directory, so that both write to the same disk).
+// The CSV export of 1,000,000 samples: SaveToCsv (formatting, a temporary file synced and renamed
+// over the target) against the floor, one write() and fsync() of the very same bytes into the same
+// folder, and for comparison a bare fprintf loop. Target: at most 2x the floor, with bytes
+// identical to the printf format. Usage: bench_csv [folder] (default: a new folder in the current
+// directory, so that all contenders write to the same disk).
+
+#include "BenchSupport.h"
 
 #include "protocol/varnik.h"
 #include "protocol/CsvWriter.h"
 
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <string>
 #include <unistd.h>
@@ -17,7 +20,7 @@
 namespace {
 
 constexpr size_t Rows = 1'000'000;
-constexpr int Rounds = 5;
+constexpr int Rounds = 7;
 
 std::vector<TFSData> Recording() {
     std::vector<TFSData> records(Rows);
@@ -40,38 +43,52 @@ std::vector<TFSData> Recording() {
     return records;
 }
 
-// The export as the C library would write it: one fprintf per line.
+// The export as the C library formats it, one snprintf per line.
+std::string PrintfBytes(const std::vector<TFSData>& records) {
+    std::string text;
+    text.reserve(records.size() * 48);
+    char line[160];
+    for (const TFSData& s : records) {
+        const int n = std::snprintf(line, sizeof line, "%s;%d;%d;%d;%d;%5.3f\r\n",
+                                    TimeStampToStr(s.Time).c_str(), s.TriggerSource, s.ExtRising,
+                                    s.ExtFalling, s.DigitalIn, static_cast<double>(s.AnalogIn));
+        text.append(line, static_cast<size_t>(n));
+    }
+    return text;
+}
+
+void Fail(const std::string& what) {
+    std::perror(what.c_str());
+    std::exit(1);
+}
+
+// The floor: the finished bytes in one write(), made durable.
+void WriteAndSync(const std::string& bytes, const std::string& file) {
+    const int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0)
+        Fail(file);
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+        if (n <= 0)
+            Fail(file);
+        done += static_cast<size_t>(n);
+    }
+    if (fsync(fd) != 0 || close(fd) != 0)
+        Fail(file);
+}
+
 void BareFprintf(const std::vector<TFSData>& records, const std::string& file) {
     FILE* out = std::fopen(file.c_str(), "wb");
-    if (!out) {
-        std::perror(file.c_str());
-        std::exit(1);
-    }
+    if (!out)
+        Fail(file);
     for (const TFSData& s : records)
         std::fprintf(out, "%s;%d;%d;%d;%d;%5.3f\r\n", TimeStampToStr(s.Time).c_str(),
                      s.TriggerSource, s.ExtRising, s.ExtFalling, s.DigitalIn,
                      static_cast<double>(s.AnalogIn));
+    if (fsync(fileno(out)) != 0)
+        Fail(file);
     std::fclose(out);
-}
-
-void BareFprintfSynced(const std::vector<TFSData>& records, const std::string& file) {
-    BareFprintf(records, file);
-    FILE* out = std::fopen(file.c_str(), "rb+");
-    if (out) {
-        fsync(fileno(out));
-        std::fclose(out);
-    }
-}
-
-template <class F> double Best(F run) {
-    double best = 1e9;
-    for (int round = 0; round < Rounds; ++round) {
-        const auto start = std::chrono::steady_clock::now();
-        run();
-        const auto stop = std::chrono::steady_clock::now();
-        best = std::min(best, std::chrono::duration<double>(stop - start).count());
-    }
-    return best;
 }
 
 std::string Read(const std::string& file) {
@@ -94,28 +111,30 @@ int main(int argc, char** argv) {
     const fs::path folder = own ? fs::current_path() / "bench_csv.tmp" : fs::path(argv[1]);
     fs::create_directories(folder);
     const std::string ours = (folder / "savetocsv.csv").string();
+    const std::string floor = (folder / "write.csv").string();
     const std::string bare = (folder / "fprintf.csv").string();
-    const std::string synced = (folder / "fprintf-synced.csv").string();
 
     const std::vector<TFSData> records = Recording();
-    // Alternate the contenders so that neither gets a warmer disk cache.
-    double tOurs = 1e9, tBare = 1e9, tSynced = 1e9;
-    for (int round = 0; round < 2; ++round) {
-        tBare = std::min(tBare, Best([&] { BareFprintf(records, bare); }));
-        tOurs = std::min(tOurs, Best([&] { SaveToCsv(records, ours); }));
-        tSynced = std::min(tSynced, Best([&] { BareFprintfSynced(records, synced); }));
-    }
-    const bool same = Read(ours) == Read(bare);
-    const auto bytes = fs::file_size(ours);
+    const std::string expected = PrintfBytes(records);
+    std::printf("CSV export of %zu rows (%.1f MB) into %s, %d interleaved rounds\n", Rows,
+                expected.size() / 1e6, folder.c_str(), Rounds);
 
-    std::printf("CSV export of %zu rows (%.1f MB) into %s, best of %d\n", Rows, bytes / 1e6,
-                folder.c_str(), 2 * Rounds);
-    std::printf("  bare fprintf loop            %8.1f ms\n", tBare * 1e3);
-    std::printf("  bare fprintf loop + fsync    %8.1f ms\n", tSynced * 1e3);
-    std::printf("  SaveToCsv (synced, renamed)  %8.1f ms\n", tOurs * 1e3);
-    std::printf("  ratio SaveToCsv / fprintf    %8.2f   (target <= 2.00) %s\n", tOurs / tBare,
-                tOurs / tBare <= 2.0 ? "met" : "MISSED");
-    std::printf("  files identical: %s\n", same ? "yes" : "NO");
+    const auto seconds =
+        bench::Interleave(Rounds, {bench::Timed([&] { WriteAndSync(expected, floor); }),
+                                   bench::Timed([&] { SaveToCsv(records, ours); }),
+                                   bench::Timed([&] { BareFprintf(records, bare); })});
+    const bool same = Read(ours) == expected;
+
+    const auto ratio = bench::Stats(bench::Ratios(seconds[1], seconds[0]));
+    bench::Info("CSV 1 M rows: write()+fsync of the bytes",
+                bench::Stats(bench::Milliseconds(seconds[0])), "%.1f", "ms");
+    bench::Info("CSV 1 M rows: SaveToCsv", bench::Stats(bench::Milliseconds(seconds[1])), "%.1f",
+                "ms");
+    bench::Info("CSV 1 M rows: fprintf loop + fsync", bench::Stats(bench::Milliseconds(seconds[2])),
+                "%.1f", "ms");
+    bench::Row("CSV 1 M rows: SaveToCsv / write()+fsync", ratio, "%.2f", "x", "<= 2.00",
+               ratio.Median <= 2.0);
+    bench::Row("CSV bytes identical to the printf format", same ? "yes" : "no", "yes", same);
 
     if (own)
         fs::remove_all(folder);

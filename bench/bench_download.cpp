@@ -1,16 +1,21 @@
-// The download of one recording of 1,000,000 samples from the simulator with pacing off:
-// ReadRecords (16-byte pieces, byte order, progress, the growing vector) against a plain bulk read
-// of the same block over the same line, and the memory ReadRecords takes beyond the samples.
-// The simulator runs in a child process, so that only the program's side counts in ru_maxrss.
+// The download of a recording from the simulator, as the program does it: ReadRecords with the
+// program's own progress window shown, against a bare bulk read of the same block over the same
+// line (1,000,000 samples, pacing off); its peak resident memory against the samples it holds at
+// 10 k to 20 M samples; and, with pacing on, the share of the line rate it reaches on a
+// recording of more than 10 s. The simulators run in child processes, and each memory figure is
+// taken in a fresh child of its own, so that only the program's side counts.
 
+#include "BenchSupport.h"
+
+#include "app/uProgress.h"
 #include "protocol/CommandChannel.h"
 #include "protocol/Progress.h"
 #include "protocol/Records.h"
 #include "serial/uComPort.h"
 #include "simulator/Simulator.h"
 
-#include <algorithm>
-#include <chrono>
+#include <QApplication>
+
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -21,132 +26,241 @@
 
 namespace {
 
-constexpr size_t Samples = 1'000'000;
-constexpr int Rounds = 5;
+constexpr uint32_t BaudRate = 460800;
+constexpr size_t Unpaced = 1'000'000;
+constexpr int Rounds = 7;
+const std::vector<size_t> MemorySizes = {10'000, 1'000'000, 4'194'305, 10'000'000, 20'000'000};
+// A little over 10 s of line time at 10 bits a byte.
+constexpr size_t Paced = BaudRate / 10 * 10 / sizeof(TFSData) + 500;
+constexpr int PacedRounds = 5;
+const uint32_t WarmUpIndex = static_cast<uint32_t>(MemorySizes.size());
 
-long MaxRssKiB() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
+TRecording MakeRecording(size_t count) {
+    TRecording recording;
+    recording.Settings = TInstrument::DefaultTrigger();
+    recording.Samples.resize(count);
+    for (size_t i = 0; i < count; ++i) {
+        TFSData& s = recording.Samples[i];
+        s.TriggerSource = 0x02;
+        s.Time = TBcdTimeStamp{0x00, 0x00, 0x12, 0x17, 0x05, 0x08, static_cast<uint8_t>(i % 100)};
+        s.AnalogIn = static_cast<float>(i) * 0.001f;
+    }
+    return recording;
 }
 
-double Seconds(std::chrono::steady_clock::duration d) {
-    return std::chrono::duration<double>(d).count();
+bool Complete(const std::vector<TFSData>& records, size_t count) {
+    return records.size() == count &&
+           records.back().AnalogIn == static_cast<float>(count - 1) * 0.001f;
 }
 
-// Serves the simulator until the parent closes `commands`; tells the parent the slave's path.
-[[noreturn]] void RunSimulator(int commands, int reply) {
-    TSimulatorOptions options;
-    options.Pacing = false;
-    options.RealTime = false;
-    TSimulator sim(options);
-    sim.Start();
-    {
-        auto lock = sim.Lock();
-        TRecording recording;
-        recording.Settings = TInstrument::DefaultTrigger();
-        recording.Samples.resize(Samples);
-        for (size_t i = 0; i < Samples; ++i) {
-            TFSData& s = recording.Samples[i];
-            s.TriggerSource = 0x02;
-            s.Time =
-                TBcdTimeStamp{0x00, 0x00, 0x12, 0x17, 0x05, 0x08, static_cast<uint8_t>(i % 100)};
-            s.AnalogIn = static_cast<float>(i) * 0.001f;
+// A simulator in a child process, serving the given recordings until it is stopped.
+class TSimProcess {
+public:
+    TSimProcess(bool pacing, const std::vector<size_t>& sizes) {
+        int commands[2], reply[2];
+        if (pipe(commands) != 0 || pipe(reply) != 0)
+            std::exit(1);
+        Child = fork();
+        if (Child < 0)
+            std::exit(1);
+        if (Child == 0) {
+            close(commands[1]);
+            close(reply[0]);
+            Serve(pacing, sizes, commands[0], reply[1]);
         }
-        sim.Instrument().Card.clear();
-        sim.Instrument().Card.push_back(std::move(recording));
+        close(commands[0]);
+        close(reply[1]);
+        Stop = commands[1];
+        for (char c; read(reply[0], &c, 1) == 1 && c != '\n';)
+            Path += c;
+        close(reply[0]);
+        if (Path.empty()) {
+            std::fprintf(stderr, "the simulator did not start\n");
+            std::exit(1);
+        }
     }
-    const std::string path = sim.SlavePath() + "\n";
-    if (write(reply, path.data(), path.size()) != static_cast<ssize_t>(path.size()))
-        _exit(1);
-    char c;
-    while (read(commands, &c, 1) > 0) {
+    ~TSimProcess() {
+        close(Stop);
+        waitpid(Child, nullptr, 0);
     }
-    sim.Stop();
-    _exit(0);
+    std::string Path;
+
+private:
+    [[noreturn]] static void Serve(bool pacing, const std::vector<size_t>& sizes, int commands,
+                                   int reply) {
+        TSimulatorOptions options;
+        options.Pacing = pacing;
+        options.RealTime = false;
+        TSimulator sim(options);
+        sim.Start();
+        {
+            auto lock = sim.Lock();
+            sim.Instrument().Card.clear();
+            for (size_t size : sizes)
+                sim.Instrument().Card.push_back(MakeRecording(size));
+        }
+        const std::string path = sim.SlavePath() + "\n";
+        if (write(reply, path.data(), path.size()) != static_cast<ssize_t>(path.size()))
+            _exit(1);
+        char c;
+        while (read(commands, &c, 1) > 0) {
+        }
+        sim.Stop();
+        _exit(0);
+    }
+    pid_t Child = -1;
+    int Stop = -1;
+};
+
+void Connect(TComPort& port, const std::string& path) {
+    port.Open(path);
+    port.Setup(BaudRate, 8, 0, 0, false, true);
 }
 
 // The same block as ReadRecords fetches, read in one piece with no decoding.
-size_t BulkRead(TComPort& port, std::vector<char>& buffer) {
-    port.Purge(true, true);
-    SendCommand(port, ":DATA:REC? 0,1", false);
+void BulkRead(TComPort& port, uint32_t index, std::vector<char>& buffer) {
+    PurgeLine(port);
+    SendCommand(port, ":DATA:REC? " + std::to_string(index) + ",1", false);
     const auto length = static_cast<uint32_t>(ReadBlockHeader(port));
     buffer.resize(length);
     port.Read(buffer.data(), length);
     char trailer;
     port.Read(&trailer, 1);
-    return length;
 }
+
+// Peak resident memory, in KiB, of a fresh child that connects, warms up with a small download
+// (code and buffers of the transfer), and then downloads recording `index` or not. The two are
+// forked alike, so their difference is what the samples take; the kernel's own count at exit is
+// exact, where the running process's figures are kept only roughly.
+long ChildPeakKiB(const std::string& path, uint32_t index, size_t count, bool download) {
+    const pid_t child = fork();
+    if (child == 0) {
+        TComPort port;
+        Connect(port, path);
+        TNullProgress progress;
+        std::vector<TFSData> records;
+        ReadRecords(port, progress, WarmUpIndex, records);
+        records = {};
+        if (download) {
+            ReadRecords(port, progress, index, records);
+            if (!Complete(records, count))
+                _exit(2);
+        }
+        _exit(0);
+    }
+    int status = 0;
+    rusage usage{};
+    if (child < 0 || wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) ||
+        WEXITSTATUS(status) != 0)
+        return -1;
+    return usage.ru_maxrss;
+}
+
+// Times the body of the transfer: from the header (when the range is set) to the end.
+class TTimingProgress : public IProgress {
+public:
+    explicit TTimingProgress(IProgress& shown) : Shown(shown) {}
+    void Start(const std::string& caption, const std::string& text, int maximum) override {
+        Shown.Start(caption, text, maximum);
+    }
+    void SetPosition(int position) override { Shown.SetPosition(position); }
+    void SetRange(int position, int maximum) override {
+        BodyStart = bench::TClock::now();
+        Shown.SetRange(position, maximum);
+    }
+    void Close() override { Shown.Close(); }
+    bench::TClock::time_point BodyStart;
+
+private:
+    IProgress& Shown;
+};
 
 } // namespace
 
-int main() {
-    int commands[2], reply[2];
-    if (pipe(commands) != 0 || pipe(reply) != 0)
-        return 1;
-    const pid_t child = fork();
-    if (child < 0)
-        return 1;
-    if (child == 0) {
-        close(commands[1]);
-        close(reply[0]);
-        RunSimulator(commands[0], reply[1]);
+int main(int argc, char** argv) {
+    bool correct = true;
+
+    // Memory first, while no Qt and no other large block is in this process.
+    {
+        std::vector<size_t> sizes = MemorySizes;
+        sizes.push_back(100); // WarmUpIndex
+        TSimProcess sim(false, sizes);
+        for (size_t i = 0; i < MemorySizes.size(); ++i) {
+            const size_t count = MemorySizes[i];
+            std::vector<double> ratios;
+            for (int round = 0; round < 5; ++round) {
+                const auto id = static_cast<uint32_t>(i);
+                const long without = ChildPeakKiB(sim.Path, id, count, false);
+                const long with = ChildPeakKiB(sim.Path, id, count, true);
+                if (without < 0 || with < 0)
+                    correct = false;
+                ratios.push_back((with - without) * 1024.0 /
+                                 static_cast<double>(count * sizeof(TFSData)));
+            }
+            const bench::TStats stats = bench::Stats(ratios);
+            char figure[96];
+            std::snprintf(figure, sizeof figure, "download peak memory / data, %zu samples", count);
+            bench::Row(figure, stats, "%.3f", "x", "<= 1.10", stats.Median <= 1.10);
+        }
     }
-    close(commands[0]);
-    close(reply[1]);
-    std::string path;
-    for (char c; read(reply[0], &c, 1) == 1 && c != '\n';)
-        path += c;
-    if (path.empty()) {
-        std::fprintf(stderr, "the simulator did not start\n");
-        return 1;
+
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    TfProgress window;
+
+    {
+        TSimProcess sim(false, {Unpaced});
+        TComPort port;
+        Connect(port, sim.Path);
+        TNullProgress none;
+        std::vector<char> buffer;
+        const auto seconds = bench::Interleave(
+            Rounds, {bench::Timed([&] { BulkRead(port, 0, buffer); }), bench::Timed([&] {
+                         std::vector<TFSData> records;
+                         ReadRecords(port, window, 0, records);
+                         correct = correct && Complete(records, Unpaced);
+                     }),
+                     bench::Timed([&] {
+                         std::vector<TFSData> records;
+                         ReadRecords(port, none, 0, records);
+                         correct = correct && Complete(records, Unpaced);
+                     })});
+        bench::Info("download 1 M unpaced: bulk read",
+                    bench::Stats(bench::Milliseconds(seconds[0])), "%.1f", "ms");
+        bench::Info("download 1 M unpaced: ReadRecords, progress window",
+                    bench::Stats(bench::Milliseconds(seconds[1])), "%.1f", "ms");
+        const auto shown = bench::Stats(bench::Ratios(seconds[1], seconds[0]));
+        const auto hidden = bench::Stats(bench::Ratios(seconds[2], seconds[0]));
+        bench::Row("download 1 M unpaced, progress window / bulk read", shown, "%.3f", "x",
+                   "<= 1.10", shown.Median <= 1.10);
+        bench::Info("download 1 M unpaced, null progress / bulk read", hidden, "%.3f", "x");
     }
 
-    TComPort port;
-    port.Open(path);
-    port.Setup(460800, 8, 0, 0, false, true);
-    TNullProgress progress;
-
-    // Memory first, before anything else in this process has held a block of that size.
-    const long before = MaxRssKiB();
-    std::vector<TFSData> records;
-    ReadRecords(port, progress, 0, records);
-    const long growth = MaxRssKiB() - before;
-    const bool correct = records.size() == Samples &&
-                         records.back().AnalogIn == static_cast<float>(Samples - 1) * 0.001f;
-    const size_t payload = records.size() * sizeof(TFSData);
-    records = {};
-
-    std::vector<double> ours, bulk;
-    std::vector<char> buffer;
-    for (int round = 0; round < Rounds; ++round) {
-        auto start = std::chrono::steady_clock::now();
-        std::vector<TFSData> samples;
-        ReadRecords(port, progress, 0, samples);
-        ours.push_back(Seconds(std::chrono::steady_clock::now() - start));
-
-        start = std::chrono::steady_clock::now();
-        BulkRead(port, buffer);
-        bulk.push_back(Seconds(std::chrono::steady_clock::now() - start));
+    {
+        TSimProcess sim(true, {Paced});
+        TComPort port;
+        Connect(port, sim.Path);
+        TTimingProgress timing(window);
+        std::vector<double> shares;
+        double lineSeconds = 0;
+        for (int round = 0; round < PacedRounds; ++round) {
+            std::vector<TFSData> records;
+            ReadRecords(port, timing, 0, records);
+            const double elapsed = bench::SecondsSince(timing.BodyStart);
+            correct = correct && Complete(records, Paced);
+            // What crossed the line after the header: the samples and the trailer.
+            lineSeconds = (Paced * sizeof(TFSData) + 1) * 10.0 / BaudRate;
+            shares.push_back(100.0 * lineSeconds / elapsed);
+        }
+        char figure[96];
+        std::snprintf(figure, sizeof figure,
+                      "paced download at %u baud, %.1f s: share of line rate", BaudRate,
+                      lineSeconds);
+        const auto stats = bench::Stats(shares);
+        bench::Row(figure, stats, "%.2f", "%", ">= 99.50", stats.Median >= 99.5);
     }
-    port.Close();
-    close(commands[1]);
-    waitpid(child, nullptr, 0);
 
-    std::sort(ours.begin(), ours.end());
-    std::sort(bulk.begin(), bulk.end());
-    const double oursMedian = ours[Rounds / 2], bulkMedian = bulk[Rounds / 2];
-    std::printf("ReadRecords of %zu samples (%zu bytes): %s\n", Samples, payload,
-                correct ? "all samples, last value right" : "WRONG RESULT");
-    std::printf("  wall time, median of %d: ReadRecords %.3f s, bulk read %.3f s, ratio %.2f "
-                "(target <= 1.5)\n",
-                Rounds, oursMedian, bulkMedian, oursMedian / bulkMedian);
-    std::printf("  best: ReadRecords %.3f s, bulk read %.3f s, ratio %.2f\n", ours.front(),
-                bulk.front(), ours.front() / bulk.front());
-    const double payloadMiB = static_cast<double>(payload) / (1 << 20);
-    const double growthMiB = static_cast<double>(growth) / 1024;
-    std::printf(
-        "  peak memory growth %.1f MiB for %.1f MiB of samples, ratio %.2f (target <= 1.3)\n",
-        growthMiB, payloadMiB, growthMiB / payloadMiB);
+    bench::Row("downloads complete, last value right", correct ? "yes" : "no", "yes", correct);
     return correct ? 0 : 1;
 }

@@ -1,6 +1,8 @@
 // Reading a recording through TComPort in 16-byte pieces, as the download does, against a plain
-// 64 KiB read() loop over the same stream from the same simulator in the same run; then the share
-// of the line rate reached when the simulator paces its output at 460800 baud.
+// 64 KiB read() loop over the same stream from the same simulator, in interleaved rounds. (The
+// paced download, with the program's progress window, is measured in bench_download.)
+
+#include "BenchSupport.h"
 
 #include "serial/uComPort.h"
 #include "simulator/Simulator.h"
@@ -117,6 +119,7 @@ double MBps(const TRun& run) {
 
 void Unpaced() {
     constexpr size_t samples = 1000000;
+    constexpr int rounds = 7;
     TSimulatorOptions options;
     options.Pacing = false;
     options.RealTime = false;
@@ -124,63 +127,31 @@ void Unpaced() {
     sim.Start();
     LoadCard(sim, samples);
 
-    // Alternate the two readers and keep the best of each, so that neither gets a warmer cache or
-    // a quieter machine than the other.
-    TRun port = ReadThroughPort(sim.SlavePath());
-    TRun plain = ReadPlain(sim.SlavePath(), port.Bytes);
-    for (int i = 0; i < 2; ++i) {
-        const TRun p = ReadThroughPort(sim.SlavePath());
-        const TRun r = ReadPlain(sim.SlavePath(), port.Bytes);
-        if (p.Checksum != port.Checksum || r.Checksum != port.Checksum)
-            throw std::runtime_error("the readers saw different streams");
-        port.Seconds = std::min(port.Seconds, p.Seconds);
-        plain.Seconds = std::min(plain.Seconds, r.Seconds);
+    const TRun first = ReadThroughPort(sim.SlavePath());
+    std::vector<double> port, plain;
+    bool same = true;
+    for (int round = 0; round < rounds; ++round) {
+        // Turn the order each round, so that neither reader always goes first.
+        for (int k = 0; k < 2; ++k) {
+            if ((k + round) % 2 == 0) {
+                const TRun p = ReadThroughPort(sim.SlavePath());
+                same = same && p.Checksum == first.Checksum;
+                port.push_back(MBps(p));
+            } else {
+                const TRun r = ReadPlain(sim.SlavePath(), first.Bytes);
+                same = same && r.Checksum == first.Checksum;
+                plain.push_back(MBps(r));
+            }
+        }
     }
-    if (plain.Checksum != port.Checksum)
+    if (!same)
         throw std::runtime_error("the readers saw different streams");
-    std::printf("unpaced, %zu samples (%.1f MB), best of 3:\n", samples, port.Bytes / 1e6);
-    std::printf("  TComPort::Read, 16-byte pieces: %8.1f MB/s (%.3f s)\n", MBps(port),
-                port.Seconds);
-    std::printf("  read(), 64 KiB pieces:          %8.1f MB/s (%.3f s)\n", MBps(plain),
-                plain.Seconds);
-    std::printf("  ratio: %.2f (target >= 0.5)\n", MBps(port) / MBps(plain));
-}
-
-void Paced() {
-    const double seconds = 2.0;
-    const size_t samples = static_cast<size_t>(seconds * BaudRate / 10 / 16);
-    TSimulatorOptions options;
-    options.Pacing = true;
-    options.RealTime = false;
-    TSimulator sim(options);
-    sim.Start();
-    LoadCard(sim, samples);
-
-    TComPort port;
-    port.Open(sim.SlavePath());
-    port.Setup(BaudRate, 8, 0, 0, false, true);
-    WriteText(port, Command);
-    // Time from the first byte of the answer, so that the command's own trip does not count.
-    uint8_t first;
-    port.Read(&first, 1);
-    const auto start = TClock::now();
-    uint8_t digitCount;
-    port.Read(&digitCount, 1);
-    std::string digits(static_cast<size_t>(digitCount - '0'), '\0');
-    port.Read(digits.data(), static_cast<uint32_t>(digits.size()));
-    const uint64_t length = std::stoull(digits);
-    uint8_t sample[16];
-    for (uint64_t done = 0; done < length; done += sizeof sample)
-        port.Read(sample, sizeof sample);
-    uint8_t trailer;
-    port.Read(&trailer, 1);
-    const double elapsed = std::chrono::duration<double>(TClock::now() - start).count();
-    const uint64_t bytes = 1 + digits.size() + length + 1; // after the first byte
-    const double lineSeconds = bytes * 10.0 / BaudRate;
-    std::printf("paced at %u baud, %zu samples (%.1f s of line time):\n", BaudRate, samples,
-                lineSeconds);
-    std::printf("  %.3f s, %.1f%% of the line rate (target >= 99%%)\n", elapsed,
-                100.0 * lineSeconds / elapsed);
+    bench::Info("serial 1 M unpaced: TComPort::Read, 16-byte pieces", bench::Stats(port), "%.1f",
+                "MB/s");
+    bench::Info("serial 1 M unpaced: read(), 64 KiB pieces", bench::Stats(plain), "%.1f", "MB/s");
+    const auto ratio = bench::Stats(bench::Ratios(port, plain));
+    bench::Row("serial 1 M unpaced: TComPort / read() throughput", ratio, "%.2f", "x", ">= 0.91",
+               ratio.Median >= 0.91);
 }
 
 } // namespace
@@ -188,7 +159,6 @@ void Paced() {
 int main() {
     try {
         Unpaced();
-        Paced();
     } catch (const std::exception& e) {
         std::fprintf(stderr, "bench_serial_read: %s\n", e.what());
         return 1;

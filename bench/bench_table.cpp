@@ -1,9 +1,12 @@
 // Opening a dataset window and painting its first screen of the table: 10,000,000 samples against
-// 1,000 samples, in an MDI area as the program does. Target: at most 2x. The samples are moved
+// 1,000 samples, in an MDI area as the program does, in interleaved rounds. Target: at most
+// 1.25x, the same time within the noise. The samples are moved
 // into the window, as the download reads them straight into it. Run with
 // QT_QPA_PLATFORM=offscreen. The table (TReportView) works only on the rows on screen. For
 // comparison, the same model in a QTableView, which keeps one vertical-header item per row even
 // for hidden rows of one fixed height. The heap each holds besides the samples is printed too.
+
+#include "BenchSupport.h"
 
 #include "recordings/DataSetModel.h"
 #include "recordings/uDataSet.h"
@@ -103,44 +106,44 @@ int main(int argc, char** argv) {
     const std::vector<TFSData> middle = Recording(1'000'000);
     const std::vector<TFSData> large = Recording(10'000'000);
     Open(area, small); // warm-up: fonts, styles, the first window of its kind
-    double tSmall = 1e9, tMiddle = 1e9, tLarge = 1e9;
+    constexpr int Rounds = 9;
     double hSmall = 0, hLarge = 0;
-    for (int round = 0; round < 5; ++round) {
-        const TOpened s = Open(area, small);
-        tSmall = std::min(tSmall, s.Seconds);
-        hSmall = s.HeapBytes;
-        tMiddle = std::min(tMiddle, Open(area, middle).Seconds);
-        const TOpened l = Open(area, large);
-        tLarge = std::min(tLarge, l.Seconds);
-        hLarge = l.HeapBytes;
-    }
-    std::printf("Opening a dataset window and painting its first screen, best of 5\n");
-    std::printf("  1,000 samples        %8.2f ms\n", tSmall * 1e3);
-    std::printf("  1,000,000 samples    %8.2f ms   (ratio %.2f)\n", tMiddle * 1e3,
-                tMiddle / tSmall);
-    std::printf("  10,000,000 samples   %8.2f ms\n", tLarge * 1e3);
-    std::printf("  ratio                %8.2f   (target <= 2.00) %s\n", tLarge / tSmall,
-                tLarge / tSmall <= 2.0 ? "met" : "MISSED");
-    std::printf("Heap held by the open window besides its samples (last round)\n");
-    std::printf("  1,000 samples        %8.1f KB\n", hSmall / 1024);
-    std::printf("  10,000,000 samples   %8.1f KB   (difference %.1f KB)\n", hLarge / 1024,
-                (hLarge - hSmall) / 1024);
+    const auto seconds = bench::Interleave(Rounds, {[&] { return Open(area, small).Seconds; },
+                                                    [&] { return Open(area, middle).Seconds; },
+                                                    [&] {
+                                                        const TOpened l = Open(area, large);
+                                                        hLarge = l.HeapBytes;
+                                                        return l.Seconds;
+                                                    }});
+    hSmall = Open(area, small).HeapBytes;
+    bench::Info("table first screen, 1,000 samples", bench::Stats(bench::Milliseconds(seconds[0])),
+                "%.2f", "ms");
+    bench::Info("table first screen, 10,000,000 samples",
+                bench::Stats(bench::Milliseconds(seconds[2])), "%.2f", "ms");
+    const auto middleRatio = bench::Stats(bench::Ratios(seconds[1], seconds[0]));
+    const auto largeRatio = bench::Stats(bench::Ratios(seconds[2], seconds[0]));
+    bench::Row("table first screen, 1 M / 1 k samples", middleRatio, "%.2f", "x", "<= 1.25",
+               middleRatio.Median <= 1.25);
+    bench::Row("table first screen, 10 M / 1 k samples", largeRatio, "%.2f", "x", "<= 1.25",
+               largeRatio.Median <= 1.25);
+    const double extra = (hLarge - hSmall) / 1024;
+    char value[64];
+    std::snprintf(value, sizeof value, "%.1f KB", extra);
+    bench::Row("table heap besides the samples, 10 M minus 1 k", value, "<= 64 KB", extra <= 64);
 
+    // For comparison: the same model in a QTableView.
     OpenTableView(area, small);
-    double vSmall = 1e9, vLarge = 1e9, vhSmall = 0, vhLarge = 0;
-    for (int round = 0; round < 3; ++round) {
-        const TOpened s = OpenTableView(area, small);
-        vSmall = std::min(vSmall, s.Seconds);
-        vhSmall = s.HeapBytes;
-        const TOpened l = OpenTableView(area, large);
-        vLarge = std::min(vLarge, l.Seconds);
-        vhLarge = l.HeapBytes;
-    }
-    std::printf("For comparison: QTableView on the same model, best of 3\n");
-    std::printf("  1,000 samples        %8.2f ms   %8.1f KB\n", vSmall * 1e3, vhSmall / 1024);
-    std::printf("  10,000,000 samples   %8.2f ms   %8.1f KB\n", vLarge * 1e3, vhLarge / 1024);
-    std::printf("  ratio                %8.2f\n", vLarge / vSmall);
-    std::printf("  10,000,000 samples: dataset window %.2f ms, QTableView %.2f ms (%.1fx)\n",
-                tLarge * 1e3, vLarge * 1e3, vLarge / tLarge);
+    double vhLarge = 0;
+    const auto view = bench::Interleave(5, {[&] { return OpenTableView(area, small).Seconds; },
+                                            [&] {
+                                                const TOpened l = OpenTableView(area, large);
+                                                vhLarge = l.HeapBytes;
+                                                return l.Seconds;
+                                            }});
+    bench::Info("for comparison: QTableView first screen, 10 M samples",
+                bench::Stats(bench::Milliseconds(view[1])), "%.2f", "ms");
+    bench::Info("for comparison: QTableView, 10 M / 1 k samples",
+                bench::Stats(bench::Ratios(view[1], view[0])), "%.2f", "x");
+    std::printf("QTableView heap besides the samples at 10 M: %.1f KB\n", vhLarge / 1024);
     return 0;
 }

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs what building, running and testing Varnik needs, from Debian's packages.
-# Usage: scripts/install-deps.sh [run|test|screenshot|package]
+# Usage: scripts/install-deps.sh [run|test|screenshot|package|bench]
 set -euo pipefail
 
 packages=(build-essential cmake ninja-build pkg-config qt6-base-dev librsvg2-bin
@@ -14,6 +14,7 @@ case "${1:-test}" in
     test) packages+=(libgtest-dev libgmock-dev googletest xvfb xauth clang libclang-rt-14-dev
                      g++-mingw-w64-x86-64-posix wine wine64
                      dpkg-dev icoutils nsis zip unzip xdotool imagemagick "${package[@]}") ;;
+    bench) packages+=(libgtest-dev libgmock-dev googletest) ;;
 esac
 
 missing=()
