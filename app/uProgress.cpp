@@ -77,8 +77,16 @@ void TfProgress::Start(const std::string& caption, const std::string& text, int 
 }
 
 void TfProgress::SetPosition(int position) {
-    // QProgressBar repaints at once by itself, and only when the fill moves by a pixel.
-    pgBar->setValue(BarPosition(position, Maximum));
+    const int value = BarPosition(position, Maximum);
+    const int shown = pgBar->value();
+    if (value == shown)
+        return;
+    // A download moves the bar every 16 bytes. Handing the bar a value costs it a style query, so
+    // it gets one only when its fill can move by a pixel; then it repaints at once by itself.
+    const int64_t moved = value > shown ? int64_t(value) - shown : int64_t(shown) - value;
+    if (value != 0 && value != Maximum && moved * pgBar->width() < BarMaximum(Maximum))
+        return;
+    pgBar->setValue(value);
 }
 
 void TfProgress::SetRange(int position, int maximum) {

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
+#include <new>
 #include <string>
 
 namespace {
@@ -13,9 +14,20 @@ namespace {
 // "Načítám data"
 constexpr const char* RecordsCaption = "Na\xE8\xEDt\xE1m data";
 
-// 64 MiB of samples reserved at most on the header's word; beyond that the vector grows as the
-// samples actually arrive.
-constexpr size_t RecordsReserveCap = (size_t{64} << 20) / sizeof(TFSData);
+// Reserved in full on the header's word, so that the samples never move and the peak stays the
+// size of the data. The reservation is only address space: pages are touched as samples arrive,
+// so a header that lies costs no memory. Where even the address space is refused, the vector
+// starts at a capped size and grows as the samples actually come.
+constexpr size_t RecordsFallbackCap = (size_t{64} << 20) / sizeof(TFSData);
+
+void ReserveFor(std::vector<TFSData>& records, uint32_t length) {
+    const size_t announced = (size_t{length} + sizeof(TFSData) - 1) / sizeof(TFSData);
+    try {
+        records.reserve(records.size() + announced);
+    } catch (const std::bad_alloc&) {
+        records.reserve(records.size() + std::min(announced, RecordsFallbackCap));
+    }
+}
 
 constexpr size_t AnalogInOffset = offsetof(TFSData, AnalogIn);
 static_assert(AnalogInOffset == 12, "the analog value is the last four bytes");
@@ -27,10 +39,7 @@ void ReadRecords(ILine& port, IProgress& progress, uint32_t index,
     const std::string query = ":DATA:REC? " + std::to_string(index) + ",1";
     ReadBlock(
         port, progress, RecordsCaption, query, sizeof(TFSData),
-        [&](uint32_t length) {
-            records.reserve(records.size() +
-                            std::min<size_t>(length / sizeof(TFSData), RecordsReserveCap));
-        },
+        [&](uint32_t length) { ReserveFor(records, length); },
         [&](char* piece, size_t count) {
             ReverseBytes(piece + AnalogInOffset, sizeof(float));
             TFSData sample;

@@ -175,6 +175,36 @@ private slots:
         Progress->Close();
     }
 
+    // A download reports every 16-byte sample. The bar is handed a new value only when its fill
+    // can move by a pixel, yet it follows the transfer all the way and ends full.
+    void followsADownloadPixelByPixel() {
+        constexpr int Samples = 100'000, Bytes = Samples * 16;
+        Progress->Start(DataCaption, ProgressText, 100);
+        Progress->SetRange(0, Bytes);
+        int changes = 0, lastValue = 0;
+        bool steady = true;
+        connect(Progress->pgBar, &QProgressBar::valueChanged, this, [&](int value) {
+            ++changes;
+            steady = steady && value > lastValue;
+            lastValue = value;
+        });
+        const int width = Progress->pgBar->width();
+        for (int done = 16; done <= Bytes; done += 16) {
+            Progress->SetPosition(done);
+            // Never more than a pixel behind what has arrived.
+            if (int64_t(done - Progress->pgBar->value()) * width >= Bytes) {
+                QFAIL(qPrintable(QStringLiteral("%1 bytes shown of %2")
+                                     .arg(Progress->pgBar->value())
+                                     .arg(done)));
+            }
+        }
+        QVERIFY(steady);
+        QVERIFY2(changes >= width / 2 && changes <= width + 1,
+                 qPrintable(QString::number(changes)));
+        QVERIFY(Full(Progress->pgBar));
+        Progress->Close();
+    }
+
     void centredOverTheMainWindow() {
         TTempIni ini;
         TfVarnik window(ini.Path());

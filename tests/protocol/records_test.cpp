@@ -6,8 +6,10 @@
 #include "protocol/Records.h"
 
 #include <cstring>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -98,13 +100,26 @@ TEST_F(Records, LengthOfFortyTimesOutOnTheThirdPiece) {
                                         "Close"}));
 }
 
-TEST_F(Records, LyingHeaderReservesOnlyACappedAmount) {
-    // 999,999,999 bytes announced, one sample sent: the vector must not reserve a gigabyte.
+// Resident memory of this process, in bytes.
+size_t ResidentBytes() {
+    std::ifstream statm("/proc/self/statm");
+    size_t pages = 0, resident = 0;
+    statm >> pages >> resident;
+    return resident * static_cast<size_t>(sysconf(_SC_PAGESIZE));
+}
+
+TEST_F(Records, LyingHeaderTouchesNoMemoryForSamplesThatNeverCame) {
+    // 999,999,999 bytes announced, one sample sent. The whole block may be reserved as address
+    // space, but nothing of the gigabyte may become resident.
     Port.ReadTimeout = 200;
     Peer.Answer(":DATA:REC? 0,1", "#9999999999" + WireSample(0, 1, Pi));
+    const size_t before = ResidentBytes();
     EXPECT_EQ(PortErrorOf([&] { ReadRecords(Port, Progress, 0, Samples); }), 9998);
+    EXPECT_LT(ResidentBytes(), before + (size_t{16} << 20));
+    // Reserved in full, so that a true header of this size never makes the samples move.
+    EXPECT_GE(Samples.capacity(), size_t{999999999} / sizeof(TFSData));
     EXPECT_EQ(Samples.size(), 1u);
-    EXPECT_LE(Samples.capacity() * sizeof(TFSData), size_t{64} << 20);
+    EXPECT_EQ(Samples[0].Time.Second, 1);
     EXPECT_EQ(Progress.Calls.at(1), "SetRange(0,999999999)");
 }
 
