@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -15,13 +16,91 @@ const char* const CsvWriteError = "Soubor nelze zapsat";
 
 namespace {
 
+// Formatting is most of an export's time; these put the fields straight into the line with the
+// digits printf would write.
+
 char* PutByte(char* out, uint8_t value) {
-    return std::to_chars(out, out + 3, static_cast<unsigned>(value)).ptr;
+    if (value >= 100) {
+        *out++ = static_cast<char>('0' + value / 100);
+        value %= 100;
+        *out++ = static_cast<char>('0' + value / 10);
+    } else if (value >= 10) {
+        *out++ = static_cast<char>('0' + value / 10);
+    }
+    *out++ = static_cast<char>('0' + value % 10);
+    return out;
 }
 
-// "%5.3f" of the value promoted to double: std::to_chars rounds exactly as printf does in the C
-// locale, and never asks the locale for its separator.
+// "%02x": any byte, BCD or not, as two lower-case hex digits.
+char* PutHex(char* out, uint8_t value) {
+    static constexpr char Digits[] = "0123456789abcdef";
+    *out++ = Digits[value >> 4];
+    *out++ = Digits[value & 15];
+    return out;
+}
+
+// "%02d" of a byte: two digits, or three from 100 on.
+char* PutTwoDigits(char* out, uint8_t value) {
+    if (value >= 100)
+        return PutByte(out, value);
+    *out++ = static_cast<char>('0' + value / 10);
+    *out++ = static_cast<char>('0' + value % 10);
+    return out;
+}
+
+// TimeStampToStr's "20%02x.%02x.%02x %02x:%02x:%02x.%02d".
+char* PutTimeStamp(char* out, const TBcdTimeStamp& stamp) {
+    *out++ = '2';
+    *out++ = '0';
+    out = PutHex(out, stamp.Year);
+    *out++ = '.';
+    out = PutHex(out, stamp.Month);
+    *out++ = '.';
+    out = PutHex(out, stamp.Day);
+    *out++ = ' ';
+    out = PutHex(out, stamp.Hour);
+    *out++ = ':';
+    out = PutHex(out, stamp.Minute);
+    *out++ = ':';
+    out = PutHex(out, stamp.Second);
+    *out++ = '.';
+    return PutTwoDigits(out, stamp.Hundredths);
+}
+
+char* PadTo5(char* out, const char* digits, size_t length) {
+    for (size_t pad = length; pad < 5; ++pad)
+        *out++ = ' ';
+    std::memcpy(out, digits, length);
+    return out + length;
+}
+
+// "%5.3f" of the value promoted to double, in the C locale whatever the process's locale.
 char* PutAnalog(char* out, float value) {
+    // A float has 24 significant bits, so value * 1000 is exact in a double; rounding it to an
+    // integer in the default mode breaks ties to even on the exact value, as printf does.
+    const double thousandths = static_cast<double>(value) * 1000.0;
+    if (std::isfinite(value) && std::fabs(thousandths) < 1e18) {
+        const long long rounded = std::llrint(thousandths);
+        unsigned long long magnitude =
+            rounded < 0 ? 0ull - static_cast<unsigned long long>(rounded) : rounded;
+        char digits[32];
+        char* end = digits + sizeof digits;
+        char* p = end;
+        for (int i = 0; i < 3; ++i) {
+            *--p = static_cast<char>('0' + magnitude % 10);
+            magnitude /= 10;
+        }
+        *--p = '.';
+        do {
+            *--p = static_cast<char>('0' + magnitude % 10);
+            magnitude /= 10;
+        } while (magnitude != 0);
+        if (std::signbit(value)) // -0 and what rounds to it keep their sign, as in printf
+            *--p = '-';
+        return PadTo5(out, p, static_cast<size_t>(end - p));
+    }
+    // Infinities, NaN and the very large: std::to_chars rounds exactly as printf does and never
+    // asks the locale for its separator.
     char digits[64];
     const auto result = std::to_chars(digits, digits + sizeof digits, static_cast<double>(value),
                                       std::chars_format::fixed, 3);
@@ -30,20 +109,13 @@ char* PutAnalog(char* out, float value) {
         std::memcpy(digits, "nan", 3);
         length = 3;
     }
-    for (size_t pad = length; pad < 5; ++pad)
-        *out++ = ' ';
-    std::memcpy(out, digits, length);
-    return out + length;
+    return PadTo5(out, digits, length);
 }
 
 } // namespace
 
 size_t FormatCsvLine(const TFSData& record, char* line) {
-    char* out = line;
-    const std::string time = TimeStampToStr(record.Time);
-    const size_t timeLength = std::min(time.size(), static_cast<size_t>(32));
-    std::memcpy(out, time.data(), timeLength);
-    out += timeLength;
+    char* out = PutTimeStamp(line, record.Time);
     *out++ = ';';
     out = PutByte(out, record.TriggerSource);
     *out++ = ';';

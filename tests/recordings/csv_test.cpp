@@ -58,6 +58,31 @@ INSTANTIATE_TEST_SUITE_P(
                   "2008.12.31 23:59:58.07;66;129;7;255;0.000\r\n"},
         TLineCase{"Infinity", Sample(NewYearsEve, std::numeric_limits<float>::infinity()),
                   "2008.12.31 23:59:58.07;0;0;0;0;  inf\r\n"},
+        // Exact halves of a thousandth go to the even digit, as printf rounds them.
+        TLineCase{"TieDown", Sample(NewYearsEve, 0.0625f),
+                  "2008.12.31 23:59:58.07;0;0;0;0;0.062\r\n"},
+        TLineCase{"TieUp", Sample(NewYearsEve, 0.1875f),
+                  "2008.12.31 23:59:58.07;0;0;0;0;0.188\r\n"},
+        TLineCase{"NegativeTie", Sample(NewYearsEve, -2.5625f),
+                  "2008.12.31 23:59:58.07;0;0;0;0;-2.562\r\n"},
+        TLineCase{"MinusZero", Sample(NewYearsEve, -0.0f),
+                  "2008.12.31 23:59:58.07;0;0;0;0;-0.000\r\n"},
+        TLineCase{"RoundsToMinusZero", Sample(NewYearsEve, -0.0004f),
+                  "2008.12.31 23:59:58.07;0;0;0;0;-0.000\r\n"},
+        TLineCase{"NaN", Sample(NewYearsEve, std::numeric_limits<float>::quiet_NaN()),
+                  "2008.12.31 23:59:58.07;0;0;0;0;  nan\r\n"},
+        TLineCase{"NegativeNaN", Sample(NewYearsEve, -std::numeric_limits<float>::quiet_NaN()),
+                  "2008.12.31 23:59:58.07;0;0;0;0; -nan\r\n"},
+        TLineCase{"MinusInfinity", Sample(NewYearsEve, -std::numeric_limits<float>::infinity()),
+                  "2008.12.31 23:59:58.07;0;0;0;0; -inf\r\n"},
+        TLineCase{"HundredthsFrom100",
+                  Sample(TBcdTimeStamp{0x00, 0x00, 0x00, 0x01, 0x01, 0x26, 100}, 1.0f),
+                  "2026.01.01 00:00:00.100;0;0;0;0;1.000\r\n"},
+        TLineCase{"HundredthsAtMost",
+                  Sample(TBcdTimeStamp{0x00, 0x00, 0x00, 0x01, 0x01, 0x26, 255}, 1.0f),
+                  "2026.01.01 00:00:00.255;0;0;0;0;1.000\r\n"},
+        TLineCase{"NotBcd", Sample(TBcdTimeStamp{0xFA, 0x9B, 0x0C, 0xE0, 0x1F, 0xAB, 5}, 10.0f),
+                  "20ab.1f.e0 0c:9b:fa.05;0;0;0;0;10.000\r\n"},
         TLineCase{
             "Largest", Sample(NewYearsEve, -std::numeric_limits<float>::max()),
             "2008.12.31 23:59:58.07;0;0;0;0;-340282346638528859811704183484516925440.000\r\n"}),
@@ -78,12 +103,19 @@ TEST(CsvLineTest, AnyValueIsWrittenAsPrintfWritesIt) {
         TFSData record =
             Sample(NewYearsEve, value, static_cast<uint8_t>(i), static_cast<uint8_t>(i >> 8),
                    static_cast<uint8_t>(i >> 3), static_cast<uint8_t>(i >> 5));
-        record.Time.Hundredths = static_cast<uint8_t>(i % 256); // beyond 99 too
+        // Any byte in every field of the time stamp, BCD or not, hundredths beyond 99 too.
+        const uint32_t stamp = bits(random);
+        record.Time = {static_cast<uint8_t>(stamp),       static_cast<uint8_t>(stamp >> 8),
+                       static_cast<uint8_t>(stamp >> 16), static_cast<uint8_t>(stamp >> 24),
+                       static_cast<uint8_t>(i >> 4),      static_cast<uint8_t>(i >> 12),
+                       static_cast<uint8_t>(i % 256)};
+        const TBcdTimeStamp& t = record.Time;
         char expected[256];
-        const int n = std::snprintf(expected, sizeof expected, "%s;%d;%d;%d;%d;%5.3f\r\n",
-                                    TimeStampToStr(record.Time).c_str(), record.TriggerSource,
-                                    record.ExtRising, record.ExtFalling, record.DigitalIn,
-                                    static_cast<double>(record.AnalogIn));
+        const int n = std::snprintf(
+            expected, sizeof expected, "20%02x.%02x.%02x %02x:%02x:%02x.%02d;%d;%d;%d;%d;%5.3f\r\n",
+            t.Year, t.Month, t.Day, t.Hour, t.Minute, t.Second, t.Hundredths, record.TriggerSource,
+            record.ExtRising, record.ExtFalling, record.DigitalIn,
+            static_cast<double>(record.AnalogIn));
         ASSERT_EQ(Line(record), std::string(expected, n)) << "bits of " << value;
     }
 }
