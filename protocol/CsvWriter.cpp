@@ -131,29 +131,35 @@ size_t FormatCsvLine(const TFSData& record, char* line) {
     return static_cast<size_t>(out - line);
 }
 
-void SaveToCsv(const std::vector<TFSData>& records, const std::string& fileName) {
-    TAtomicFile file(fileName, CsvCreateError);
+bool WriteCsv(const std::vector<TFSData>& records, FILE* stream) {
     // Lines are gathered into one large block per write instead of going through stdio's buffer
     // one by one.
     constexpr size_t BlockSize = 1 << 20;
     std::vector<char> block(BlockSize + CsvLineMax);
     size_t used = 0;
-    bool failed = false;
     for (const TFSData& record : records) {
         used += FormatCsvLine(record, block.data() + used);
         if (used >= BlockSize) {
-            failed = std::fwrite(block.data(), 1, used, file.Stream()) != used;
+            if (std::fwrite(block.data(), 1, used, stream) != used)
+                return false; // the rest would fail the same way
             used = 0;
-            if (failed)
-                break; // Commit reports it; the rest would fail the same way
         }
     }
-    if (!failed && used > 0)
-        std::fwrite(block.data(), 1, used, file.Stream());
+    return used == 0 || std::fwrite(block.data(), 1, used, stream) == used;
+}
+
+TCsvFile::TCsvFile(const std::string& fileName) : File(fileName, CsvCreateError) {}
+
+void TCsvFile::Save(const std::vector<TFSData>& records) {
+    WriteCsv(records, File.Stream()); // a failed write is reported by Commit
     try {
-        file.Commit(CsvWriteError);
+        File.Commit(CsvWriteError);
     } catch (const EFileError& error) {
         // The operator needs the reason: a full disk reads differently from a pulled-out stick.
         throw Exception(std::string(CsvWriteError) + "\n" + SystemErrorText(error.SystemError));
     }
+}
+
+void SaveToCsv(const std::vector<TFSData>& records, const std::string& fileName) {
+    TCsvFile(fileName).Save(records);
 }

@@ -4,9 +4,11 @@
 // separator whatever the locale. The file is written beside the target and renamed over it only
 // when complete, so a failure leaves an existing file whole.
 
+#include "platform/AtomicFile.h"
 #include "protocol/Records.h"
 
 #include <cstddef>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -21,6 +23,21 @@ size_t FormatCsvLine(const TFSData& record, char* line);
 // "Soubor nelze zapsat" and the system's reason on the next line when writing, closing or
 // replacing it fails (Windows-1250 texts).
 void SaveToCsv(const std::vector<TFSData>& records, const std::string& fileName);
+
+// SaveToCsv in two steps, for a caller that wants a target that cannot be written refused before
+// it fetches the samples: the constructor throws what SaveToCsv throws when the file cannot be
+// created, Save what it throws when writing fails. Dropped unsaved, it leaves the target as it was.
+class TCsvFile {
+public:
+    explicit TCsvFile(const std::string& fileName);
+    void Save(const std::vector<TFSData>& records);
+
+private:
+    TAtomicFile File;
+};
+
+// The lines to an open stream, such as standard output; false when a write failed (errno tells).
+bool WriteCsv(const std::vector<TFSData>& records, FILE* stream);
 
 extern const char* const CsvCreateError;
 extern const char* const CsvWriteError;

@@ -11,6 +11,7 @@ case "${1:-test}" in
     run)  packages+=(xvfb xauth) ;;
     screenshot) packages+=(xvfb xauth xdotool imagemagick) ;;
     package) packages+=("${package[@]}") ;;
+    bench) packages+=(libgtest-dev libgmock-dev python3-serial python3-pyvisa-py) ;;
     test) packages+=(libgtest-dev libgmock-dev googletest xvfb xauth clang libclang-rt-14-dev
                      g++-mingw-w64-x86-64-posix wine wine64
                      dpkg-dev icoutils nsis zip unzip xdotool imagemagick "${package[@]}") ;;

@@ -1,0 +1,355 @@
+#include "cli/Commands.h"
+
+#include "cli/CommandLine.h"
+#include "cli/Console.h"
+#include "cli/TerminalProgress.h"
+#include "cli/Values.h"
+
+#include "platform/Cp1250.h"
+#include "platform/IniFile.h"
+#include "platform/IniLocation.h"
+#include "platform/SystemError.h"
+#include "protocol/Clock.h"
+#include "protocol/CommandChannel.h"
+#include "protocol/CsvWriter.h"
+#include "protocol/ErrorQueue.h"
+#include "protocol/InstrumentControl.h"
+#include "protocol/Progress.h"
+#include "protocol/Records.h"
+#include "protocol/Trigger.h"
+#include "serial/SerialDevices.h"
+#include "serial/uComPort.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <ctime>
+#include <filesystem>
+#include <memory>
+#include <optional>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The texts of the Varnik program's message boxes (Windows-1250).
+const char* const CatalogFailed = "Nelze na\xE8\xEDst seznam z\xE1znam\xF9\n";
+const char* const DataFailed = "Nelze na\xE8\xEDst data\n";
+const char* const ClockSetFailed = "Nelze nastavit datum a \xE8"
+                                   "as\n";
+const char* const ClockSyncFailed = "Nelze synchronizovat datum a \xE8"
+                                    "as\n";
+const char* const BankSaveFailed = "Nelze ulo\x9Eit nastaven\xED\n";
+const char* const BankRecallFailed = "Nelze na\xE8\xEDst nastaven\xED\n";
+const char* const EraseFailed = "Nelze naform\xE1tovat kartu\n";
+const char* const ConnectFailed = "Nelze se p\xF8ipojit k portu ";
+
+const char* const DefaultPortName = "COM1";
+constexpr int DefaultBaudRate = 460800;
+
+// A failure whose message (Windows-1250) is shown as it stands; exit code 1.
+class EFailed : public Exception {
+public:
+    using Exception::Exception;
+};
+
+// Runs `exchange`; a failure is reported as the program's box reports it, `heading` and then the
+// failure's own message.
+template <typename F> void Reported(const char* heading, F&& exchange) {
+    try {
+        exchange();
+    } catch (const EFailed&) {
+        throw;
+    } catch (const Exception& e) {
+        throw EFailed(std::string(heading) + e.Message);
+    }
+}
+
+void Print(FILE* out, const std::string& text) {
+    std::fwrite(text.data(), 1, text.size(), out);
+}
+
+// A message on its own lines: the trailing line feeds of the message are folded into one.
+void PrintMessage(FILE* err, std::string utf8) {
+    while (!utf8.empty() && (utf8.back() == '\n' || utf8.back() == '\r'))
+        utf8.pop_back();
+    Print(err, utf8 + "\n");
+}
+
+// The program's port and speed from its INI file, unless given.
+struct TPortSettings {
+    std::string Name;
+    int BaudRate = DefaultBaudRate;
+};
+
+TPortSettings PortSettings(const TCliCommand& c) {
+    TPortSettings settings{c.Port.value_or(DefaultPortName), c.Baud.value_or(DefaultBaudRate)};
+    if (c.Port && c.Baud)
+        return settings;
+    std::string iniPath;
+    if (c.Ini) {
+        iniPath = *c.Ini;
+    } else {
+        // The Varnik program beside this one, whose INI file this is.
+        const std::string self = ExecutablePath();
+        const std::string program = (fs::path(self).parent_path() / "varnik").string();
+        iniPath = LocateProgramIni(program).Read;
+    }
+    const TIniFile ini(iniPath);
+    if (!c.Port)
+        settings.Name = ini.ReadString("Port", "Name", DefaultPortName);
+    if (!c.Baud)
+        settings.BaudRate = ini.ReadInteger("Port", "Baudrate", DefaultBaudRate);
+    return settings;
+}
+
+// Opens and sets up the port as the program's Connect does.
+void Connect(TComPort& port, const TPortSettings& settings) {
+    try {
+        port.Open(settings.Name);
+        port.Setup(static_cast<uint32_t>(settings.BaudRate), 8, 0, 0, false, true);
+    } catch (const Exception& e) {
+        port.Close();
+        throw EFailed(ConnectFailed + Utf8ToCp1250(settings.Name) + "\n" + e.Message);
+    }
+    // Every run opens the port afresh: an answer that an earlier run left unread (send, or a
+    // download cut short) must not be taken for this run's answer. Nothing goes out.
+    port.Purge(true, false);
+}
+
+// Waits until the line has been quiet for a moment (at most the read time-out), discarding what
+// arrives. Closing the port drops unsent output, and a pseudo-terminal (the simulator) reports
+// none as unsent, so a line written just before the end could otherwise be lost unread.
+void Settle(TComPort& port) {
+    using namespace std::chrono;
+    const auto start = steady_clock::now();
+    auto quietSince = start;
+    char scrap[256];
+    while (steady_clock::now() - quietSince < milliseconds(100) &&
+           steady_clock::now() - start < milliseconds(port.ReadTimeout)) {
+        if (const uint32_t waiting = port.InQueue()) {
+            port.Read(scrap, std::min<uint32_t>(waiting, sizeof scrap));
+            quietSince = steady_clock::now();
+        } else {
+            port.Sleep(milliseconds(10));
+        }
+    }
+}
+
+// Decoded and checked before the port is opened, so that bad input sends nothing.
+struct TPlan {
+    std::vector<std::string> Assignments;
+    TClockSetting Clock;
+    uint16_t Number = 0; // bank or position
+    std::string Line;    // Windows-1250
+    bool ToStdout = true;
+};
+
+// Caption of a folder download's bars: which recording of how many.
+class TNumberedProgress : public IProgress {
+public:
+    TNumberedProgress(IProgress& inner, std::string suffix)
+        : Inner(inner), Suffix(std::move(suffix)) {}
+    void Start(const std::string& caption, const std::string& text, int maximum) override {
+        Inner.Start(caption + Suffix, text, maximum);
+    }
+    void SetPosition(int position) override { Inner.SetPosition(position); }
+    void SetRange(int position, int maximum) override { Inner.SetRange(position, maximum); }
+    void Close() override { Inner.Close(); }
+
+private:
+    IProgress& Inner;
+    std::string Suffix;
+};
+
+TDateTime LocalTimeOfDay() {
+    const auto now = std::chrono::system_clock::now();
+    const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
+    std::tm local{};
+    localtime_r(&seconds, &local);
+    const auto ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()) % 1000;
+    return EncodeTime(local.tm_hour, local.tm_min, std::min(local.tm_sec, 59),
+                      static_cast<int>(ms.count()));
+}
+
+TDateTime LocalDate() {
+    const std::time_t seconds = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&seconds, &local);
+    return EncodeDate(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
+}
+
+void WriteStdout(const std::vector<TFSData>& records, FILE* out) {
+    if (!WriteCsv(records, out) || std::fflush(out) != 0)
+        throw EFailed(std::string(CsvWriteError) + "\n" + SystemErrorText(errno));
+}
+
+void DownloadAll(TComPort& port, IProgress& progress, const fs::path& folder) {
+    std::vector<TCatalogRecord> catalog;
+    Reported(CatalogFailed, [&] { ReadCatalog(port, progress, catalog); });
+    for (size_t i = 0; i < catalog.size(); ++i) {
+        TNumberedProgress numbered(progress, " " + std::to_string(i + 1) + "/" +
+                                                 std::to_string(catalog.size()));
+        std::vector<TFSData> records;
+        Reported(DataFailed,
+                 [&] { ReadRecords(port, numbered, static_cast<uint32_t>(i), records); });
+        SaveToCsv(records, (folder / RecordingFileName(i, records)).string());
+    }
+}
+
+int Run(const TCliCommand& c, FILE* out, FILE* err) {
+    if (c.Version) {
+        Print(out, VersionText());
+        return ExitSuccess;
+    }
+    if (c.Help || c.Name == "help") {
+        const std::string name = c.Name == "help" && !c.Args.empty() ? c.Args[0] : c.Name;
+        Print(out, name.empty() || name == "help" ? MainHelp() : CommandHelp(name));
+        return ExitSuccess;
+    }
+    if (c.ListPorts) {
+        for (const std::string& device : ListSerialDevices())
+            Print(out, device + "\n");
+        return ExitSuccess;
+    }
+    if (c.Name.empty())
+        throw EUsage("no subcommand given");
+
+    const std::string& name = c.Name;
+    const std::string verb = c.Args.empty() ? "" : c.Args[0];
+    TPlan plan;
+    std::unique_ptr<TCsvFile> file;
+    std::optional<fs::path> folder;
+    if (name == "download") {
+        if (c.AllFolder) {
+            folder = fs::path(*c.AllFolder);
+            std::error_code error;
+            fs::create_directories(*folder, error);
+            if (error || !fs::is_directory(*folder) || !FolderWritable(folder->string()))
+                throw EFailed(std::string(CsvCreateError) + "\n" + Utf8ToCp1250(folder->string()) +
+                              (error ? ": " + SystemErrorText(error.value()) : ""));
+        } else {
+            plan.Number = ParsePosition(c.Args[0]);
+            plan.ToStdout = !c.Output || *c.Output == "-";
+        }
+    } else if (name == "config" && verb == "set") {
+        TTriggerSettings probe;
+        plan.Assignments.assign(c.Args.begin() + 1, c.Args.end());
+        try {
+            ApplySettings(probe, plan.Assignments);
+        } catch (const EConvertError& e) {
+            throw ERefused(e.Message);
+        }
+    } else if (name == "clock" && verb == "set") {
+        std::string text = c.Args[1];
+        if (c.Args.size() == 3)
+            text += " " + c.Args[2];
+        plan.Clock = ParseClock(text);
+    } else if (name == "bank") {
+        plan.Number = ParseBank(c.Args[1], verb == "save" ? BankSaveRefusal : BankRecallRefusal);
+    } else if (name == "erase") {
+        if (!c.Yes)
+            throw EUsage("erase deletes every recording on the card; add --yes to do it");
+    } else if (name == "send" || name == "query") {
+        if (c.Args[0].find_first_of("\r\n") != std::string::npos)
+            throw EUsage(name + " takes one line, without line breaks");
+        plan.Line = Utf8ToCp1250(c.Args[0]);
+    }
+
+    const TPortSettings settings = PortSettings(c);
+    // A target that cannot be written is refused before anything is sent or fetched.
+    if (name == "download" && !folder && !plan.ToStdout)
+        file = std::make_unique<TCsvFile>(*c.Output);
+
+    TComPort port;
+    Connect(port, settings);
+
+    TNullProgress quiet;
+    std::unique_ptr<TTerminalProgress> bar;
+    if (!c.Quiet && StderrIsTerminal())
+        bar = std::make_unique<TTerminalProgress>(err, StderrColumns());
+    IProgress& progress = bar ? static_cast<IProgress&>(*bar) : quiet;
+
+    if (name == "catalog") {
+        std::vector<TCatalogRecord> catalog;
+        Reported(CatalogFailed, [&] { ReadCatalog(port, progress, catalog); });
+        Print(out, c.Json ? CatalogJson(catalog) : CatalogText(catalog));
+    } else if (name == "download" && folder) {
+        DownloadAll(port, progress, *folder);
+    } else if (name == "download") {
+        std::vector<TFSData> records;
+        Reported(DataFailed, [&] { ReadRecords(port, progress, plan.Number, records); });
+        if (file)
+            file->Save(records);
+        else
+            WriteStdout(records, out);
+    } else if (name == "config") {
+        TTriggerSettings settings;
+        ReadTriggerConfig(port, settings);
+        if (verb == "get") {
+            Print(out, Cp1250ToUtf8(c.Json ? SettingsJson(settings) : SettingsText(settings)));
+        } else {
+            ApplySettings(settings, plan.Assignments);
+            WriteTriggerConfig(port, settings);
+        }
+    } else if (name == "clock" && verb == "get") {
+        std::string text;
+        if (!ReadInstrumentClock(port, text))
+            throw EFailed("the instrument's answer to :SYST:DATE? or :SYST:TIME? does not read "
+                          "as a date and time");
+        Print(out, Cp1250ToUtf8(text) + "\n");
+    } else if (name == "clock" && verb == "set") {
+        Reported(ClockSetFailed, [&] {
+            SetInstrumentTime(port, plan.Clock.Time);
+            SetInstrumentDate(port, plan.Clock.Date);
+        });
+    } else if (name == "clock") {
+        Reported(ClockSyncFailed, [&] {
+            SetInstrumentTime(port, LocalTimeOfDay());
+            // Read after the time was acknowledged, so that a midnight in between moves both.
+            SetInstrumentDate(port, LocalDate());
+        });
+    } else if (name == "errors") {
+        std::vector<std::string> lines;
+        ReadErrorQueue(port, quiet, lines);
+        for (const std::string& line : lines)
+            Print(out, Cp1250ToUtf8(line) + "\n");
+    } else if (name == "bank" && verb == "save") {
+        Reported(BankSaveFailed, [&] { SaveSettingsBank(port, quiet, plan.Number); });
+    } else if (name == "bank") {
+        Reported(BankRecallFailed, [&] { RecallSettingsBank(port, quiet, plan.Number); });
+    } else if (name == "start") {
+        StartAcquisition(port);
+    } else if (name == "abort") {
+        AbortAcquisition(port);
+    } else if (name == "erase") {
+        Reported(EraseFailed, [&] { EraseCard(port); });
+    } else if (name == "send") {
+        SendCommand(port, plan.Line, false);
+        Settle(port);
+    } else if (name == "query") {
+        Print(out, Cp1250ToUtf8(Query(port, plan.Line)) + "\n");
+    }
+    if (std::fflush(out) != 0)
+        throw EFailed("standard output: " + SystemErrorText(errno));
+    return ExitSuccess;
+}
+
+} // namespace
+
+int RunCli(const std::vector<std::string>& args, FILE* out, FILE* err) {
+    try {
+        return Run(ParseCommandLine(args), out, err);
+    } catch (const ERefused& e) {
+        PrintMessage(err, Cp1250ToUtf8(e.Message));
+        return ExitUsage;
+    } catch (const EUsage& e) {
+        PrintMessage(err, "varnik-cli: " + Cp1250ToUtf8(e.Message));
+        Print(err, "Try 'varnik-cli --help'.\n");
+        return ExitUsage;
+    } catch (const Exception& e) {
+        PrintMessage(err, Cp1250ToUtf8(e.Message));
+        return ExitFailure;
+    }
+}

@@ -1,0 +1,21 @@
+#pragma once
+// Runs the varnik-cli executable as a user would, with its output caught, and reads what the
+// simulator's trace saw arrive from it.
+
+#include <string>
+#include <vector>
+
+struct TCliResult {
+    int Code = -1; // the exit code; -1 when it did not exit by itself
+    std::string Out, Err;
+};
+
+// Standard input is /dev/null; standard error a file, or with `stderrTerminal` a pseudo-terminal.
+// `program` defaults to the built executable. Killed after 60 s.
+TCliResult RunCliProgram(const std::vector<std::string>& args, bool stderrTerminal = false,
+                         const std::string& program = "");
+
+std::string CliProgramPath();
+
+// The bytes that the trace file logs as received from the program ("rx"), in order.
+std::string TracedReceived(const std::string& traceFile);
