@@ -3,6 +3,7 @@
 #include "simulator/Card.h"
 #include "simulator/DemoCard.h"
 #include "simulator/LineRate.h"
+#include "simulator/PtyEndpoint.h"
 #include "simulator/Trace.h"
 
 #include <atomic>
@@ -11,13 +12,9 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
 #include <poll.h>
 #include <stdexcept>
-#include <sys/eventfd.h>
-#include <sys/ioctl.h>
 #include <sys/stat.h>
-#include <termios.h>
 #include <thread>
 #include <unistd.h>
 
@@ -37,12 +34,6 @@ constexpr auto DrainQuiet = 20ms; // ... seen taken once the slave's queue stays
     throw std::runtime_error(what + ": " + std::strerror(errno));
 }
 
-void CloseFd(int& fd) {
-    if (fd >= 0)
-        ::close(fd);
-    fd = -1;
-}
-
 } // namespace
 
 struct TSimulator::TImpl {
@@ -51,8 +42,7 @@ struct TSimulator::TImpl {
     mutable std::mutex Mutex;
     std::vector<std::string> Lines;
     std::string Bytes;
-    std::string SlavePath;
-    int Master = -1, Slave = -1, Wake = -1;
+    TPtyEndpoint Pty;
     std::thread Thread;
     bool Started = false;
     std::atomic<bool> Stopping{false};
@@ -61,7 +51,6 @@ struct TSimulator::TImpl {
     std::condition_variable VanishCv;
     bool OutputStopped = false; // the slave's output held off with tcflow; under Mutex
     std::unique_ptr<TTrace> Trace;
-    bool LinkPlaced = false;
     uint64_t SavedRevision = 0;
 
     // The serving thread's own.
@@ -72,9 +61,6 @@ struct TSimulator::TImpl {
     int64_t VanishAt = -1; // offset in Out where the device vanishes
     Clock::time_point LineDue, LastAdvance;
 
-    void Open();
-    void PlaceLink();
-    void RemoveLink();
     void Serve();
     void AdvanceRealTime();    // under Mutex
     void ApplyFlow(bool stop); // under Mutex
@@ -83,74 +69,18 @@ struct TSimulator::TImpl {
     // Sends what is due; sets `wakeAt` when pacing holds the rest back, `wantWrite` when the
     // pseudo-terminal is full. Returns false once the device has vanished.
     bool Pump(Clock::time_point& wakeAt, bool& wantWrite);
+    // Pump, when there is output, the line takes it and pacing does not hold it back.
+    bool PumpIfDue(Clock::time_point& wakeAt, bool& wantWrite) {
+        if (OutPos < Out.size() && !wantWrite && wakeAt == Clock::time_point{})
+            return Pump(wakeAt, wantWrite);
+        return true;
+    }
     void DrainAndVanish();
     void CloseMaster();
     void SaveCard(bool force); // under Mutex
-    void Signal() {
-        if (Wake >= 0) {
-            const uint64_t one = 1;
-            [[maybe_unused]] auto n = ::write(Wake, &one, sizeof one);
-        }
-    }
+    void Release();            // the line and the trace, however the run ends
+    void Signal() { Pty.Wake(); }
 };
-
-void TSimulator::TImpl::Open() {
-    Master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (Master < 0)
-        ThrowErrno("cannot open a pseudo-terminal");
-    if (grantpt(Master) != 0 || unlockpt(Master) != 0)
-        ThrowErrno("cannot unlock the pseudo-terminal");
-    char name[128];
-    if (ptsname_r(Master, name, sizeof name) != 0)
-        ThrowErrno("cannot name the pseudo-terminal");
-    SlavePath = name;
-    // Our own slave descriptor keeps the line alive while the program closes and reopens it, and
-    // raw mode before anyone opens it means nothing is ever echoed.
-    Slave = ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (Slave < 0)
-        ThrowErrno("cannot open " + SlavePath);
-    termios settings{};
-    if (tcgetattr(Slave, &settings) != 0)
-        ThrowErrno("cannot read the line settings of " + SlavePath);
-    cfmakeraw(&settings);
-    settings.c_cflag |= CLOCAL | CREAD;
-    if (tcsetattr(Slave, TCSANOW, &settings) != 0)
-        ThrowErrno("cannot set the line settings of " + SlavePath);
-    if (fcntl(Master, F_SETFL, fcntl(Master, F_GETFL) | O_NONBLOCK) != 0)
-        ThrowErrno("cannot make the pseudo-terminal non-blocking");
-    Wake = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    if (Wake < 0)
-        ThrowErrno("cannot create an event descriptor");
-}
-
-void TSimulator::TImpl::PlaceLink() {
-    const std::string& link = Options.LinkPath;
-    struct stat st {};
-    if (lstat(link.c_str(), &st) == 0 && !S_ISLNK(st.st_mode))
-        throw std::runtime_error("will not replace " + link + ": it is not a symbolic link");
-    // A symbolic link there is taken as a stale one of an earlier run; replace it in one step.
-    const std::string temp = link + ".tmp" + std::to_string(getpid());
-    ::unlink(temp.c_str());
-    if (symlink(SlavePath.c_str(), temp.c_str()) != 0)
-        ThrowErrno("cannot create the link " + link);
-    if (rename(temp.c_str(), link.c_str()) != 0) {
-        const int error = errno;
-        ::unlink(temp.c_str());
-        errno = error;
-        ThrowErrno("cannot create the link " + link);
-    }
-    LinkPlaced = true;
-}
-
-void TSimulator::TImpl::RemoveLink() {
-    if (!LinkPlaced)
-        return;
-    LinkPlaced = false;
-    char target[256];
-    const ssize_t n = readlink(Options.LinkPath.c_str(), target, sizeof target - 1);
-    if (n > 0 && std::string(target, size_t(n)) == SlavePath) // not a newer run's link
-        ::unlink(Options.LinkPath.c_str());
-}
 
 void TSimulator::TImpl::AdvanceRealTime() {
     const auto now = Clock::now();
@@ -161,8 +91,13 @@ void TSimulator::TImpl::AdvanceRealTime() {
 
 void TSimulator::TImpl::ApplyFlow(bool stop) {
     // Holding the slave's output off makes the program's writes block, as CTS held off would.
-    if (Slave >= 0 && tcflow(Slave, stop ? TCOOFF : TCOON) == 0)
+    if (Pty.HoldOutput(stop))
         OutputStopped = stop;
+}
+
+void TSimulator::TImpl::Release() {
+    Pty.Close();
+    Trace.reset();
 }
 
 void TSimulator::TImpl::SaveCard(bool force) {
@@ -201,7 +136,7 @@ void TSimulator::TImpl::Enqueue(const TAnswer& answer) {
 void TSimulator::TImpl::ReadInput() {
     char buffer[4096];
     for (size_t total = 0; total < 64 * 1024;) {
-        const ssize_t n = ::read(Master, buffer, sizeof buffer);
+        const ssize_t n = ::read(Pty.Master, buffer, sizeof buffer);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
@@ -247,7 +182,7 @@ bool TSimulator::TImpl::Pump(Clock::time_point& wakeAt, bool& wantWrite) {
         size_t chunk = std::min(limit, WriteChunk);
         double bytesPerSecond = 0;
         if (Options.Pacing)
-            bytesPerSecond = LineRate(Master) / 10.0;
+            bytesPerSecond = LineRate(Pty.Master) / 10.0;
         const auto now = Clock::now();
         if (bytesPerSecond > 0) {
             // A byte is sent once the line would have carried it: the schedule runs on from the
@@ -263,7 +198,7 @@ bool TSimulator::TImpl::Pump(Clock::time_point& wakeAt, bool& wantWrite) {
                 return true;
             }
         }
-        const ssize_t n = ::write(Master, Out.data() + OutPos, chunk);
+        const ssize_t n = ::write(Pty.Master, Out.data() + OutPos, chunk);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -288,35 +223,18 @@ bool TSimulator::TImpl::Pump(Clock::time_point& wakeAt, bool& wantWrite) {
 
 void TSimulator::TImpl::DrainAndVanish() {
     // The kernel discards unread bytes when the master closes: let the program take what was
-    // sent, so that it sees the block cut at the chosen byte and then the device gone. The bytes
-    // reach the slave's queue a moment after the write, so the queue must stay empty a while.
-    const auto until = Clock::now() + DrainLimit;
-    auto emptySince = Clock::now();
-    while (Clock::now() < until) {
-        int waiting = 0;
-        if (ioctl(Slave, FIONREAD, &waiting) != 0)
-            break;
-        const auto now = Clock::now();
-        if (waiting > 0)
-            emptySince = now;
-        else if (now - emptySince >= DrainQuiet)
-            break;
-        std::this_thread::sleep_for(1ms);
-    }
+    // sent, so that it sees the block cut at the chosen byte and then the device gone.
+    Pty.AwaitTaken(DrainLimit, DrainQuiet);
     std::lock_guard lock(Mutex);
     CloseMaster();
 }
 
 void TSimulator::TImpl::CloseMaster() {
-    if (OutputStopped && Slave >= 0)
-        tcflow(Slave, TCOON);
+    if (OutputStopped)
+        Pty.HoldOutput(false);
     OutputStopped = false;
     HasVanished = true; // before the close, so whoever sees the device gone sees this too
-    // An unplugged device leaves no name behind; a dangling link could come to name another
-    // pseudo-terminal that reuses the number.
-    RemoveLink();
-    CloseFd(Master);
-    CloseFd(Slave);
+    Pty.CloseLine();
     VanishCv.notify_all();
 }
 
@@ -338,12 +256,11 @@ void TSimulator::TImpl::Serve() {
             acquiring = Inst.Acquiring();
             SaveCard(false);
         }
-        if (OutPos < Out.size() && !wantWrite && wakeAt == Clock::time_point{}) {
-            if (!Pump(wakeAt, wantWrite))
-                return;
-        }
-        pollfd fds[2] = {{Master, short((stopped ? 0 : POLLIN) | (wantWrite ? POLLOUT : 0)), 0},
-                         {Wake, POLLIN, 0}};
+        if (!PumpIfDue(wakeAt, wantWrite))
+            return;
+        pollfd fds[2] = {
+            {Pty.Master, short((stopped ? 0 : POLLIN) | (wantWrite ? POLLOUT : 0)), 0},
+            {Pty.WakeFd, POLLIN, 0}};
         auto timeout = std::chrono::duration_cast<std::chrono::nanoseconds>(
             acquiring && Options.RealTime ? 10ms : 20ms);
         if (wakeAt != Clock::time_point{})
@@ -354,10 +271,8 @@ void TSimulator::TImpl::Serve() {
             std::fprintf(stderr, "varnik-sim: poll: %s\n", std::strerror(errno));
             std::this_thread::sleep_for(10ms);
         }
-        if (fds[1].revents & POLLIN) {
-            uint64_t count;
-            [[maybe_unused]] auto n = ::read(Wake, &count, sizeof count);
-        }
+        if (fds[1].revents & POLLIN)
+            Pty.TakeWake();
         if (fds[0].revents & POLLIN)
             ReadInput();
         else if (fds[0].revents & (POLLHUP | POLLERR))
@@ -366,10 +281,8 @@ void TSimulator::TImpl::Serve() {
             wantWrite = false;
         if (wakeAt != Clock::time_point{} && Clock::now() >= wakeAt)
             wakeAt = {};
-        if (OutPos < Out.size() && !wantWrite && wakeAt == Clock::time_point{}) {
-            if (!Pump(wakeAt, wantWrite))
-                return;
-        }
+        if (!PumpIfDue(wakeAt, wantWrite))
+            return;
     }
 }
 
@@ -386,7 +299,7 @@ void TSimulator::Start() {
     if (d.Started)
         throw std::logic_error("the simulator is already running");
     try {
-        d.Open();
+        d.Pty.Open();
         if (!d.Options.TraceFile.empty())
             d.Trace = std::make_unique<TTrace>(d.Options.TraceFile);
         bool haveCard = false;
@@ -409,13 +322,9 @@ void TSimulator::Start() {
         if (d.Inst.Faults.StopReading)
             d.ApplyFlow(true);
         if (!d.Options.LinkPath.empty())
-            d.PlaceLink();
+            d.Pty.PlaceLink(d.Options.LinkPath);
     } catch (...) {
-        d.RemoveLink();
-        CloseFd(d.Master);
-        CloseFd(d.Slave);
-        CloseFd(d.Wake);
-        d.Trace.reset();
+        d.Release();
         throw;
     }
     d.Stopping = false;
@@ -434,21 +343,17 @@ void TSimulator::Stop() {
     d.Thread.join();
     {
         std::lock_guard lock(d.Mutex);
-        if (d.OutputStopped && d.Slave >= 0)
-            tcflow(d.Slave, TCOON);
+        if (d.OutputStopped)
+            d.Pty.HoldOutput(false);
         d.OutputStopped = false;
         d.SaveCard(true);
     }
-    d.RemoveLink();
-    CloseFd(d.Master);
-    CloseFd(d.Slave);
-    CloseFd(d.Wake);
-    d.Trace.reset();
+    d.Release();
     d.Started = false;
 }
 
 const std::string& TSimulator::SlavePath() const {
-    return Impl->SlavePath;
+    return Impl->Pty.SlavePath;
 }
 
 TInstrument& TSimulator::Instrument() {
