@@ -2,6 +2,7 @@
 // the message loop.
 
 #include "app/Application.h"
+#include "app/SignalExit.h"
 #include "app/uMain.h"
 #include "app/uProgress.h"
 #include "dialogs/Dialogs.h"
@@ -23,6 +24,7 @@ int main(int argc, char** argv) {
         try {
             auto main = std::make_unique<TfVarnik>();
             auto progress = std::make_unique<TfProgress>();
+            EndOnSignals(main.get());
             main->showMaximized();
             TApplication::exec();
             // The main window goes first: it closes the port, and may still report a failure.
