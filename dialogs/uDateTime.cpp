@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QShowEvent>
 #include <QTimer>
 
@@ -63,6 +64,49 @@ QString WithFourDigitYear(const QString& format) {
     });
 }
 
+// Reads `entry` in a numeric date format with a two-digit year ("dd.MM.yy", "M/d/yy") as a
+// year of 2000 to 2099. QLocale would read 19yy and check the day against that year, refusing
+// 29 February of 2000 and every other leap year whose 19yy is none. Invalid when the format holds
+// any other field (a month name, a four-digit year) or the text does not fit.
+QDate ReadTwoDigitYear(const QString& entry, const QString& format) {
+    QString pattern = QStringLiteral("^");
+    int day = 0, month = 0, year = 0, groups = 0;
+    bool quoted = false;
+    for (qsizetype i = 0; i < format.size(); ++i) {
+        const QChar c = format[i];
+        if (c == QLatin1Char('\'')) {
+            quoted = !quoted;
+            continue;
+        }
+        if (quoted || !c.isLetter()) {
+            pattern += QRegularExpression::escape(QString(c));
+            continue;
+        }
+        qsizetype length = 1;
+        while (i + 1 < format.size() && format[i + 1] == c) {
+            ++i;
+            ++length;
+        }
+        if (c == QLatin1Char('y') && length == 2) {
+            year = ++groups;
+            pattern += QStringLiteral("(\\d{2})");
+        } else if ((c == QLatin1Char('d') || c == QLatin1Char('M')) && length <= 2) {
+            (c == QLatin1Char('d') ? day : month) = ++groups;
+            pattern += QStringLiteral("(\\d{1,2})");
+        } else {
+            return {};
+        }
+    }
+    if (day == 0 || month == 0 || year == 0)
+        return {};
+    const QRegularExpressionMatch match =
+        QRegularExpression(pattern + QLatin1Char('$')).match(entry);
+    if (!match.hasMatch())
+        return {};
+    return QDate(2000 + match.captured(year).toInt(), match.captured(month).toInt(),
+                 match.captured(day).toInt());
+}
+
 // Stops the poll while the dialog talks to the instrument, and starts it again however that ends.
 class TPollPause {
 public:
@@ -94,10 +138,13 @@ QDate TextToDate(const QString& text, const QLocale& locale) {
     const QString format = locale.dateFormat(QLocale::ShortFormat);
     const QString fullYear = WithFourDigitYear(format);
     if (fullYear != format) {
-        // QLocale reads a two-digit year as 19yy.
-        const QDate date = locale.toDate(entry, format);
+        const QDate date = ReadTwoDigitYear(entry, format);
         if (date.isValid())
-            return date.addYears(100);
+            return date;
+        // A format this does not know: QLocale reads the year as 19yy.
+        const QDate old = locale.toDate(entry, format);
+        if (old.isValid())
+            return old.addYears(100);
     }
     for (const QString& f : {fullYear, QStringLiteral("d.M.yyyy")}) {
         const QDate date = locale.toDate(entry, f);

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 using TLines = std::vector<std::string>;
@@ -111,6 +112,22 @@ private slots:
                                        << " 5.5.2008 " << QDate(2008, 5, 5);
         QTest::newRow("leap day") << "de_DE"
                                   << "29.02.2024" << QDate(2024, 2, 29);
+        // Leap days in the short and the long year form of three locales.
+        for (const auto& [name, twoDigits, fourDigits] :
+             {std::tuple{"cs_CZ", "29.02.%1", "29.02.%1"}, std::tuple{"de_DE", "29.02.%1", "29.2.%1"},
+              std::tuple{"en_US", "2/29/%1", "02/29/%1"}})
+            for (const int year : {2000, 2004, 2096}) {
+                const QString tag = QStringLiteral("leap day %1 %2 ").arg(name).arg(year);
+                QTest::newRow(qPrintable(tag + "short"))
+                    << name << QString::fromLatin1(twoDigits).arg(year % 100, 2, 10, QChar('0'))
+                    << QDate(year, 2, 29);
+                QTest::newRow(qPrintable(tag + "long"))
+                    << name << QString::fromLatin1(fourDigits).arg(year) << QDate(year, 2, 29);
+            }
+        QTest::newRow("no leap day, two digits") << "cs_CZ"
+                                                 << "29.02.01" << QDate();
+        QTest::newRow("2100 has none") << "en_US"
+                                       << "2/29/2100" << QDate();
         QTest::newRow("no leap day") << "C"
                                      << "29.2.2023" << QDate();
         QTest::newRow("day 32") << "C"
