@@ -55,9 +55,15 @@ for size in 16 32 48 256; do
     check "${size} px icon" sh -c "file /usr/share/icons/hicolor/${size}x${size}/apps/$app_id.png |
         grep -q 'PNG image data, $size x $size'"
 done
-for page in varnik varnik-sim; do
-    check "manual page $page" sh -c "man -l /usr/share/man/man1/$page.1.gz | grep -q '$page'"
+# A manual page opens with its title line naming the program.
+man_page_of() { gzip -dc "/usr/share/man/man1/$1.1.gz" | grep -qiE "^\.TH \"?$1\"? "; }
+pages=(varnik varnik-sim)
+[ -e /usr/bin/varnik-cli ] && pages+=(varnik-cli)
+for page in "${pages[@]}"; do
+    check "manual page $page" man_page_of "$page"
 done
+check "operator's guide with its pictures" sh -c \
+    "test -s /usr/share/doc/varnik/navod.md && file /usr/share/doc/varnik/img/tabulka.png | grep -q PNG"
 
 # The program runs as someone who cannot write /usr/bin, as an operator would.
 home="$work/home"

@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# Makes every screenshot of the operator's guide (docs/img) anew from the program and the
+# simulator, so that the guide shows what the program really shows.
+# Usage: scripts/guide-screenshots.sh [BUILD_DIR [OUT_DIR [NAME...]]]
+#   (defaults: build, docs/img, every screenshot; NAME picks some, e.g. graf)
+# Builds nothing; needs what scripts/screenshot.sh needs.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${1:-$root/build}
+out=${2:-$root/docs/img}
+mkdir -p "$out"
+shift $(($# < 2 ? $# : 2))
+only=" $* "
+
+shot() { # name, screenshot options...
+    local name=$1; shift
+    [ "$only" = "  " ] || [[ $only == *" $name "* ]] || return 0
+    "$root/scripts/screenshot.sh" "$build" "$out/$name.png" --size 1024x640 "$@" >/dev/null
+    echo "$out/$name.png"
+}
+
+# The Varnik menu, counted from its first item: 1 download, 2 terminal, 3 error queue,
+# 4 configuration, 5 date and time, 6 :INITialize, 7 :ABORt, 8 recall, 9 store, 10 erase.
+shot hlavni-okno
+shot nastaveni-portu --port COM1 --menu Port:2 --key Return --await Nastavení
+shot pripojeno --connect --menu Port:2
+shot katalog --connect --key ctrl+d --await Catalog
+shot tabulka --download
+shot graf --download --click 86,62 --sleep 1
+shot export-csv --download --menu Soubor:1 --key Return --sleep 2
+shot konfigurace --connect --menu Varnik:4 --key Return --await "Konfigurace Varniku"
+shot konfigurace-alarm --connect --menu Varnik:4 --key Return --await "Konfigurace Varniku" \
+    --key "ctrl+Tab ctrl+Tab ctrl+Tab"
+shot datum-cas --connect --menu Varnik:5 --key Return --await "Datum a čas" --sleep 1
+# A refused command leaves its error in the queue.
+shot chybova-hlaseni --sim --refuse --sim "*SAV" --connect --menu Varnik:9 --key Return \
+    --await "Uložit nastavení" --key Return --await Error --key Return \
+    --menu Varnik:3 --key Return --await "Chybová hlášení"
+shot akvizice --connect --menu Varnik:6
+shot banka-ulozit --connect --menu Varnik:9 --key Return --await "Uložit nastavení"
+shot banka-nacist --connect --menu Varnik:8 --key Return --await "Načíst nastavení"
+shot formatovat --connect --menu Varnik:10 --key Return --await Warning
+shot terminal --connect --key ctrl+c --await Terminál --type ":TRIG:SOUR?" --key Return \
+    --type "*IDN?" --key Return --sleep 1
+shot o-programu --menu Nápověda:1 --key Return --await "O programu"
+
+# Error boxes.
+shot chyba-pripojeni --port /dev/ttyUSB9 --connect --await Error
+shot chyba-katalog --sim --silent --connect --key ctrl+d --await Error
+shot chyba-hlavicka --sim --bad-header --connect --key ctrl+d --await Error
+shot chyba-banka --connect --menu Varnik:9 --key Return --await "Uložit nastavení" \
+    --key "ctrl+a" --type 7 --key Return --await Error
+shot chyba-ulozeni-banky --sim --refuse --sim "*SAV" --connect --menu Varnik:9 --key Return \
+    --await "Uložit nastavení" --key Return --await Error
+shot chyba-hlaseni-programu --sim --refuse --sim ":INIT" --connect --menu Varnik:6 --key Return \
+    --sleep 1.5
