@@ -1,6 +1,8 @@
 // Start-up: the program from its launch until its main window has been shown and painted,
 // against a minimal Qt Widgets program doing the same, each launched as a fresh process in
-// interleaved rounds. Target: at most 1.2x.
+// interleaved rounds. Target: at most 1.2x. Start-up includes meeting the display, so
+// scripts/bench.sh runs this one on an X server (Xvfb, 1280 x 800); without a display it falls
+// back to the offscreen platform, where the yardstick is so short that the ratio reads higher.
 
 #include "BenchSupport.h"
 
@@ -37,9 +39,9 @@ double Launch(const std::string& program, const std::vector<std::string>& argume
 
 } // namespace
 
-int main(int, char** argv) {
+int main() {
     namespace fs = std::filesystem;
-    if (!getenv("QT_QPA_PLATFORM"))
+    if (!getenv("QT_QPA_PLATFORM") && !getenv("DISPLAY"))
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
     const fs::path folder = fs::canonical("/proc/self/exe").parent_path() / "startup";
     const std::string varnik = (folder / "startup_varnik").string();
@@ -50,7 +52,6 @@ int main(int, char** argv) {
         return 1;
     }
     const std::string ini = (fs::path(pattern) / "varnik.ini").string();
-    (void)argv;
 
     bool ran = true;
     auto run = [&](const std::string& program, std::vector<std::string> arguments) {

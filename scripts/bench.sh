@@ -28,7 +28,13 @@ for name in "${benches[@]}"; do
     echo "== $name" >&2
     rc=0
     # The benchmarks write their scratch files into the current folder: keep them in the build.
-    (cd "$build" && QT_QPA_PLATFORM=offscreen "bench/$name") >"$logs/$name.log" 2>&1 || rc=$?
+    if [ "$name" = bench_startup ]; then
+        # Start-up includes meeting the display: on an X server of the size the figures are for.
+        (cd "$build" && QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1280x800x24" \
+            "bench/$name") >"$logs/$name.log" 2>&1 || rc=$?
+    else
+        (cd "$build" && QT_QPA_PLATFORM=offscreen "bench/$name") >"$logs/$name.log" 2>&1 || rc=$?
+    fi
     grep -E '^\| .* \|$' "$logs/$name.log" | sed "s/^|/| $name |/" >>"$table" || true
     if [ $rc -ne 0 ]; then
         echo "| $name | (exit status $rc, see $logs/$name.log) | | | NO |" >>"$table"

@@ -15,7 +15,7 @@ case "${1:-test}" in
     test) packages+=(libgtest-dev libgmock-dev googletest xvfb xauth clang libclang-rt-14-dev
                      g++-mingw-w64-x86-64-posix wine wine64
                      dpkg-dev icoutils nsis zip unzip xdotool imagemagick "${package[@]}") ;;
-    bench) packages+=(libgtest-dev libgmock-dev googletest) ;;
+    bench) packages+=(libgtest-dev libgmock-dev googletest xvfb xauth) ;;
 esac
 
 missing=()
