@@ -1,6 +1,9 @@
 #include "recordings/ReportView.h"
 
+#include "recordings/ReportViewAccessible.h"
+
 #include <QAbstractItemModel>
+#include <QAccessible>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -19,6 +22,8 @@ constexpr qint64 FarAway = 1 << 24;
 } // namespace
 
 TReportView::TReportView(QWidget* parent) : QAbstractScrollArea(parent) {
+    [[maybe_unused]] static const bool accessible =
+        (QAccessible::installFactory(ReportViewAccessibleFactory), true);
     setFocusPolicy(Qt::StrongFocus);
     viewport()->setBackgroundRole(QPalette::Base);
     viewport()->setAutoFillBackground(true);
@@ -275,6 +280,9 @@ void TReportView::changeEvent(QEvent* event) {
 
 void TReportView::ModelChanged() {
     Rows = Model ? std::max(0, Model->rowCount()) : 0;
+    // Cells a screen reader holds may now stand for other data.
+    QAccessibleTableModelChangeEvent change(this, QAccessibleTableModelChangeEvent::ModelReset);
+    QAccessible::updateAccessibility(&change);
     UpdateGeometries();
     viewport()->update();
     NotifySelection();
@@ -314,5 +322,17 @@ void TReportView::NotifySelection() {
     if (row == NotifiedRow)
         return;
     NotifiedRow = row;
+    if (row >= 0 && QAccessible::isActive() && Model) {
+        // The first cell of the row stands for it, as in QTableView with whole-row selection.
+        const int child = (row + 1) * Model->columnCount();
+        QAccessibleEvent selection(this, QAccessible::Selection);
+        selection.setChild(child);
+        QAccessible::updateAccessibility(&selection);
+        if (hasFocus()) {
+            QAccessibleEvent focus(this, QAccessible::Focus);
+            focus.setChild(child);
+            QAccessible::updateAccessibility(&focus);
+        }
+    }
     emit SelectionChanged(row);
 }
