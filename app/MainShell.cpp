@@ -131,8 +131,10 @@ void TfVarnik::Connect() {
         ComPort.Setup(static_cast<uint32_t>(BaudRate), 8, 0, 0, false, true);
     } catch (const Exception& e) {
         ComPort.Close();
+        // A port failure also says why, when the system told: absent, busy or not permitted.
+        const auto* port = dynamic_cast<const EComPort*>(&e);
         ShowError(QStringLiteral("Nelze se připojit k portu ") + PortText(PortName) + "\n" +
-                      FromCp1250(e.Message),
+                      FromCp1250(port ? port->MessageWithReason() : e.Message),
                   this);
         return;
     }

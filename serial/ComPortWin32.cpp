@@ -3,6 +3,7 @@
 
 #include "serial/uComPort.h"
 
+#include <climits>
 #include <windows.h>
 
 namespace {
@@ -40,11 +41,11 @@ void TComPort::Open(const std::string& name) {
         CreateFileA(device.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                     FILE_FLAG_OVERLAPPED | FILE_ATTRIBUTE_NORMAL, nullptr));
     if (Handle == InvalidHandle)
-        throw EComPort(9991);
+        throw EComPort(TComPortError::CantGetHandle);
     if (!SetCommMask(H(Handle), 0))
-        throw EComPort(9992);
+        throw EComPort(TComPortError::CantSetMask);
     if (!SetupComm(H(Handle), QueueSize, 0))
-        throw EComPort(9993);
+        throw EComPort(TComPortError::CantSetupPort);
     COMMTIMEOUTS timeouts{};
     timeouts.ReadIntervalTimeout = 0xFFFF;
     timeouts.ReadTotalTimeoutMultiplier = 0;
@@ -52,7 +53,7 @@ void TComPort::Open(const std::string& name) {
     timeouts.WriteTotalTimeoutMultiplier = 0;
     timeouts.WriteTotalTimeoutConstant = 0;
     if (!SetCommTimeouts(H(Handle), &timeouts))
-        throw EComPort(9994);
+        throw EComPort(TComPortError::CantSetTimeouts);
 }
 
 void TComPort::Close() {
@@ -64,6 +65,9 @@ void TComPort::Close() {
 
 void TComPort::Setup(uint32_t baudRate, uint8_t dataBits, uint8_t parity, uint8_t stopBits,
                      bool xonXoff, bool rtsCts) {
+    // No port runs at 0 bit/s, nor at a rate that is negative as the int of the settings.
+    if (baudRate == 0 || baudRate > INT_MAX)
+        throw EComPort(TComPortError::InvalidParameters);
     DCB dcb{};
     dcb.DCBlength = sizeof(DCB);
     dcb.BaudRate = baudRate;
@@ -88,7 +92,7 @@ void TComPort::Setup(uint32_t baudRate, uint8_t dataBits, uint8_t parity, uint8_
     dcb.XonChar = 17;  // DC1
     dcb.XoffChar = 19; // DC3
     if (!SetCommState(H(Handle), &dcb))
-        throw EComPort(9995);
+        throw EComPort(TComPortError::InvalidParameters);
 }
 
 uint32_t TComPort::Read(void* buffer, uint32_t count) {
@@ -97,15 +101,15 @@ uint32_t TComPort::Read(void* buffer, uint32_t count) {
     if (ReadFile(H(Handle), buffer, count, &done, &record))
         return done;
     if (GetLastError() != ERROR_IO_PENDING)
-        throw EComPort(9996);
+        throw EComPort(TComPortError::ReadFailed);
     if (WaitForSingleObject(H(Handle), ReadTimeout) == WAIT_TIMEOUT) {
         PurgeComm(H(Handle), PURGE_RXABORT);
         WaitForAbort(H(Handle), record);
-        throw EComPort(9998);
+        throw EComPort(TComPortError::ReadTimedOut);
     }
     // A read that completed with an error (a device pulled out) must not pass for bytes read.
     if (!GetOverlappedResult(H(Handle), &record, &done, FALSE))
-        throw EComPort(9996);
+        throw EComPort(TComPortError::ReadFailed);
     return done;
 }
 
@@ -115,14 +119,14 @@ uint32_t TComPort::Write(const void* buffer, uint32_t count) {
     if (WriteFile(H(Handle), buffer, count, &done, &record))
         return done;
     if (GetLastError() != ERROR_IO_PENDING)
-        throw EComPort(9997);
+        throw EComPort(TComPortError::WriteFailed);
     if (WaitForSingleObject(H(Handle), WriteTimeout) == WAIT_TIMEOUT) {
         PurgeComm(H(Handle), PURGE_TXABORT);
         WaitForAbort(H(Handle), record);
-        throw EComPort(9999);
+        throw EComPort(TComPortError::WriteTimedOut);
     }
     if (!GetOverlappedResult(H(Handle), &record, &done, FALSE))
-        throw EComPort(9997);
+        throw EComPort(TComPortError::WriteFailed);
     return done;
 }
 

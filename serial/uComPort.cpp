@@ -2,34 +2,35 @@
 
 #include "serial/uComPort.h"
 
+#include "platform/SystemError.h"
+
 #include <string>
 #include <thread>
 
 namespace {
 
 const char* ReasonOf(int32_t code) {
-    switch (code) {
-    case 9991:
+    switch (static_cast<TComPortError>(code)) {
+    case TComPortError::CantGetHandle:
         return "Can't get port handle";
-    case 9992:
+    case TComPortError::CantSetMask:
         return "Can't set port mask";
-    case 9993:
+    case TComPortError::CantSetupPort:
         return "Can't setup port";
-    case 9994:
+    case TComPortError::CantSetTimeouts:
         return "Can't set port timeouts";
-    case 9995:
+    case TComPortError::InvalidParameters:
         return "Invalid parameters";
-    case 9996:
+    case TComPortError::ReadFailed:
         return "Read operation error";
-    case 9997:
+    case TComPortError::WriteFailed:
         return "Write operation error";
-    case 9998:
+    case TComPortError::ReadTimedOut:
         return "Read operation time out";
-    case 9999:
+    case TComPortError::WriteTimedOut:
         return "Write operation time out";
-    default:
-        return "Unknown error";
     }
+    return "Unknown error";
 }
 
 // Knuth-Morris-Pratt failure function: for each prefix of the terminator, the length of its
@@ -56,6 +57,16 @@ void ILine::Sleep(std::chrono::milliseconds duration) {
 
 EComPort::EComPort(int32_t code)
     : Exception("ComPort Error " + std::to_string(code) + ": " + ReasonOf(code)), ErrorCode(code) {}
+
+EComPort::EComPort(TComPortError code, int systemError) : EComPort(static_cast<int32_t>(code)) {
+    SystemError = systemError;
+}
+
+std::string EComPort::MessageWithReason() const {
+    if (SystemError == 0)
+        return Message;
+    return Message + "\n" + SystemErrorText(SystemError);
+}
 
 std::string ReadUntil(ILine& port, const std::string& terminator) {
     const std::vector<size_t> fail = FailureFunction(terminator);

@@ -1,6 +1,6 @@
 #pragma once
-// The serial port: opening, line settings, and reads and writes that each wait at most a fixed time.
-// Every failure is an EComPort with a code from 9991 to 9999.
+// The serial port: opening, line settings, and reads and writes that each wait at most a fixed
+// time. Every failure is an EComPort with a code from 9991 to 9999, named by TComPortError.
 
 #include <cstddef>
 #include <cstdint>
@@ -10,10 +10,29 @@
 #include "platform/Exception.h"
 #include "serial/Line.h"
 
+// What failed, as the code that EComPort carries.
+enum class TComPortError : int32_t {
+    CantGetHandle = 9991,
+    CantSetMask = 9992,
+    CantSetupPort = 9993,
+    CantSetTimeouts = 9994,
+    InvalidParameters = 9995,
+    ReadFailed = 9996,
+    WriteFailed = 9997,
+    ReadTimedOut = 9998,
+    WriteTimedOut = 9999,
+};
+
 class EComPort : public Exception {
 public:
     explicit EComPort(int32_t code);
+    // `systemError`: the errno of the system call that failed, 0 when there is none to tell.
+    explicit EComPort(TComPortError code, int systemError = 0);
     int32_t ErrorCode;
+    int SystemError = 0;
+
+    // The message, and the system's reason on a line of its own when there is one.
+    std::string MessageWithReason() const;
 };
 
 constexpr intptr_t InvalidHandle = -1;

@@ -10,6 +10,8 @@
 #include <QPlainTextEdit>
 #include <QTabWidget>
 
+#include <cerrno>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -121,7 +123,8 @@ private slots:
         QCOMPARE(recorder.Reports().size(), size_t(1));
         QCOMPARE(recorder.Reports().front().Text,
                  QStringLiteral("Nelze se připojit k portu /dev/<b>tty</b>&amp;\n") +
-                     QString::fromStdString(EComPort(9991).Message));
+                     QString::fromStdString(EComPort(9991).Message) + "\n" +
+                     QString::fromLocal8Bit(std::strerror(ENOENT)));
         QCOMPARE(recorder.Reports().front().Format, Qt::PlainText);
     }
 

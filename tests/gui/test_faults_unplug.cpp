@@ -15,7 +15,9 @@
 #include <QToolButton>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <thread>
@@ -52,9 +54,13 @@ private:
     std::thread Thread;
 };
 
-QString ConnectFailure(const std::string& name, int code) {
-    return QStringLiteral("Nelze se připojit k portu ") + QString::fromStdString(name) + "\n" +
-           QString::fromStdString(EComPort(code).Message);
+// The connect box: the port, the port's message, and the system's reason when it gave one.
+QString ConnectFailure(const std::string& name, int code, int error) {
+    QString text = QStringLiteral("Nelze se připojit k portu ") + QString::fromStdString(name) +
+                   "\n" + QString::fromStdString(EComPort(code).Message);
+    if (error != 0)
+        text += "\n" + QString::fromLocal8Bit(std::strerror(error));
+    return text;
 }
 
 } // namespace
@@ -132,7 +138,7 @@ private slots:
         std::vector<TBox> reports = ClickConnectButton();
         QCOMPARE(reports.size(), size_t(1));
         QCOMPARE(reports.front().Title, QStringLiteral("Error"));
-        QCOMPARE(reports.front().Text, ConnectFailure(Bench->LinkPath, 9991));
+        QCOMPARE(reports.front().Text, ConnectFailure(Bench->LinkPath, 9991, ENOENT));
         QVERIFY(!Bench->Connected());
         QCOMPARE(Bench->Status(), QStringLiteral(" Odpojen"));
         QCOMPARE(main->tbConnect->defaultAction(), main->actConnect);
@@ -210,14 +216,18 @@ private slots:
     void connectFailures_data() {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<int>("code");
-        QTest::newRow("held by another program") << "held" << 9991;
-        QTest::newRow("not a terminal") << "file" << 9993;
-        QTest::newRow("rate refused") << "rate" << 9995;
+        QTest::addColumn<int>("error");
+        QTest::newRow("held by another program") << "held" << 9991 << EBUSY;
+        QTest::newRow("not a terminal") << "file" << 9993 << ENOTTY;
+        // Refused by the port itself, not by a system call: nothing more to say.
+        QTest::newRow("rate refused") << "rate" << 9995 << 0;
+        QTest::newRow("negative rate") << "negative rate" << 9995 << 0;
     }
 
     void connectFailures() {
         QFETCH(QString, kind);
         QFETCH(int, code);
+        QFETCH(int, error);
         Bench = std::make_unique<TFaultBench>();
         Bench->Main()->Disconnect();
         TComPort other;
@@ -226,6 +236,8 @@ private slots:
             other.Open(name);
         } else if (kind == "rate") {
             Bench->Main()->BaudRate = 0; // opens, then the line settings are refused
+        } else if (kind == "negative rate") {
+            Bench->Main()->BaudRate = -1;
         } else {
             name = Bench->LinkDir.filePath(QStringLiteral("plain file")).toStdString();
             QFile file(QString::fromStdString(name));
@@ -236,7 +248,7 @@ private slots:
         const std::vector<TBox> reports = ClickConnectButton();
         QCOMPARE(reports.size(), size_t(1));
         QCOMPARE(reports.front().Title, QStringLiteral("Error"));
-        QCOMPARE(reports.front().Text, ConnectFailure(name, code));
+        QCOMPARE(reports.front().Text, ConnectFailure(name, code, error));
         QCOMPARE(reports.front().Format, Qt::PlainText);
         QVERIFY(!Bench->Connected());
         QCOMPARE(Bench->Status(), QStringLiteral(" Odpojen"));
@@ -281,7 +293,7 @@ private slots:
 
         reports = ClickConnectButton();
         QCOMPARE(reports.size(), size_t(1));
-        QCOMPARE(reports.front().Text, ConnectFailure("", 9991));
+        QCOMPARE(reports.front().Text, ConnectFailure("", 9991, ENOENT));
         QVERIFY(!Bench->Connected());
         QCOMPARE(Bench->Status(), QStringLiteral(" Odpojen"));
     }

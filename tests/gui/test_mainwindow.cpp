@@ -32,7 +32,9 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include <cerrno>
 #include <climits>
+#include <cstring>
 #include <memory>
 #include <stdexcept>
 #include <utility>
@@ -382,19 +384,28 @@ private slots:
         Window->actConnect->trigger();
         QVERIFY(box.Seen);
         QCOMPARE(box.Title, QStringLiteral("Error"));
+        // The system's reason follows the port's own message on a line of its own.
         QCOMPARE(box.Text, QStringLiteral("Nelze se připojit k portu ") + name + "\n" +
-                               FromCp1250(EComPort(9991).Message));
+                               FromCp1250(EComPort(9991).Message) + "\n" +
+                               QString::fromLocal8Bit(std::strerror(ENOENT)));
         QCOMPARE(box.Buttons, QStringList({"OK"}));
         QCOMPARE(box.Format, Qt::PlainText);
         Window->UpdateActions();
         VerifyDisconnected();
     }
 
+    void failedSetupClosesPort_data() {
+        QTest::addColumn<int>("rate");
+        QTest::newRow("zero") << 0;
+        // Not shown as a rate of "-1bit/s": no port takes it.
+        QTest::newRow("negative") << -1;
+    }
     void failedSetupClosesPort() {
+        QFETCH(int, rate);
         TPty pty;
         Open();
         Window->PortName = pty.SlavePath;
-        Window->BaudRate = 0; // opens, then the setup refuses the rate
+        Window->BaudRate = rate; // opens, then the setup refuses the rate
         TBoxSeen box;
         {
             TModalWatcher watcher(PressFirstButton(box));

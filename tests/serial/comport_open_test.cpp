@@ -89,9 +89,9 @@ TEST_F(TComPortOpenTest, DestroyingThePortReleasesTheDevice) {
 }
 
 #ifndef _WIN32
-// On POSIX there is no mask to set; what cannot be set up (not a terminal) is 9993, and, as on
+// On Linux there is no mask to set; what cannot be set up (not a terminal) is 9993, and, as on
 // Windows, the device then stays open for the caller to close.
-TEST(TComPortOpenPosix, NonTerminalFailsWith9993AndStaysOpen) {
+TEST(TComPortOpenLinux, NonTerminalFailsWith9993AndStaysOpen) {
     const std::string path = testing::TempDir() + "varnik-not-a-tty";
     std::ofstream(path) << "x";
     TComPort port;
@@ -195,7 +195,10 @@ INSTANTIATE_TEST_SUITE_P(
                     TRefusedCase{"StopBitsCode3", 9600, 8, 0, 3},
                     TRefusedCase{"OneAndHalfStopWith8Data", 9600, 8, 0, 1,
                                  "Wine accepts 1.5 stop bits with 8 data bits"},
-                    TRefusedCase{"ZeroBaud", 0, 8, 0, 0, "Wine accepts a rate of 0"}),
+                    TRefusedCase{"ZeroBaud", 0, 8, 0, 0},
+                    // The int of the settings at -1: a pseudo-terminal would take any rate.
+                    TRefusedCase{"NegativeBaud", 0xFFFFFFFFu, 8, 0, 0},
+                    TRefusedCase{"JustPastTheIntRange", 0x80000000u, 8, 0, 0}),
     [](const testing::TestParamInfo<TRefusedCase>& info) { return std::string(info.param.Name); });
 
 #ifndef _WIN32

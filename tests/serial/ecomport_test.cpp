@@ -3,7 +3,10 @@
 
 #include "serial/uComPort.h"
 
+#include <cerrno>
+#include <cstring>
 #include <gtest/gtest.h>
+#include <utility>
 
 namespace {
 
@@ -42,6 +45,32 @@ INSTANTIATE_TEST_SUITE_P(
                     TCodeCase{10000, "ComPort Error 10000: Unknown error"},
                     TCodeCase{0, "ComPort Error 0: Unknown error"},
                     TCodeCase{-1, "ComPort Error -1: Unknown error"}));
+
+// Each name stands for the code and the reason of what failed; the system's reason is a line of
+// its own after the message, which stays as it is.
+TEST(EComPortNamed, CodesAndTheSystemsReason) {
+    const std::pair<TComPortError, int32_t> names[] = {
+        {TComPortError::CantGetHandle, 9991},     {TComPortError::CantSetMask, 9992},
+        {TComPortError::CantSetupPort, 9993},     {TComPortError::CantSetTimeouts, 9994},
+        {TComPortError::InvalidParameters, 9995}, {TComPortError::ReadFailed, 9996},
+        {TComPortError::WriteFailed, 9997},       {TComPortError::ReadTimedOut, 9998},
+        {TComPortError::WriteTimedOut, 9999},
+    };
+    for (const auto& [name, code] : names) {
+        const EComPort plain(name);
+        EXPECT_EQ(plain.ErrorCode, code);
+        EXPECT_EQ(plain.Message, EComPort(code).Message);
+        EXPECT_EQ(plain.SystemError, 0);
+        EXPECT_EQ(plain.MessageWithReason(), plain.Message);
+    }
+    const EComPort denied(TComPortError::CantGetHandle, EACCES);
+    EXPECT_EQ(denied.Message, "ComPort Error 9991: Can't get port handle");
+    EXPECT_EQ(denied.SystemError, EACCES);
+    EXPECT_EQ(denied.MessageWithReason(),
+              std::string("ComPort Error 9991: Can't get port handle\n") + std::strerror(EACCES));
+    const EComPort copy = denied;
+    EXPECT_EQ(copy.MessageWithReason(), denied.MessageWithReason());
+}
 
 TEST(EComPortCatch, IsCaughtAsException) {
     try {

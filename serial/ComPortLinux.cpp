@@ -1,13 +1,16 @@
-// The port on POSIX: a tty opened non-blocking, with every wait bounded by poll() against the
+// The port on Linux: a tty opened non-blocking, with every wait bounded by poll() against the
 // monotonic clock, and a read-ahead buffer so that small reads do not cost a system call each.
+// Linux-only: CMSPAR, TIOCINQ, TIOCOUTQ, TIOCEXCL and termios2 for rates without a B constant.
 
 #include "ComPortBaudLinux.h"
+#include "OutputQueue.h"
 
 #include "serial/uComPort.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <climits>
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
@@ -25,6 +28,19 @@ using TClock = std::chrono::steady_clock;
 int Fd(intptr_t handle) {
     return static_cast<int>(handle);
 }
+
+int DriverPending(int fd) {
+    int pending = 0;
+    if (ioctl(fd, TIOCOUTQ, &pending) != 0)
+        return -1;
+    return pending;
+}
+
+void DriverDiscard(int fd) {
+    tcflush(fd, TCOFLUSH);
+}
+
+TOutputQueue OutputQueue{DriverPending, DriverDiscard};
 
 // "COM1".."COM9" (in any case, as Windows takes them) are the first nine serial ports; any other
 // name is a path.
@@ -90,7 +106,35 @@ TWait WaitFor(int fd, short events, TClock::time_point deadline) {
     }
 }
 
+// Waits until the driver has sent everything it holds for `fd`, or `deadline` passes. A driver
+// that cannot tell counts as drained, as it did before anyone asked.
+TWait WaitForDrain(int fd, TClock::time_point deadline) {
+    auto step = std::chrono::milliseconds(1);
+    for (;;) {
+        if (OutputQueue.Pending(fd) <= 0)
+            return TWait::Ready;
+        const auto now = TClock::now();
+        if (now >= deadline)
+            return TWait::TimedOut;
+        // No event says "drained": look again soon, less often the longer it takes. Waiting on no
+        // events still wakes at once on a hang-up.
+        if (WaitFor(fd, 0, std::min(deadline, now + step)) == TWait::Failed)
+            return TWait::Failed;
+        step = std::min(step * 2, std::chrono::milliseconds(10));
+    }
+}
+
 } // namespace
+
+TOutputQueue DriverOutputQueue() {
+    return {DriverPending, DriverDiscard};
+}
+
+TOutputQueue SetOutputQueue(TOutputQueue queue) {
+    const TOutputQueue before = OutputQueue;
+    OutputQueue = queue;
+    return before;
+}
 
 TComPort::~TComPort() {
     Close();
@@ -100,15 +144,20 @@ void TComPort::Open(const std::string& name) {
     Close();
     const std::string path = DevicePath(name);
     if (path.empty())
-        throw EComPort(9991);
+        throw EComPort(TComPortError::CantGetHandle, ENOENT);
     const int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
-        throw EComPort(9991);
-    // flock rather than TIOCEXCL, which does not stop root.
+        throw EComPort(TComPortError::CantGetHandle, errno);
+    // Two locks: flock stops the programs that lock, even root's; TIOCEXCL makes later opens by
+    // programs that do not lock fail, except root's. Another holder of the lock is a busy device
+    // to the operator, not "try again".
     if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int error = errno == EWOULDBLOCK ? EBUSY : errno;
         close(fd);
-        throw EComPort(9991);
+        throw EComPort(TComPortError::CantGetHandle, error);
     }
+    // Not a terminal: the setup below says so.
+    ioctl(fd, TIOCEXCL);
     Handle = fd;
     ReadAhead.assign(ReadAheadSize, 0);
     ReadAheadBegin = ReadAheadEnd = 0;
@@ -117,14 +166,14 @@ void TComPort::Open(const std::string& name) {
     // to close. Something that is not a terminal cannot be set up at all.
     termios tio{};
     if (tcgetattr(fd, &tio) != 0)
-        throw EComPort(9993);
+        throw EComPort(TComPortError::CantSetupPort, errno);
     // Raw, and reads that never block in the driver: the waits are bounded here with poll().
     cfmakeraw(&tio);
     tio.c_cflag |= CLOCAL | CREAD;
     tio.c_cc[VMIN] = 0;
     tio.c_cc[VTIME] = 0;
     if (tcsetattr(fd, TCSANOW, &tio) != 0)
-        throw EComPort(9994);
+        throw EComPort(TComPortError::CantSetTimeouts, errno);
 }
 
 void TComPort::Close() {
@@ -133,6 +182,9 @@ void TComPort::Close() {
     const int fd = Fd(Handle);
     // Drop unsent output first: close() would otherwise wait for it to drain on a stalled line.
     tcflush(fd, TCOFLUSH);
+    // The exclusive mode belongs to the terminal, not to this descriptor: it would outlive the
+    // close while anyone else (a pseudo-terminal's other end) holds the device.
+    ioctl(fd, TIOCNXCL);
     flock(fd, LOCK_UN);
     close(fd);
     Handle = InvalidHandle;
@@ -144,11 +196,14 @@ void TComPort::Close() {
 void TComPort::Setup(uint32_t baudRate, uint8_t dataBits, uint8_t parity, uint8_t stopBits,
                      bool xonXoff, bool rtsCts) {
     if (Handle == InvalidHandle)
-        throw EComPort(9995);
+        throw EComPort(TComPortError::InvalidParameters, EBADF);
+    // No port runs at 0 bit/s, nor at a rate that is negative as the int of the settings.
+    if (baudRate == 0 || baudRate > INT_MAX)
+        throw EComPort(TComPortError::InvalidParameters);
     const int fd = Fd(Handle);
     termios tio{};
     if (tcgetattr(fd, &tio) != 0)
-        throw EComPort(9995);
+        throw EComPort(TComPortError::InvalidParameters, errno);
     cfmakeraw(&tio);
     tio.c_cflag &= ~(CSIZE | PARENB | PARODD | CMSPAR | CSTOPB | CRTSCTS);
     tio.c_cflag |= CLOCAL | CREAD;
@@ -170,7 +225,7 @@ void TComPort::Setup(uint32_t baudRate, uint8_t dataBits, uint8_t parity, uint8_
         tio.c_cflag |= CS8;
         break;
     default:
-        throw EComPort(9995);
+        throw EComPort(TComPortError::InvalidParameters);
     }
     // The DCB's parity codes. Received parity is not checked (no INPCK), as with fParity = 0.
     switch (parity) {
@@ -189,7 +244,7 @@ void TComPort::Setup(uint32_t baudRate, uint8_t dataBits, uint8_t parity, uint8_
         tio.c_cflag |= PARENB | CMSPAR;
         break;
     default:
-        throw EComPort(9995);
+        throw EComPort(TComPortError::InvalidParameters);
     }
     // The DCB's stop-bit codes. A UART sends 1.5 stop bits for CSTOPB with 5 data bits; like the
     // Windows driver, refuse 1.5 with wider characters and 2 with 5-bit ones.
@@ -198,16 +253,16 @@ void TComPort::Setup(uint32_t baudRate, uint8_t dataBits, uint8_t parity, uint8_
         break;
     case 1:
         if (dataBits != 5)
-            throw EComPort(9995);
+            throw EComPort(TComPortError::InvalidParameters);
         tio.c_cflag |= CSTOPB;
         break;
     case 2:
         if (dataBits == 5)
-            throw EComPort(9995);
+            throw EComPort(TComPortError::InvalidParameters);
         tio.c_cflag |= CSTOPB;
         break;
     default:
-        throw EComPort(9995);
+        throw EComPort(TComPortError::InvalidParameters);
     }
     if (xonXoff) {
         tio.c_iflag |= IXON | IXOFF;
@@ -221,27 +276,27 @@ void TComPort::Setup(uint32_t baudRate, uint8_t dataBits, uint8_t parity, uint8_
     if (speed != B0) {
         cfsetispeed(&tio, speed);
         cfsetospeed(&tio, speed);
-    } else if (baudRate == 0) {
-        throw EComPort(9995);
     }
     if (tcsetattr(fd, TCSANOW, &tio) != 0)
-        throw EComPort(9995);
+        throw EComPort(TComPortError::InvalidParameters, errno);
     if (speed == B0 && !SetCustomBaudRate(fd, baudRate))
-        throw EComPort(9995);
+        throw EComPort(TComPortError::InvalidParameters, errno);
 
     // tcsetattr succeeds when any part of the change was applied, so compare what the driver
     // actually took.
     termios got{};
     if (tcgetattr(fd, &got) != 0)
-        throw EComPort(9995);
+        throw EComPort(TComPortError::InvalidParameters, errno);
     const tcflag_t cflagMask = CSIZE | PARENB | PARODD | CMSPAR | CSTOPB | CRTSCTS | CLOCAL | CREAD;
     const tcflag_t iflagMask = IXON | IXOFF;
     if ((got.c_cflag & cflagMask) != (tio.c_cflag & cflagMask) ||
         (got.c_iflag & iflagMask) != (tio.c_iflag & iflagMask))
-        throw EComPort(9995);
+        throw EComPort(TComPortError::InvalidParameters);
     uint32_t rate = 0;
-    if (!GetBaudRate(fd, rate) || rate != baudRate)
-        throw EComPort(9995);
+    if (!GetBaudRate(fd, rate))
+        throw EComPort(TComPortError::InvalidParameters, errno);
+    if (rate != baudRate)
+        throw EComPort(TComPortError::InvalidParameters);
 
     // DTR on, and RTS on unless the handshake drives it. A pseudo-terminal has no modem lines, so
     // a refusal here is not a failure of the line settings.
@@ -251,7 +306,7 @@ void TComPort::Setup(uint32_t baudRate, uint8_t dataBits, uint8_t parity, uint8_
 
 uint32_t TComPort::Read(void* buffer, uint32_t count) {
     if (Handle == InvalidHandle)
-        throw EComPort(9996);
+        throw EComPort(TComPortError::ReadFailed, EBADF);
     if (count == 0)
         return 0;
     auto* out = static_cast<uint8_t*>(buffer);
@@ -285,33 +340,38 @@ uint32_t TComPort::Read(void* buffer, uint32_t count) {
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0 && errno != EAGAIN)
-            throw EComPort(9996);
+            throw EComPort(TComPortError::ReadFailed, errno);
         // With VMIN = VTIME = 0 an empty queue reads as 0 bytes; after poll() said there was
         // input, 0 bytes means the other side is gone.
         if (n == 0 && polled)
-            throw EComPort(9996);
+            throw EComPort(TComPortError::ReadFailed, EIO);
         switch (WaitFor(fd, POLLIN, deadline)) {
         case TWait::Ready:
             polled = true;
             break;
         case TWait::TimedOut:
-            throw EComPort(9998); // what this Read collected is lost
+            throw EComPort(TComPortError::ReadTimedOut); // what this Read collected is lost
         case TWait::Failed:
-            throw EComPort(9996);
+            throw EComPort(TComPortError::ReadFailed, EIO);
         }
     }
 }
 
 uint32_t TComPort::Write(const void* buffer, uint32_t count) {
     if (Handle == InvalidHandle)
-        throw EComPort(9997);
+        throw EComPort(TComPortError::WriteFailed, EBADF);
     if (count == 0)
         return 0;
     const auto* in = static_cast<const uint8_t*>(buffer);
     const int fd = Fd(Handle);
+    const auto deadline = TClock::now() + std::chrono::milliseconds(WriteTimeout);
+    // Abort the write: what it left queued in the driver is dropped, so that a command reported
+    // as failed never goes out later, when the line frees up.
+    auto timedOut = [fd] {
+        OutputQueue.Discard(fd);
+        return EComPort(TComPortError::WriteTimedOut);
+    };
     uint32_t done = 0;
-    std::chrono::steady_clock::time_point deadline{};
-    bool waiting = false;
     while (done < count) {
         const ssize_t n = write(fd, in + done, count - done);
         if (n > 0) {
@@ -321,21 +381,25 @@ uint32_t TComPort::Write(const void* buffer, uint32_t count) {
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0 && errno != EAGAIN)
-            throw EComPort(9997);
-        if (!waiting) {
-            deadline = TClock::now() + std::chrono::milliseconds(WriteTimeout);
-            waiting = true;
-        }
+            throw EComPort(TComPortError::WriteFailed, errno);
         switch (WaitFor(fd, POLLOUT, deadline)) {
         case TWait::Ready:
             break;
         case TWait::TimedOut:
-            // Abort the write: what it left queued in the driver is dropped, not sent later.
-            tcflush(fd, TCOFLUSH);
-            throw EComPort(9999);
+            throw timedOut();
         case TWait::Failed:
-            throw EComPort(9997);
+            throw EComPort(TComPortError::WriteFailed, EIO);
         }
+    }
+    // The driver has every byte; they have gone out only once its output queue is empty (with
+    // CTS held off they stay there).
+    switch (WaitForDrain(fd, deadline)) {
+    case TWait::Ready:
+        break;
+    case TWait::TimedOut:
+        throw timedOut();
+    case TWait::Failed:
+        throw EComPort(TComPortError::WriteFailed, EIO);
     }
     return count;
 }
