@@ -63,7 +63,7 @@ uint32_t TMemoryLine::Read(void* buffer, uint32_t count) {
         if (!NextArrival(next) || next > deadline) {
             // As on the port: what this read collected is lost.
             Clock = deadline;
-            throw EComPort(9998);
+            throw EComPort(TComPortError::ReadTimedOut);
         }
         Clock = next;
     }
