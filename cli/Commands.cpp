@@ -110,7 +110,10 @@ void Connect(TComPort& port, const TPortSettings& settings) {
         port.Setup(static_cast<uint32_t>(settings.BaudRate), 8, 0, 0, false, true);
     } catch (const Exception& e) {
         port.Close();
-        throw EFailed(ConnectFailed + Utf8ToCp1250(settings.Name) + "\n" + e.Message);
+        // A port failure also says why, when the system told: absent, busy or not permitted.
+        const auto* failure = dynamic_cast<const EComPort*>(&e);
+        throw EFailed(ConnectFailed + Utf8ToCp1250(settings.Name) + "\n" +
+                      (failure ? failure->MessageWithReason() : e.Message));
     }
     // Every run opens the port afresh: an answer that an earlier run left unread (send, or a
     // download cut short) must not be taken for this run's answer. Nothing goes out.

@@ -12,8 +12,10 @@
 #include "serial/uComPort.h"
 #include "simulator/Simulator.h"
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -328,11 +330,9 @@ TEST_F(CliSim, MissingPort) {
     const TCliResult result =
         RunCliProgram({"--port", (Folder / "no-such-tty").string(), "--baud", "460800", "start"});
     EXPECT_EQ(result.Code, 1);
-    EXPECT_EQ(result.Err.rfind("Nelze se připojit k portu " + (Folder / "no-such-tty").string() +
-                                   "\nComPort Error 9991",
-                               0),
-              0u)
-        << result.Err;
+    EXPECT_EQ(result.Err, "Nelze se připojit k portu " + (Folder / "no-such-tty").string() +
+                              "\nComPort Error 9991: Can't get port handle\n" +
+                              std::strerror(ENOENT) + "\n");
 }
 
 TEST_F(CliSim, BusyPortSendsNothing) {
@@ -340,10 +340,9 @@ TEST_F(CliSim, BusyPortSendsNothing) {
     holder.Open(Sim->SlavePath());
     const TCliResult result = Run({"start"});
     EXPECT_EQ(result.Code, 1);
-    EXPECT_EQ(result.Err.rfind(
-                  "Nelze se připojit k portu " + Sim->SlavePath() + "\nComPort Error 9991", 0),
-              0u)
-        << result.Err;
+    EXPECT_EQ(result.Err, "Nelze se připojit k portu " + Sim->SlavePath() +
+                              "\nComPort Error 9991: Can't get port handle\n" +
+                              std::strerror(EBUSY) + "\n");
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_EQ(Received(), "");
 }
