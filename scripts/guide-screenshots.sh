@@ -45,6 +45,7 @@ shot terminal --connect --key ctrl+c --await Terminál --type ":TRIG:SOUR?" --ke
 shot o-programu --menu Nápověda:1 --key Return --await "O programu"
 
 # Error boxes.
+shot chyba-nastaveni --bad-settings --await Error
 shot chyba-pripojeni --port /dev/ttyUSB9 --connect --await Error
 shot chyba-katalog --sim --silent --connect --key ctrl+d --await Error
 shot chyba-hlavicka --sim --bad-header --connect --key ctrl+d --await Error

@@ -6,6 +6,7 @@
 #   --size WxH       size of the virtual screen, and so of the main window (default 1280x800)
 #   --sim ARG        pass one more argument to varnik-sim, e.g. --sim --silent (repeatable)
 #   --port NAME      port name for the program's settings instead of the simulator's
+#   --bad-settings   a folder where the program's settings file belongs, which it cannot read
 # Steps, done in the order given, then the screenshot:
 #   --connect        press the tool bar's connect button
 #   --download       download the first recording of the demo card (connects first)
@@ -20,7 +21,7 @@
 set -euo pipefail
 
 if [ $# -lt 2 ]; then
-    sed -n '2,19p' "$0" >&2
+    sed -n '2,20p' "$0" >&2
     exit 2
 fi
 all_args=("$@")
@@ -28,10 +29,11 @@ build=$(cd "$1" && pwd)
 output=$(realpath -m "$2")
 shift 2
 
-size=1280x800 port="" sim_args=() steps=()
+size=1280x800 port="" bad_settings=0 sim_args=() steps=()
 while [ $# -gt 0 ]; do
     case "$1" in
         --connect | --download) steps+=("$1" "") ;;
+        --bad-settings) bad_settings=1 ;;
         --size | --sim | --port | --menu | --key | --type | --click | --await | --sleep)
             [ $# -ge 2 ] || { echo "$1 needs a value" >&2; exit 2; }
             case "$1" in
@@ -63,6 +65,7 @@ cleanup() {
     [ -n "$app" ] && { kill "$app" 2>/dev/null; wait "$app" 2>/dev/null; } || true
     [ -n "$sim" ] && { kill "$sim" 2>/dev/null; wait "$sim" 2>/dev/null; } || true
     # The settings beside the executable are the user's: put back what was there.
+    [ -d "$ini" ] && [ ! -L "$ini" ] && rmdir "$ini"
     if [ -e "$work/varnik.ini.saved" ]; then mv -f "$work/varnik.ini.saved" "$ini"; else rm -f "$ini"; fi
     rm -rf "$work"
 }
@@ -80,7 +83,11 @@ for _ in $(seq 100); do
 done
 [ -e "$link" ] || { echo "The simulator did not start." >&2; exit 1; }
 
-printf '[Port]\nName=%s\nBaudrate=460800\n' "${port:-$link}" >"$ini"
+if [ $bad_settings -eq 1 ]; then
+    rm -f "$ini" && mkdir "$ini"
+else
+    printf '[Port]\nName=%s\nBaudrate=460800\n' "${port:-$link}" >"$ini"
+fi
 # An empty home and working folder: the save dialog shows nothing of the user's, and the
 # user's own settings stay out of it.
 mkdir "$work/home"
