@@ -88,6 +88,6 @@ echo "== removing the package"
 "${sudo[@]}" dpkg --purge varnik >/dev/null
 installed=0
 check "package removed" sh -c '! dpkg-query -W -f="\${Status}" varnik 2>/dev/null | grep -q "ok installed"'
-check "programs removed" test ! -e /usr/bin/varnik -a ! -e /usr/bin/varnik-sim
+check "programs removed" test ! -e /usr/bin/varnik -a ! -e /usr/bin/varnik-sim -a ! -e /usr/bin/varnik-cli
 [ $status -eq 0 ] && echo "Debian package: all checks passed" || echo "Debian package: checks failed" >&2
 exit $status
