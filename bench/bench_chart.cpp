@@ -1,18 +1,33 @@
-// Redrawing the chart of long recordings at 1280 x 800, with the sample times converted once as
-// the dataset window keeps them: 1,000,000 samples (target: at most 50 ms), and 10,000,000
-// samples reduced per pixel column against stroking every segment (target: at least 10x faster,
-// with the same pixels). Run with QT_QPA_PLATFORM=offscreen.
+// The chart of long recordings at 1280 x 800, measured side by side in interleaved rounds:
+// redrawing 10,000,000 time-ordered samples (target: at most 5 ms), the same zoomed in (at most
+// 5 ms at any zoom), a recording whose clock was set back (at most 2x the time-ordered redraw,
+// pair by pair), QCustomPlot's adaptive sampling on the same data (ours at most 0.2x, pair by
+// pair; built when Debian's libqcustomplot-dev is installed), the first showing of a 10 M window
+// (at most 100 ms), and what the chart keeps per sample (at most 1 byte beyond the records).
+// Checks once that the reduced drawing gives the pixels of stroking every segment.
+// Run with QT_QPA_PLATFORM=offscreen; the first argument sets the rounds (default 7).
+
+#include "BenchSupport.h"
 
 #include "recordings/ChartPainter.h"
+#include "recordings/uDataSet.h"
 
 #include <QApplication>
 #include <QImage>
 #include <QPainter>
+#include <QTabWidget>
+
+#ifdef VARNIK_BENCH_QCUSTOMPLOT
+#include <qcustomplot.h>
+#endif
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <string>
 #include <vector>
 
 namespace {
@@ -21,49 +36,80 @@ uint8_t Bcd(int value) {
     return static_cast<uint8_t>((value / 10) << 4 | (value % 10));
 }
 
-// Samples 10 ms apart from 2008-05-01, a noisy sine around the middle of the scale.
-std::vector<TFSData> Recording(size_t count) {
+TBcdTimeStamp StampAt(size_t hundredths) {
+    const size_t seconds = hundredths / 100;
+    return {Bcd(static_cast<int>(seconds % 60)),
+            Bcd(static_cast<int>(seconds / 60 % 60)),
+            Bcd(static_cast<int>(seconds / 3600 % 24)),
+            Bcd(static_cast<int>(1 + seconds / 86400)),
+            0x05,
+            0x08,
+            static_cast<uint8_t>(hundredths % 100)};
+}
+
+// Samples 10 ms apart from 2008-05-01, a noisy sine around the middle of the scale. With
+// `setBack` the clock goes back by a fifth of the recording at each quarter.
+std::vector<TFSData> Recording(size_t count, bool setBack = false) {
     std::vector<TFSData> records(count);
+    size_t offset = 0;
     for (size_t i = 0; i < count; ++i) {
-        const size_t seconds = i / 100;
+        if (setBack && i > 0 && i % (count / 4) == 0)
+            offset += count / 5;
         TFSData& s = records[i];
         s.TriggerSource = 0x02;
-        s.Time = {Bcd(static_cast<int>(seconds % 60)),
-                  Bcd(static_cast<int>(seconds / 60 % 60)),
-                  Bcd(static_cast<int>(seconds / 3600 % 24)),
-                  Bcd(static_cast<int>(1 + seconds / 86400)),
-                  0x05,
-                  0x08,
-                  static_cast<uint8_t>(i % 100)};
+        s.Time = StampAt(i + count / 2 - offset);
         s.AnalogIn =
             static_cast<float>(5 + 4 * std::sin(i * 1e-4) + ((i * 7919) % 101) * 0.01 - 0.5);
     }
     return records;
 }
 
-double Seconds(std::chrono::steady_clock::duration d) {
-    return std::chrono::duration<double>(d).count();
-}
+struct TRedraw {
+    QImage Image{1280, 800, QImage::Format_RGB32};
+    TChartPainter Chart;
 
-struct TRun {
-    double Best = 1e9;
-    QImage Image;
+    double Run(const std::vector<TFSData>& records, const TChartIndex& index,
+               const TTimeSpan* visible = nullptr) {
+        return bench::Time([&] {
+            QPainter canvas(&Image);
+            Chart.Draw(canvas, 1280, 800, records, index, visible);
+        });
+    }
 };
 
-TRun Redraw(const std::vector<TFSData>& records, const std::vector<TDateTime>& times, bool reduce,
-            int rounds) {
-    TRun run;
-    run.Image = QImage(1280, 800, QImage::Format_RGB32);
-    TChartPainter chart;
-    chart.Reduce = reduce;
-    for (int round = 0; round < rounds; ++round) {
-        const auto start = std::chrono::steady_clock::now();
-        QPainter canvas(&run.Image);
-        chart.Draw(canvas, 1280, 800, records, times);
-        canvas.end();
-        run.Best = std::min(run.Best, Seconds(std::chrono::steady_clock::now() - start));
+#ifdef VARNIK_BENCH_QCUSTOMPLOT
+// QCustomPlot's graph with its adaptive sampling (on by default), on the same times and values,
+// drawn into its own 1280 x 800 buffer.
+struct TCustomPlot {
+    QCustomPlot Plot;
+    explicit TCustomPlot(const std::vector<TFSData>& records, const TChartIndex& index) {
+        Plot.resize(1280, 800);
+        QCPGraph* graph = Plot.addGraph();
+        QVector<QCPGraphData> data(static_cast<qsizetype>(records.size()));
+        TStampConverter convert;
+        for (size_t i = 0; i < records.size(); ++i)
+            data[static_cast<qsizetype>(i)] = {convert(records[i].Time), records[i].AnalogIn};
+        graph->data()->set(data, true);
+        graph->setAdaptiveSampling(true);
+        Plot.xAxis->setRange(index.TimeMin(), index.TimeMax());
+        Plot.yAxis->setRange(0, 10);
+        Plot.replot();
     }
-    return run;
+    double Run() {
+        return bench::Time([&] { Plot.replot(); });
+    }
+};
+#endif
+
+size_t ResidentBytes() {
+    FILE* f = std::fopen("/proc/self/statm", "r");
+    long pages = 0, resident = 0;
+    if (f) {
+        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2)
+            resident = 0;
+        std::fclose(f);
+    }
+    return static_cast<size_t>(resident) * 4096;
 }
 
 } // namespace
@@ -72,30 +118,107 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    const int rounds = argc > 1 ? std::max(5, std::atoi(argv[1])) : 7;
+    constexpr size_t Count = 10'000'000;
 
-    {
-        const std::vector<TFSData> records = Recording(1'000'000);
-        const auto start = std::chrono::steady_clock::now();
-        const std::vector<TDateTime> times = TChartPainter::ConvertTimes(records);
-        const double convert = Seconds(std::chrono::steady_clock::now() - start);
-        const TRun reduced = Redraw(records, times, true, 10);
-        std::printf("1,000,000 samples at 1280 x 800\n");
-        std::printf("  converting the times (once per window) %8.1f ms\n", convert * 1e3);
-        std::printf("  redraw, best of 10                     %8.1f ms   (target <= 50 ms) %s\n",
-                    reduced.Best * 1e3, reduced.Best <= 0.050 ? "met" : "MISSED");
+    std::vector<TFSData> ordered = Recording(Count);
+    const std::vector<TFSData> setBack = Recording(Count, true);
+    const std::vector<TFSData> million = Recording(1'000'000);
+    TChartIndex orderedIndex, setBackIndex, millionIndex;
+    orderedIndex.Build(ordered);
+    setBackIndex.Build(setBack);
+    millionIndex.Build(million);
+    const TTimeSpan whole{orderedIndex.TimeMin(), orderedIndex.TimeMax()};
+    const TTimeSpan half{whole.Min + whole.Length() / 4, whole.Min + whole.Length() * 3 / 4};
+    const TTimeSpan close{whole.Min + whole.Length() * 0.4, whole.Min + whole.Length() * 0.4001};
+
+#ifdef VARNIK_BENCH_QCUSTOMPLOT
+    TCustomPlot customPlot(ordered, orderedIndex);
+#endif
+    TRedraw ours;
+    std::vector<double> firstShowing, residentGrowth, kept;
+    std::vector<std::function<double()>> contenders = {
+        [&] { return ours.Run(ordered, orderedIndex); },
+        [&] { return ours.Run(setBack, setBackIndex); },
+        [&] { return ours.Run(ordered, orderedIndex, &half); },
+        [&] { return ours.Run(ordered, orderedIndex, &close); },
+        [&] { return ours.Run(million, millionIndex); },
+        [&] {
+            // A new window takes the samples, as after a download, and shows its chart page.
+            TfDataSet window;
+            window.Records = std::move(ordered);
+            window.resize(1280, 800 + 40);
+            window.show();
+            window.SetItemCount(static_cast<int>(Count));
+            QApplication::processEvents();
+            const size_t before = ResidentBytes();
+            const double seconds =
+                bench::Time([&] { window.PageControl1->setCurrentWidget(window.tsChart); });
+            residentGrowth.push_back(
+                (static_cast<double>(ResidentBytes()) - static_cast<double>(before)) / Count);
+            kept.push_back(static_cast<double>(window.ChartIndex().MemoryBytes()) / Count);
+            ordered = std::move(window.Records);
+            return seconds;
+        },
+#ifdef VARNIK_BENCH_QCUSTOMPLOT
+        [&] { return customPlot.Run(); },
+#endif
+    };
+    const std::vector<std::vector<double>> seconds = bench::Interleave(rounds, contenders);
+
+    // The same pixels as stroking every segment, checked once (not timed).
+    bool same = true;
+    using TCase = std::pair<const std::vector<TFSData>*, const TChartIndex*>;
+    for (const auto& [records, index] :
+         {TCase{&ordered, &orderedIndex}, TCase{&setBack, &setBackIndex}}) {
+        TRedraw reduced, plain;
+        plain.Chart.Reduce = false;
+        reduced.Run(*records, *index);
+        plain.Run(*records, *index);
+        same = same && reduced.Image == plain.Image;
+        reduced.Run(*records, *index, &half);
+        plain.Run(*records, *index, &half);
+        same = same && reduced.Image == plain.Image;
     }
-    {
-        const std::vector<TFSData> records = Recording(10'000'000);
-        const std::vector<TDateTime> times = TChartPainter::ConvertTimes(records);
-        const TRun reduced = Redraw(records, times, true, 5);
-        const TRun plain = Redraw(records, times, false, 2);
-        const double ratio = plain.Best / reduced.Best;
-        std::printf("10,000,000 samples at 1280 x 800\n");
-        std::printf("  stroking every segment                 %8.1f ms\n", plain.Best * 1e3);
-        std::printf("  reduced per pixel column               %8.1f ms\n", reduced.Best * 1e3);
-        std::printf("  speed-up                               %8.1fx   (target >= 10x) %s\n", ratio,
-                    ratio >= 10 ? "met" : "MISSED");
-        std::printf("  same pixels: %s\n", reduced.Image == plain.Image ? "yes" : "NO");
-        return reduced.Image == plain.Image ? 0 : 1;
-    }
+
+    std::printf("Chart at 1280 x 800, %d interleaved rounds\n", rounds);
+    using bench::Milliseconds;
+    using bench::Stats;
+    const bench::TStats redraw = Stats(Milliseconds(seconds[0]));
+    bench::Row("chart redraw, 10 M time-ordered", redraw, "%.2f", "ms", "<= 5 ms",
+               redraw.Median <= 5);
+    const bench::TStats half2 = Stats(Milliseconds(seconds[2]));
+    bench::Row("chart redraw, 10 M zoomed to the middle half", half2, "%.2f", "ms", "<= 5 ms",
+               half2.Median <= 5);
+    const bench::TStats close2 = Stats(Milliseconds(seconds[3]));
+    bench::Row("chart redraw, 10 M zoomed to 1/10,000", close2, "%.2f", "ms", "<= 5 ms",
+               close2.Median <= 5);
+    bench::Info("chart redraw, 10 M with the clock set back three times",
+                Stats(Milliseconds(seconds[1])), "%.2f", "ms");
+    const bench::TStats back = Stats(bench::Ratios(seconds[1], seconds[0]));
+    bench::Row("chart redraw, clock set back / time-ordered", back, "%.2f", "x", "<= 2x",
+               back.Median <= 2);
+    bench::Info("chart redraw, 1 M time-ordered", Stats(Milliseconds(seconds[4])), "%.2f", "ms");
+#ifdef VARNIK_BENCH_QCUSTOMPLOT
+    bench::Info("QCustomPlot adaptive sampling redraw, 10 M", Stats(Milliseconds(seconds[6])),
+                "%.2f", "ms");
+    const bench::TStats custom = Stats(bench::Ratios(seconds[0], seconds[6]));
+    bench::Row("chart redraw / QCustomPlot adaptive sampling, 10 M", custom, "%.3f", "x", "<= 0.2x",
+               custom.Median <= 0.2);
+#else
+    bench::Row("chart redraw / QCustomPlot adaptive sampling, 10 M",
+               "not built: libqcustomplot-dev is missing", "<= 0.2x", false);
+#endif
+    const bench::TStats first = Stats(Milliseconds(seconds[5]));
+    bench::Row("chart first showing of a 10 M window", first, "%.1f", "ms", "<= 100 ms",
+               first.Median <= 100);
+    const bench::TStats index = Stats(kept);
+    bench::Row("chart index beyond the 16-byte records", index, "%.3f", "B/sample", "<= 1 B",
+               index.Median <= 1);
+    const bench::TStats resident = Stats(residentGrowth);
+    bench::Row("chart first showing, resident memory growth", resident, "%.3f", "B/sample",
+               "<= 1 B", resident.Median <= 1);
+    bench::Row("chart pixels against stroking every segment, 10 M whole and zoomed",
+               same ? "equal" : "DIFFERENT", "equal", same);
+    return same ? 0 : 1;
 }

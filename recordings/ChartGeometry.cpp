@@ -2,6 +2,7 @@
 
 #include "platform/Conversions.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -77,4 +78,70 @@ std::string TimeLabel(TDateTime time) {
 
 std::string ValueLabel(double value) {
     return FormatFloat("0.00", value);
+}
+
+double TChartMapping::XToTime(double x) const {
+    if (PlotWidth <= 0 || !(TimeMax > TimeMin))
+        return TimeMin;
+    return TimeMin + (x - PlotLeft) * (TimeMax - TimeMin) / PlotWidth;
+}
+
+void TChartZoom::SetWhole(double timeMin, double timeMax) {
+    if (TTimeSpan{timeMin, timeMax} != WholeSpan)
+        IsZoomed = false;
+    WholeSpan = {timeMin, timeMax};
+}
+
+void TChartZoom::Show(double from, double to) {
+    if (!CanZoom() || !std::isfinite(from) || !std::isfinite(to))
+        return;
+    if (from > to)
+        std::swap(from, to);
+    const double whole = WholeSpan.Length();
+    const double span = std::max(to - from, std::min(MinSpan, whole));
+    // Within a millionth of the whole (far below a pixel) is the whole.
+    if (span >= whole * (1 - 1e-6)) {
+        IsZoomed = false;
+        return;
+    }
+    const double middle = from / 2 + to / 2;
+    const double start = std::clamp(middle - span / 2, WholeSpan.Min, WholeSpan.Max - span);
+    View = {start, std::min(start + span, WholeSpan.Max)};
+    IsZoomed = View.Min > WholeSpan.Min || View.Max < WholeSpan.Max;
+}
+
+void TChartZoom::ZoomAbout(double anchor, double factor) {
+    if (!CanZoom() || !(factor > 0))
+        return;
+    const TTimeSpan now = Visible();
+    anchor = std::clamp(anchor, now.Min, now.Max);
+    const double whole = WholeSpan.Length();
+    const double span = std::clamp(now.Length() * factor, std::min(MinSpan, whole), whole);
+    if (span >= whole * (1 - 1e-6)) {
+        IsZoomed = false;
+        return;
+    }
+    // The anchor keeps its share of the span on either side; the clamp in Show then shifts the
+    // span back inside the whole range at its ends.
+    const double share = now.Length() > 0 ? (anchor - now.Min) / now.Length() : 0.5;
+    const double from = anchor - span * share;
+    const double to = from + span;
+    if (from < WholeSpan.Min)
+        Show(WholeSpan.Min, WholeSpan.Min + span);
+    else if (to > WholeSpan.Max)
+        Show(WholeSpan.Max - span, WholeSpan.Max);
+    else
+        Show(from, to);
+}
+
+void TChartZoom::ZoomTo(double from, double to) {
+    Show(from, to);
+}
+
+void TChartZoom::Pan(double delta) {
+    if (!IsZoomed || !std::isfinite(delta))
+        return;
+    const double span = View.Length();
+    const double start = std::clamp(View.Min + delta, WholeSpan.Min, WholeSpan.Max - span);
+    View = {start, std::min(start + span, WholeSpan.Max)};
 }

@@ -6,6 +6,7 @@
 #include "platform/DateTime.h"
 
 #include <array>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -26,12 +27,53 @@ int TruncToPixel(double value);
 int ChooseTimeStep(int plotWidth, int labelWidth, double timeMin, double timeMax);
 
 struct TChartMapping {
-    int PlotLeft = 0, PlotBottom = 0, PlotWidth = 0, PlotHeight = 0;
+    int32_t PlotLeft = 0, PlotBottom = 0, PlotWidth = 0, PlotHeight = 0;
     double TimeMin = 0, TimeMax = 0, ValueMin = 0, ValueMax = 10;
 
     // With a zero time range every time maps to the horizontal middle of the plot.
     int TimeToX(double time) const;
     int ValueToY(double value) const;
+    // The time under a pixel column's left edge: the inverse of TimeToX before truncation.
+    double XToTime(double x) const;
+};
+
+// A span of time on the chart, as date-time values.
+struct TTimeSpan {
+    double Min = 0, Max = 0;
+    double Length() const { return Max - Min; }
+    bool operator==(const TTimeSpan&) const = default;
+};
+
+// The visible part of a recording's time range. Unzoomed it is the whole range, and the chart
+// draws as if there were no zoom at all. Every change keeps the view inside the whole range and
+// no shorter than MinSpan (or the whole, when that is shorter); a view that reaches the whole
+// range again is no zoom.
+class TChartZoom {
+public:
+    // Ten milliseconds: a tenth of the finest time step still labels it.
+    static constexpr double MinSpan = 0.01 / 86400;
+
+    // The whole range; a changed range drops the zoom.
+    void SetWhole(double timeMin, double timeMax);
+    TTimeSpan Whole() const { return WholeSpan; }
+    bool Zoomed() const { return IsZoomed; }
+    // Only a recording whose time range has a length can be zoomed.
+    bool CanZoom() const { return WholeSpan.Max > WholeSpan.Min; }
+    TTimeSpan Visible() const { return IsZoomed ? View : WholeSpan; }
+
+    // Scales the visible span by factor (below 1 zooms in) so that `anchor` keeps its place.
+    void ZoomAbout(double anchor, double factor);
+    void ZoomTo(double from, double to);
+    // Moves the visible span later by delta (earlier when negative), stopping at either end.
+    void Pan(double delta);
+    void Reset() { IsZoomed = false; }
+
+private:
+    void Show(double from, double to);
+
+    TTimeSpan WholeSpan{1.7e300, -1.7e300};
+    TTimeSpan View;
+    bool IsZoomed = false;
 };
 
 // The times of the vertical grid lines and time labels: the multiples of step from

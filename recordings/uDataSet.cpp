@@ -3,6 +3,7 @@
 #include "platform/Conversions.h"
 
 #include "protocol/CsvWriter.h"
+#include "recordings/ChartPage.h"
 #include "recordings/DataSetModel.h"
 #include "recordings/ReportView.h"
 #include "recordings/WheelSelection.h"
@@ -20,34 +21,6 @@
 #include <algorithm>
 #include <climits>
 #include <utility>
-
-namespace {
-
-// The "Graf" page: shows the chart bitmap and asks for a new drawing when it is shown or resized.
-class TChartPage : public QWidget {
-public:
-    explicit TChartPage(TfDataSet& owner) : Owner(owner) {}
-
-protected:
-    void showEvent(QShowEvent* event) override {
-        QWidget::showEvent(event);
-        Owner.tsChartShow();
-    }
-    void resizeEvent(QResizeEvent* event) override {
-        QWidget::resizeEvent(event);
-        if (isVisible())
-            Owner.tsChartShow();
-    }
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.drawImage(0, 0, Owner.iChart);
-    }
-
-private:
-    TfDataSet& Owner;
-};
-
-} // namespace
 
 TfDataSet::TfDataSet(QWidget* parent) : QWidget(parent) {
     setWindowTitle(QStringLiteral("DataSet"));
@@ -98,7 +71,7 @@ void TfDataSet::CloseWindow() {
 }
 
 void TfDataSet::SetItemCount(int count) {
-    TimesValid = false;
+    Index.Clear();
     if (count != lViewModel->ItemCount())
         lViewModel->SetItemCount(count);
 }
@@ -119,23 +92,32 @@ void TfDataSet::FormMouseWheel(int wheelDelta) {
         lView->SetSelectedRow(target);
 }
 
-std::span<const TDateTime> TfDataSet::ChartTimes() {
-    if (!TimesValid || Times.size() != Records.size()) {
-        Times = TChartPainter::ConvertTimes(Records);
-        TimesValid = true;
-    }
-    return Times;
+const TChartIndex& TfDataSet::ChartIndex() {
+    if (!Index.Built() || Index.Count() != Records.size())
+        Index.Build(Records);
+    return Index;
+}
+
+TDateTime TfDataSet::SampleTime(size_t i) const {
+    return TimeStampToDateTime(Records.at(i).Time);
+}
+
+size_t TfDataSet::NearestSample(double time) {
+    return ::NearestSample(Records, ChartIndex(), time);
 }
 
 void TfDataSet::tsChartShow() {
-    const std::span<const TDateTime> times = ChartTimes();
+    const TChartIndex& index = ChartIndex();
     const QSize size = tsChart->size();
     if (size.isEmpty())
         return;
     if (iChart.size() != size)
         iChart = QImage(size, QImage::Format_RGB32);
+    ChartZoom.SetWhole(index.TimeMin(), index.TimeMax());
+    const TTimeSpan visible = ChartZoom.Visible();
     QPainter canvas(&iChart);
-    Chart.Draw(canvas, size.width(), size.height(), Records, times);
+    Chart.Draw(canvas, size.width(), size.height(), Records, index,
+               ChartZoom.Zoomed() ? &visible : nullptr);
     canvas.end();
     tsChart->update();
 }

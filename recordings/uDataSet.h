@@ -4,12 +4,13 @@
 
 #include "platform/DateTime.h"
 #include "protocol/Records.h"
+#include "recordings/ChartGeometry.h"
+#include "recordings/ChartIndex.h"
 #include "recordings/ChartPainter.h"
 
 #include <QImage>
 #include <QWidget>
 
-#include <span>
 #include <vector>
 
 class QMdiArea;
@@ -33,6 +34,8 @@ public:
     TReportView* lView = nullptr;
     QWidget* tsChart = nullptr;
     QImage iChart; // the chart bitmap shown on tsChart
+    // The chart's visible time span; it stays while the pages switch and the window resizes.
+    TChartZoom ChartZoom;
 
     // Adds the window to the MDI area as a maximized child that is freed when closed.
     QMdiSubWindow* ShowInMdiArea(QMdiArea& area);
@@ -48,12 +51,15 @@ public:
     void FormShow();
     // Moves the table's selection by one row; the view's own wheel scrolling follows.
     void FormMouseWheel(int wheelDelta);
-    // Sizes the chart bitmap to the page and redraws it. A time stamp that cannot be converted
-    // throws EConvertError before anything is painted.
+    // Sizes the chart bitmap to the page and redraws it at the zoom of ChartZoom. A time stamp
+    // that cannot be converted throws EConvertError before anything is painted.
     void tsChartShow();
 
-    // The sample times, converted once: the samples do not change after the download.
-    std::span<const TDateTime> ChartTimes();
+    // What the chart keeps of the samples, built once: they do not change after the download.
+    const TChartIndex& ChartIndex();
+    TDateTime SampleTime(size_t i) const;
+    // The sample nearest a time on the chart (NearestSample, ChartIndex.h).
+    size_t NearestSample(double time);
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -61,8 +67,7 @@ protected:
 
 private:
     TDataSetModel* lViewModel = nullptr;
-    std::vector<TDateTime> Times;
-    bool TimesValid = false;
+    TChartIndex Index;
 };
 
 // Writes the window's samples to the named file as semicolon-separated lines (CsvWriter.h).

@@ -11,11 +11,13 @@ case "${1:-test}" in
     run)  packages+=(xvfb xauth) ;;
     screenshot) packages+=(xvfb xauth xdotool imagemagick) ;;
     package) packages+=("${package[@]}") ;;
-    bench) packages+=(libgtest-dev libgmock-dev python3-serial python3-pyvisa-py) ;;
+    # The chart benchmark compares with QCustomPlot, a benchmark-only dependency.
+    bench) packages+=(libgtest-dev libgmock-dev googletest xvfb xauth python3-serial
+                      python3-pyvisa-py libqcustomplot-dev) ;;
     test) packages+=(libgtest-dev libgmock-dev googletest xvfb xauth clang libclang-rt-14-dev
                      g++-mingw-w64-x86-64-posix wine wine64
-                     dpkg-dev icoutils nsis zip unzip xdotool imagemagick "${package[@]}") ;;
-    bench) packages+=(libgtest-dev libgmock-dev googletest xvfb xauth) ;;
+                     dpkg-dev icoutils nsis zip unzip xdotool imagemagick "${package[@]}"
+                     libqcustomplot-dev) ;;
 esac
 
 missing=()

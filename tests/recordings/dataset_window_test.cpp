@@ -221,13 +221,13 @@ TEST(DataSetWindowTest, TheChartIsDrawnWhenItsPageIsShownAndResized) {
     EXPECT_EQ(window.Chart.PlotWidth, window.tsChart->width() - 100);
 }
 
-TEST(DataSetWindowTest, TimesAreConvertedOnceAndARejectedStampThrows) {
+TEST(DataSetWindowTest, TheIndexIsBuiltOnceAndARejectedStampThrows) {
     TfDataSet window;
     window.Records = Samples(10);
     window.SetItemCount(10);
-    const TDateTime* first = window.ChartTimes().data();
-    EXPECT_EQ(window.ChartTimes().data(), first);
-    EXPECT_EQ(window.ChartTimes().size(), 10u);
+    const TChartBlock* first = window.ChartIndex().Blocks().data();
+    EXPECT_EQ(window.ChartIndex().Blocks().data(), first);
+    EXPECT_EQ(window.ChartIndex().Count(), 10u);
 
     TfDataSet broken;
     broken.Records = Samples(3);

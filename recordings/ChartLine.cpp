@@ -1,0 +1,278 @@
+#include "recordings/ChartLine.h"
+
+#include <QLine>
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// The data line goes out as separate one-pixel segments with both end pixels included. The
+// raster engine strokes each such segment from its two end points alone (a polyline would carry
+// drop-out corrections from one segment to the next), so the pixels of the line are the union of
+// the pixels of its segments, and a column's run of vertical segments can be replaced by the one
+// span of pixels they cover. Spans are filled as rectangles, far cheaper than stroked pixel by
+// pixel.
+class TSegmentStroker {
+public:
+    explicit TSegmentStroker(QPainter& canvas) : Canvas(canvas), Colour(canvas.pen().color()) {
+        Lines.reserve(Batch);
+        Spans.reserve(Batch);
+    }
+    ~TSegmentStroker() { Flush(); }
+
+    void Point(QPoint point) {
+        if (Points > 0)
+            Lines.emplace_back(Last, point);
+        if (Lines.size() == Batch)
+            Flush();
+        Last = point;
+        ++Points;
+    }
+
+    // The pixels from (x, top) to (x, bottom), as the vertical segments between points of this
+    // piece of line that cover them; the line goes on from `last`, a point within them.
+    void Span(int x, int top, int bottom, QPoint last) {
+        Spans.emplace_back(x, top, 1, bottom - top + 1);
+        if (Spans.size() == Batch)
+            Flush();
+        Last = last;
+        ++Points;
+    }
+
+    // Ends the current piece of line; a piece of one point shows as a dot.
+    void Break() {
+        if (Points == 1) {
+            Flush();
+            Canvas.drawPoint(Last);
+        }
+        Points = 0;
+    }
+
+    void Flush() {
+        if (!Lines.empty())
+            Canvas.drawLines(Lines.data(), static_cast<int>(Lines.size()));
+        Lines.clear();
+        for (const QRect& span : Spans)
+            Canvas.fillRect(span, Colour);
+        Spans.clear();
+    }
+
+private:
+    static constexpr size_t Batch = 4096;
+    QPainter& Canvas;
+    QColor Colour;
+    std::vector<QLine> Lines;
+    std::vector<QRect> Spans;
+    QPoint Last;
+    size_t Points = 0;
+};
+
+// Consecutive samples with a value in one pixel column. Only the first, the last, the lowest and
+// the highest of them shape the picture: the vertical segments between them cover exactly the
+// span from the lowest to the highest, in whatever order they come. Values are kept rather than
+// pixels, since ValueToY never rises with the value.
+struct TColumnRun {
+    bool Open = false;
+    int X = 0;
+    float First = 0, Min = 0, Max = 0, Last = 0;
+    size_t Count = 0;
+
+    void Add(int x, float value) {
+        if (!Open) {
+            Open = true;
+            X = x;
+            First = Min = Max = Last = value;
+            Count = 1;
+            return;
+        }
+        Min = std::min(Min, value);
+        Max = std::max(Max, value);
+        Last = value;
+        ++Count;
+    }
+    // A stretch of samples, all with a value, of which the first, the lowest and the highest are
+    // known; the caller sets Last once it knows it.
+    void AddRange(int x, const float& first, float min, float max, size_t count) {
+        if (Open && X == x)
+            ++Count;
+        else
+            Add(x, first);
+        Min = std::min(Min, min);
+        Max = std::max(Max, max);
+        Count += count - 1;
+    }
+    void Emit(TSegmentStroker& stroker, const TChartMapping& map) {
+        if (!Open)
+            return;
+        Open = false;
+        const QPoint first(X, map.ValueToY(First));
+        stroker.Point(first);
+        if (Count == 1)
+            return;
+        const int top = map.ValueToY(Max), bottom = map.ValueToY(Min);
+        if (top == bottom) // all in one pixel: the zero-length segment that stroking them gives
+            stroker.Point(first);
+        else
+            stroker.Span(X, top, bottom, QPoint(X, map.ValueToY(Last)));
+    }
+};
+
+class TLineDrawer {
+public:
+    TLineDrawer(QPainter& canvas, const TChartMapping& map, const std::vector<TFSData>& records,
+                const TChartIndex& index)
+        : Stroker(canvas), Map(map), Records(records), Blocks(index.Blocks()),
+          Groups(index.Groups()) {}
+    ~TLineDrawer() {
+        Run.Emit(Stroker, Map);
+        Stroker.Break();
+    }
+
+    int X(size_t i) { return Map.TimeToX(Convert(Records[i].Time)); }
+
+    // Every segment, as the samples come.
+    void Plain() {
+        for (size_t i = 0; i < Records.size(); ++i) {
+            const float v = Records[i].AnalogIn;
+            if (std::isnan(v))
+                Stroker.Break();
+            else
+                Stroker.Point({X(i), Map.ValueToY(v)});
+        }
+    }
+
+    // Runs of consecutive samples in one column merged, sample by sample, for recordings whose
+    // time goes back too often for stretches to pay.
+    void BySample() {
+        for (size_t i = 0; i < Records.size(); ++i)
+            Sample(i, X(i));
+    }
+
+    // A stretch [first, last) in which time never goes back, so each column's samples follow one
+    // another and their ends are found by binary search.
+    void Stretch(size_t first, size_t last, bool visibleOnly) {
+        size_t lo = first, hi = last;
+        if (visibleOnly) {
+            lo = FirstFrom(first, last, Map.PlotLeft);
+            hi = FirstFrom(lo, last, Map.PlotLeft + Map.PlotWidth + 1);
+            if (lo > first)
+                Hidden(first, lo - 1);
+        }
+        for (size_t i = lo; i < hi;)
+            i = Column(i, hi, X(i));
+        if (visibleOnly && hi < last)
+            Hidden(hi, last - 1);
+    }
+
+private:
+    void Sample(size_t i, int x) {
+        const float v = Records[i].AnalogIn;
+        if (std::isnan(v)) {
+            Run.Emit(Stroker, Map);
+            Stroker.Break();
+            return;
+        }
+        if (Run.Open && Run.X != x)
+            Run.Emit(Stroker, Map);
+        Run.Add(x, v);
+    }
+
+    // The first index in [first, last) whose column is at or right of x, or last.
+    size_t FirstFrom(size_t first, size_t last, int x) {
+        while (first < last) {
+            const size_t middle = first + (last - first) / 2;
+            if (X(middle) < x)
+                first = middle + 1;
+            else
+                last = middle;
+        }
+        return first;
+    }
+
+    // Feeds the samples of column x from i on, up to `last` at most, and returns where the
+    // column ends. In a stretch the latest time of a whole block or group is its last one, so
+    // whole groups and blocks that stay in the column are taken from their summaries.
+    size_t Column(size_t i, size_t last, int x) {
+        constexpr size_t B = TChartIndex::BlockSize, G = TChartIndex::GroupSize;
+        if (Run.Open && Run.X != x)
+            Run.Emit(Stroker, Map);
+        bool lastUnknown = false; // Run.Last still to be read after summaries
+        const auto samples = [&](size_t from, size_t to) {
+            if (lastUnknown && from < to) {
+                Run.Last = Records[from - 1].AnalogIn;
+                lastUnknown = false;
+            }
+            for (size_t k = from; k < to; ++k)
+                Sample(k, x);
+        };
+        const auto summary = [&](const TChartBlock& s, size_t from, size_t count) {
+            if (s.NaNCount != 0)
+                return samples(from, from + count);
+            Run.AddRange(x, Records[from].AnalogIn, s.MinValue, s.MaxValue, count);
+            lastUnknown = true;
+        };
+        while (i < last) {
+            if (i % G == 0 && i + G <= last && Map.TimeToX(Groups[i / G].MaxTime) <= x) {
+                summary(Groups[i / G], i, G);
+                i += G;
+                continue;
+            }
+            if (i % B == 0 && i + B <= last && Map.TimeToX(Blocks[i / B].MaxTime) <= x) {
+                summary(Blocks[i / B], i, B);
+                i += B;
+                continue;
+            }
+            const size_t blockEnd = std::min((i / B + 1) * B, last);
+            if (X(blockEnd - 1) <= x) {
+                samples(i, blockEnd);
+                i = blockEnd;
+                continue;
+            }
+            const size_t end = FirstFrom(i, blockEnd - 1, x + 1);
+            samples(i, end);
+            i = end;
+            break;
+        }
+        if (lastUnknown)
+            Run.Last = Records[i - 1].AnalogIn;
+        return i;
+    }
+
+    // Samples [first, last] lie outside the visible columns, on one side. Only the segments
+    // that reach into them can show: the one arriving at `first` and the one leaving `last`. The
+    // segments between them, broken or not, stay on that side.
+    void Hidden(size_t first, size_t last) {
+        Sample(first, X(first));
+        if (last != first)
+            Sample(last, X(last));
+    }
+
+    TSegmentStroker Stroker;
+    const TChartMapping& Map;
+    const std::vector<TFSData>& Records;
+    const std::vector<TChartBlock>& Blocks;
+    const std::vector<TChartBlock>& Groups;
+    TStampConverter Convert;
+    TColumnRun Run;
+};
+
+} // namespace
+
+void DrawDataLine(QPainter& canvas, const TChartMapping& map, const std::vector<TFSData>& records,
+                  const TChartIndex& index, bool reduce, bool visibleOnly) {
+    TLineDrawer line(canvas, map, records, index);
+    if (!reduce) {
+        line.Plain();
+        return;
+    }
+    if (index.Disordered()) {
+        line.BySample();
+        return;
+    }
+    const std::vector<size_t>& starts = index.StretchStarts();
+    for (size_t s = 0; s < starts.size(); ++s)
+        line.Stretch(starts[s], s + 1 < starts.size() ? starts[s + 1] : records.size(),
+                     visibleOnly);
+}

@@ -1,0 +1,242 @@
+#include "recordings/ChartPage.h"
+
+#include "recordings/DataSetModel.h"
+#include "recordings/uDataSet.h"
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QRubberBand>
+#include <QWheelEvent>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// One notch of the wheel shows this share of the span; a key press zooms by a factor of two.
+constexpr double WheelZoom = 0.8;
+constexpr double KeyZoom = 0.5;
+// An arrow key moves the view by this share of its span.
+constexpr double KeyPan = 0.1;
+// A shorter drag is a click, not a band.
+constexpr int MinBand = 3;
+
+} // namespace
+
+std::string ChartReadoutText(const TFSData& record, size_t index) {
+    std::string text;
+    const auto add = [&](int column, const std::string& value) {
+        if (!text.empty())
+            text += "   ";
+        text += TDataSetModel::ColumnCaption(column);
+        text += ": ";
+        text += value;
+    };
+    add(TDataSetModel::colIndex, std::to_string(index));
+    for (const int column : {TDataSetModel::colTime, TDataSetModel::colAIN, TDataSetModel::colDIN})
+        add(column, TDataSetModel::CellText(record, 0, column));
+    return text;
+}
+
+TChartPage::TChartPage(TfDataSet& owner) : Owner(owner) {
+    setMouseTracking(true);
+    setFocusPolicy(Qt::StrongFocus);
+    Band = new QRubberBand(QRubberBand::Rectangle, this);
+}
+
+void TChartPage::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    Owner.tsChartShow();
+}
+
+void TChartPage::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (isVisible())
+        Owner.tsChartShow(); // the zoom is a time span, so the visible span stays
+}
+
+void TChartPage::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.drawImage(0, 0, Owner.iChart);
+    if (Readout >= Owner.Records.size())
+        return;
+    const TChartMapping& map = Owner.Chart.Mapping();
+    const TFSData& sample = Owner.Records[Readout];
+    if (!std::isnan(sample.AnalogIn)) {
+        const QPoint at(map.TimeToX(Owner.SampleTime(Readout)), map.ValueToY(sample.AnalogIn));
+        painter.setRenderHint(QPainter::Antialiasing, true);
+        painter.setPen(QPen(QColor(220, 0, 0), 2));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawEllipse(at, 5, 5);
+        painter.setRenderHint(QPainter::Antialiasing, false);
+    }
+    // Under the time labels, which end 47 pixels below the plot.
+    const int lineHeight = fontMetrics().height() + 4;
+    const QRect line(map.PlotLeft, std::max(map.PlotBottom + 50, height() - lineHeight - 4),
+                     std::max(width() - map.PlotLeft - 4, 0), lineHeight);
+    painter.fillRect(line, QColor(255, 255, 225));
+    painter.setPen(Qt::black);
+    painter.drawText(line.adjusted(4, 0, -4, 0), Qt::AlignLeft | Qt::AlignVCenter, ReadoutString);
+}
+
+double TChartPage::TimeAt(double x) const {
+    return Owner.Chart.Mapping().XToTime(x);
+}
+
+void TChartPage::SetReadoutAt(int x) {
+    MouseX = x;
+    const TChartMapping& map = Owner.Chart.Mapping();
+    size_t sample = SIZE_MAX;
+    if (x >= map.PlotLeft && x <= map.PlotLeft + map.PlotWidth && !Owner.Records.empty() &&
+        map.TimeMax >= map.TimeMin) {
+        // The middle of the pixel column; a zero time range has its samples all at one time.
+        const double time = map.TimeMax > map.TimeMin ? TimeAt(x + 0.5) : map.TimeMin;
+        sample = Owner.NearestSample(time);
+    }
+    if (sample == Readout)
+        return;
+    Readout = sample;
+    ReadoutString = sample == SIZE_MAX
+                        ? QString()
+                        : QString::fromStdString(ChartReadoutText(Owner.Records[sample], sample));
+    update();
+}
+
+void TChartPage::ZoomChanged() {
+    Owner.tsChartShow();
+    const int x = MouseX;
+    Readout = SIZE_MAX; // the same sample may now stand elsewhere
+    if (x >= 0)
+        SetReadoutAt(x);
+    update();
+}
+
+void TChartPage::wheelEvent(QWheelEvent* event) {
+    const int delta = event->angleDelta().y();
+    if (delta == 0) {
+        event->ignore();
+        return;
+    }
+    const TChartMapping& map = Owner.Chart.Mapping();
+    const double x =
+        std::clamp<double>(event->position().x(), map.PlotLeft, map.PlotLeft + map.PlotWidth);
+    Owner.ChartZoom.ZoomAbout(TimeAt(x), std::pow(WheelZoom, delta / 120.0));
+    event->accept();
+    ZoomChanged();
+}
+
+void TChartPage::mousePressEvent(QMouseEvent* event) {
+    setFocus(Qt::MouseFocusReason);
+    const int x = static_cast<int>(event->position().x());
+    const bool pan =
+        event->button() == Qt::MiddleButton ||
+        (event->button() == Qt::LeftButton && (event->modifiers() & Qt::ShiftModifier));
+    if (pan) {
+        Drag = TDrag::Pan;
+        setCursor(Qt::ClosedHandCursor);
+    } else if (event->button() == Qt::LeftButton && Owner.ChartZoom.CanZoom()) {
+        Drag = TDrag::Band;
+    } else {
+        QWidget::mousePressEvent(event);
+        return;
+    }
+    DragStartX = DragLastX = x;
+    event->accept();
+}
+
+void TChartPage::mouseMoveEvent(QMouseEvent* event) {
+    const int x = static_cast<int>(event->position().x());
+    const TChartMapping& map = Owner.Chart.Mapping();
+    if (Drag == TDrag::Pan && map.PlotWidth > 0) {
+        const TTimeSpan before = Owner.ChartZoom.Visible();
+        Owner.ChartZoom.Pan(-(x - DragLastX) * before.Length() / map.PlotWidth);
+        DragLastX = x;
+        if (Owner.ChartZoom.Visible() != before) {
+            MouseX = x;
+            ZoomChanged();
+            return;
+        }
+    } else if (Drag == TDrag::Band) {
+        DragLastX = x;
+        const int top = map.PlotBottom - map.PlotHeight;
+        if (std::abs(x - DragStartX) >= MinBand) {
+            Band->setGeometry(QRect(QPoint(std::min(x, DragStartX), top),
+                                    QPoint(std::max(x, DragStartX), map.PlotBottom)));
+            Band->show();
+        }
+    }
+    SetReadoutAt(x);
+}
+
+void TChartPage::mouseReleaseEvent(QMouseEvent* event) {
+    const TDrag drag = Drag;
+    Drag = TDrag::None;
+    unsetCursor();
+    Band->hide();
+    if (drag == TDrag::Band) {
+        const int x = static_cast<int>(event->position().x());
+        if (std::abs(x - DragStartX) >= MinBand) {
+            const TChartMapping& map = Owner.Chart.Mapping();
+            const int left =
+                std::clamp(std::min(x, DragStartX), map.PlotLeft, map.PlotLeft + map.PlotWidth);
+            const int right =
+                std::clamp(std::max(x, DragStartX), map.PlotLeft, map.PlotLeft + map.PlotWidth);
+            if (right > left) {
+                Owner.ChartZoom.ZoomTo(TimeAt(left), TimeAt(right));
+                ZoomChanged();
+            }
+        }
+    }
+    event->accept();
+}
+
+void TChartPage::mouseDoubleClickEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) {
+        QWidget::mouseDoubleClickEvent(event);
+        return;
+    }
+    Drag = TDrag::None;
+    Band->hide();
+    Owner.ChartZoom.Reset();
+    ZoomChanged();
+}
+
+void TChartPage::keyPressEvent(QKeyEvent* event) {
+    TChartZoom& zoom = Owner.ChartZoom;
+    const TTimeSpan visible = zoom.Visible();
+    const double middle = visible.Min / 2 + visible.Max / 2;
+    switch (event->key()) {
+    case Qt::Key_Plus:
+    case Qt::Key_Equal:
+        zoom.ZoomAbout(middle, KeyZoom);
+        break;
+    case Qt::Key_Minus:
+        zoom.ZoomAbout(middle, 1 / KeyZoom);
+        break;
+    case Qt::Key_Left:
+        zoom.Pan(-visible.Length() * KeyPan);
+        break;
+    case Qt::Key_Right:
+        zoom.Pan(visible.Length() * KeyPan);
+        break;
+    case Qt::Key_Home:
+        zoom.Reset();
+        break;
+    default:
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+    ZoomChanged();
+}
+
+void TChartPage::leaveEvent(QEvent* event) {
+    QWidget::leaveEvent(event);
+    MouseX = -1;
+    if (Readout != SIZE_MAX) {
+        Readout = SIZE_MAX;
+        ReadoutString.clear();
+        update();
+    }
+}

@@ -1,0 +1,62 @@
+#pragma once
+// TChartPage: the "Graf" page. It shows the chart bitmap, asks for a new drawing when it is shown,
+// resized or zoomed, and lets the operator explore the recording: the wheel zooms about the mouse,
+// a dragged band zooms to its time span, the middle button (or Shift with the left) pans, + and -
+// zoom, the arrows pan, Home or a double click shows the whole again. Under the plot a line reads
+// out the sample nearest the mouse, which is marked on the chart. Marker and readout are painted
+// over the bitmap, never into it.
+
+#include "protocol/Records.h"
+
+#include <QString>
+#include <QWidget>
+
+#include <cstddef>
+#include <string>
+
+class QRubberBand;
+class TfDataSet;
+
+// "Index: 12   Time: 2008.12.31 23:59:58.07   AIN: 1.500   DIN: #B00000000", each value as the
+// table shows it.
+std::string ChartReadoutText(const TFSData& record, size_t index);
+
+class TChartPage : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit TChartPage(TfDataSet& owner);
+
+    // The marked sample, SIZE_MAX for none, and the text read out for it (empty for none).
+    size_t ReadoutSample() const { return Readout; }
+    QString ReadoutLine() const { return ReadoutString; }
+    // The readout for the mouse at x (a column of the image), or none outside the plot.
+    void SetReadoutAt(int x);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+
+private:
+    enum class TDrag { None, Band, Pan };
+
+    // Redraws after a change of zoom, and reads out again under the mouse.
+    void ZoomChanged();
+    double TimeAt(double x) const;
+
+    TfDataSet& Owner;
+    QRubberBand* Band = nullptr;
+    TDrag Drag = TDrag::None;
+    int DragStartX = 0, DragLastX = 0;
+    int MouseX = -1;
+    size_t Readout = SIZE_MAX;
+    QString ReadoutString;
+};
