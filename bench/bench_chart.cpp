@@ -215,9 +215,11 @@ int main(int argc, char** argv) {
     const bench::TStats index = Stats(kept);
     bench::Row("chart index beyond the 16-byte records", index, "%.3f", "B/sample", "<= 1 B",
                index.Median <= 1);
-    const bench::TStats resident = Stats(residentGrowth);
-    bench::Row("chart first showing, resident memory growth", resident, "%.3f", "B/sample",
-               "<= 1 B", resident.Median <= 1);
+    // Freed memory is kept and reused: only the first window shows what a showing adds.
+    char growth[64];
+    std::snprintf(growth, sizeof growth, "%.3f B/sample", residentGrowth.front());
+    bench::Row("chart first showing, resident memory growth (first window)", growth, "<= 1 B",
+               residentGrowth.front() <= 1);
     bench::Row("chart pixels against stroking every segment, 10 M whole and zoomed",
                same ? "equal" : "DIFFERENT", "equal", same);
     return same ? 0 : 1;

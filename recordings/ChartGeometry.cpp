@@ -23,31 +23,11 @@ const std::array<double, 30> TimeSteps = {
     Days(60),   Days(30),   Days(15),    Days(10),    Days(5),     Days(1),
     Days(1, 2), Days(1, 4), Days(1, 10), Days(1, 20), Days(1, 40), Days(1, 100)};
 
-int TruncToPixel(double value) {
-    if (std::isnan(value))
-        return 0;
-    if (value >= PixelLimit)
-        return PixelLimit;
-    if (value <= -PixelLimit)
-        return -PixelLimit;
-    return static_cast<int>(value);
-}
-
 int ChooseTimeStep(int plotWidth, int labelWidth, double timeMin, double timeMax) {
     for (int i = 29; i >= 1; --i)
         if (plotWidth >= (labelWidth + 8.0) * (timeMax - timeMin) / TimeSteps[i])
             return i;
     return 0;
-}
-
-int TChartMapping::TimeToX(double time) const {
-    if (TimeMax == TimeMin)
-        return PlotLeft + PlotWidth / 2;
-    return TruncToPixel((time - TimeMin) * PlotWidth / (TimeMax - TimeMin) + PlotLeft);
-}
-
-int TChartMapping::ValueToY(double value) const {
-    return TruncToPixel(PlotBottom - (value - ValueMin) * PlotHeight / (ValueMax - ValueMin));
 }
 
 std::vector<double> GridTimes(double timeMin, double timeMax, double step) {

@@ -20,7 +20,16 @@ constexpr int PixelLimit = 1 << 22;
 
 // Truncates toward zero, clamped to +-PixelLimit. NaN has no pixel: it gives 0 without being
 // converted, and callers leave such points out.
-int TruncToPixel(double value);
+// Inline, as the data line maps every sample it looks at.
+inline int TruncToPixel(double value) {
+    if (value != value) // NaN
+        return 0;
+    if (value >= PixelLimit)
+        return PixelLimit;
+    if (value <= -PixelLimit)
+        return -PixelLimit;
+    return static_cast<int>(value);
+}
 
 // Index into TimeSteps: the finest step whose labels, each labelWidth + 8 pixels wide, fit side by
 // side into plotWidth; 0 when none of them does.
@@ -31,8 +40,14 @@ struct TChartMapping {
     double TimeMin = 0, TimeMax = 0, ValueMin = 0, ValueMax = 10;
 
     // With a zero time range every time maps to the horizontal middle of the plot.
-    int TimeToX(double time) const;
-    int ValueToY(double value) const;
+    int TimeToX(double time) const {
+        if (TimeMax == TimeMin)
+            return PlotLeft + PlotWidth / 2;
+        return TruncToPixel((time - TimeMin) * PlotWidth / (TimeMax - TimeMin) + PlotLeft);
+    }
+    int ValueToY(double value) const {
+        return TruncToPixel(PlotBottom - (value - ValueMin) * PlotHeight / (ValueMax - ValueMin));
+    }
     // The time under a pixel column's left edge: the inverse of TimeToX before truncation.
     double XToTime(double x) const;
 };

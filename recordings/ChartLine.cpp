@@ -1,5 +1,6 @@
 #include "recordings/ChartLine.h"
 
+#include <QImage>
 #include <QLine>
 #include <QPainter>
 
@@ -19,14 +20,21 @@ public:
     explicit TSegmentStroker(QPainter& canvas) : Canvas(canvas), Colour(canvas.pen().color()) {
         Lines.reserve(Batch);
         Spans.reserve(Batch);
+        FindImage();
     }
     ~TSegmentStroker() { Flush(); }
 
     void Point(QPoint point) {
-        if (Points > 0)
+        Joined = false;
+        if (Points > 0) {
             Lines.emplace_back(Last, point);
-        if (Lines.size() == Batch)
+            Joined = AfterSpan;
+        }
+        AfterSpan = false;
+        if (Lines.size() == Batch) {
             Flush();
+            Joined = false;
+        }
         Last = point;
         ++Points;
     }
@@ -34,9 +42,25 @@ public:
     // The pixels from (x, top) to (x, bottom), as the vertical segments between points of this
     // piece of line that cover them; the line goes on from `last`, a point within them.
     void Span(int x, int top, int bottom, QPoint last) {
+        // A segment from the previous column's span into this one stays within the rows and the
+        // two columns of its end points; where both spans cover those rows it adds no pixel. In a
+        // dense recording that is nearly every such segment.
+        if (Joined && !Lines.empty()) {
+            const QLine& line = Lines.back();
+            const int low = std::min(line.y1(), line.y2()), high = std::max(line.y1(), line.y2());
+            if (line.x2() == x && line.x1() == PreviousX &&
+                (x - PreviousX == 1 || x == PreviousX) && PreviousTop <= low &&
+                high <= PreviousBottom && top <= low && high <= bottom)
+                Lines.pop_back();
+        }
+        Joined = false;
         Spans.emplace_back(x, top, 1, bottom - top + 1);
         if (Spans.size() == Batch)
             Flush();
+        PreviousX = x;
+        PreviousTop = top;
+        PreviousBottom = bottom;
+        AfterSpan = true;
         Last = last;
         ++Points;
     }
@@ -48,25 +72,69 @@ public:
             Canvas.drawPoint(Last);
         }
         Points = 0;
+        AfterSpan = Joined = false;
     }
 
     void Flush() {
         if (!Lines.empty())
             Canvas.drawLines(Lines.data(), static_cast<int>(Lines.size()));
         Lines.clear();
-        for (const QRect& span : Spans)
-            Canvas.fillRect(span, Colour);
+        if (Image) {
+            uchar* const bits = Image->bits();
+            const qsizetype stride = Image->bytesPerLine();
+            const uint32_t pixel = Colour.rgba();
+            for (const QRect& span : Spans) {
+                if (span.left() < Clip.left() || span.left() > Clip.right())
+                    continue;
+                const int bottom = std::min(span.bottom(), Clip.bottom());
+                for (int y = std::max(span.top(), Clip.top()); y <= bottom; ++y)
+                    reinterpret_cast<uint32_t*>(bits + y * stride)[span.left()] = pixel;
+            }
+        } else {
+            for (const QRect& span : Spans)
+                Canvas.fillRect(span, Colour);
+        }
         Spans.clear();
     }
 
 private:
+    // An opaque one-pixel-wide rectangle on a 32-bit image, with no transformation and at most one
+    // clipping rectangle, only sets its pixels to the pen's colour. There the spans are written
+    // straight into the image, which is several times faster than filling them through the
+    // painter; anything else goes through the painter.
+    void FindImage() {
+        QPaintDevice* device = Canvas.device();
+        if (!device || device->devType() != QInternal::Image || Colour.alpha() != 255 ||
+            !Canvas.deviceTransform().isIdentity() || Canvas.opacity() != 1.0 ||
+            Canvas.compositionMode() != QPainter::CompositionMode_SourceOver)
+            return;
+        auto* image = static_cast<QImage*>(device);
+        const QImage::Format format = image->format();
+        if (format != QImage::Format_RGB32 && format != QImage::Format_ARGB32 &&
+            format != QImage::Format_ARGB32_Premultiplied)
+            return;
+        Clip = image->rect();
+        if (Canvas.hasClipping()) {
+            const QRegion region = Canvas.clipRegion();
+            if (region.rectCount() != 1)
+                return;
+            Clip &= *region.begin();
+        }
+        Image = image;
+    }
+
     static constexpr size_t Batch = 4096;
     QPainter& Canvas;
     QColor Colour;
+    QImage* Image = nullptr; // written directly, within Clip
+    QRect Clip;
     std::vector<QLine> Lines;
     std::vector<QRect> Spans;
     QPoint Last;
     size_t Points = 0;
+    // The last span, while the line goes on from it, and whether the last segment left it.
+    int PreviousX = 0, PreviousTop = 0, PreviousBottom = 0;
+    bool AfterSpan = false, Joined = false;
 };
 
 // Consecutive samples with a value in one pixel column. Only the first, the last, the lowest and
@@ -200,7 +268,21 @@ private:
             Run.Emit(Stroker, Map);
         bool lastUnknown = false; // Run.Last still to be read after summaries
         const auto samples = [&](size_t from, size_t to) {
-            if (lastUnknown && from < to) {
+            if (from >= to)
+                return;
+            if (Blocks[from / B].NaNCount == 0 && (to - 1) / B == from / B) {
+                // Part of a block with a value everywhere: only the extremes and the last count.
+                float min = Records[from].AnalogIn, max = min;
+                for (size_t k = from + 1; k < to; ++k) {
+                    min = std::min(min, Records[k].AnalogIn);
+                    max = std::max(max, Records[k].AnalogIn);
+                }
+                Run.AddRange(x, Records[from].AnalogIn, min, max, to - from);
+                Run.Last = Records[to - 1].AnalogIn;
+                lastUnknown = false;
+                return;
+            }
+            if (lastUnknown) {
                 Run.Last = Records[from - 1].AnalogIn;
                 lastUnknown = false;
             }
@@ -230,6 +312,10 @@ private:
                 i = blockEnd;
                 continue;
             }
+            // The column ends in this block: fetch all of it at once rather than miss the cache
+            // at every step of the search.
+            for (size_t k = i; k < blockEnd; k += 4)
+                __builtin_prefetch(&Records[k]);
             const size_t end = FirstFrom(i, blockEnd - 1, x + 1);
             samples(i, end);
             i = end;

@@ -68,7 +68,8 @@ void TChartPainter::Draw(QPainter& canvas, int32_t width, int32_t height,
     if (visible) {
         // A zoomed line reaches past the visible times; the margins stay clear of it.
         canvas.save();
-        canvas.setClipRect(PlotLeft, 0, std::max(PlotWidth + 1, 0), height);
+        canvas.setClipRect(QRect(PlotLeft, 0, std::max(PlotWidth + 1, 0), height),
+                           canvas.hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
     }
     DrawDataLine(canvas, Mapping(), records, index, Reduce, visible != nullptr);
     if (visible)

@@ -1,7 +1,6 @@
 #include "recordings/uDataSet.h"
 
 #include "platform/Conversions.h"
-
 #include "protocol/CsvWriter.h"
 #include "recordings/ChartPage.h"
 #include "recordings/DataSetModel.h"

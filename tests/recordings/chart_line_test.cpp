@@ -168,6 +168,33 @@ TEST_P(DataLineTest, GivesThePixelsOfStrokingEverySegmentWholeAndZoomed) {
     }
 }
 
+// Where the spans cannot be written straight into a 32-bit image (another format, a clip of the
+// caller's that is no rectangle) they go through the painter, with the same pixels.
+TEST(DataLineFallbackTest, GivesThePixelsOfStrokingEverySegment) {
+    const std::vector<TFSData> records = Recording(200'000, TTimes::SetBack, true);
+    TChartIndex index;
+    index.Build(records);
+    const TTimeSpan half{index.TimeMin() + (index.TimeMax() - index.TimeMin()) / 4,
+                         index.TimeMax() - (index.TimeMax() - index.TimeMin()) / 4};
+    for (const bool clipped : {false, true})
+        for (const TTimeSpan* visible : {static_cast<const TTimeSpan*>(nullptr), &half}) {
+            QImage images[2];
+            for (const bool reduce : {true, false}) {
+                QImage& image = images[reduce];
+                image = QImage(900, 600, clipped ? QImage::Format_RGB32 : QImage::Format_RGB888);
+                image.fill(Qt::black);
+                TChartPainter painter;
+                painter.Reduce = reduce;
+                QPainter canvas(&image);
+                if (clipped)
+                    canvas.setClipRegion(QRegion(0, 0, 500, 600) + QRegion(0, 0, 900, 300));
+                painter.Draw(canvas, 900, 600, records, index, visible);
+            }
+            EXPECT_EQ(Differences(images[0], images[1]), 0) << clipped << " " << !!visible;
+            EXPECT_GT(BlueIn(images[1].convertToFormat(QImage::Format_RGB32), 0, 899), 1000);
+        }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Recordings, DataLineTest,
     testing::Values(TLineCase{"TenThousand", 10'000, TTimes::Ordered, false},
