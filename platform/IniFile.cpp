@@ -7,7 +7,9 @@
 #include "platform/FileRead.h"
 #include "platform/SystemError.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 
@@ -42,6 +44,34 @@ bool IsCommentStart(char c) {
     return c == ';' || c == '#';
 }
 
+// A section header: "[name]" with blanks around; the name is what stands up to the first ']'.
+bool SectionHeader(std::string_view line, std::string_view &name) {
+    const std::string_view trimmed = Trim(line);
+    const size_t close = trimmed.find(']');
+    if (trimmed.empty() || trimmed.front() != '[' || close == std::string_view::npos)
+        return false;
+    name = Trim(trimmed.substr(1, close - 1));
+    return true;
+}
+
+// "key=value" outside a header: the key before the first '=', both without the blanks around.
+// An empty value sits where a written one would go: after the blanks that follow the '='.
+bool KeyLine(std::string_view line, std::string_view &key, std::string_view &value) {
+    std::string_view name;
+    if (SectionHeader(line, name))
+        return false;
+    const size_t equals = line.find('=');
+    if (equals == std::string_view::npos)
+        return false;
+    key = Trim(line.substr(0, equals));
+    if (key.empty() || IsCommentStart(key.front()))
+        return false;
+    value = Trim(line.substr(equals + 1));
+    if (value.empty())
+        value = line.substr(line.size());
+    return true;
+}
+
 bool HasLineBreak(std::string_view s) {
     return s.find_first_of("\r\n") != std::string_view::npos;
 }
@@ -72,34 +102,23 @@ TIniFile::TIniFile(std::string fileName) : FileName_(std::move(fileName)) {
     }
 }
 
-TIniFile::TEntry TIniFile::ParseEntry(std::string_view line) {
-    TEntry entry;
-    entry.Line = line;
-    const size_t equals = line.find('=');
-    if (equals == std::string_view::npos)
-        return entry;
-    const std::string_view key = Trim(line.substr(0, equals));
-    if (key.empty() || IsCommentStart(key.front()))
-        return entry;
-    const std::string_view value = Trim(line.substr(equals + 1));
-    entry.KeyBegin = static_cast<uint32_t>(key.data() - line.data());
-    entry.KeyLength = static_cast<uint32_t>(key.size());
-    // An empty value sits where a written one would go: after the blanks that follow the '='.
-    entry.ValueBegin =
-        static_cast<uint32_t>(value.empty() ? line.size() : value.data() - line.data());
-    entry.ValueLength = static_cast<uint32_t>(value.size());
-    return entry;
+TIniFile::TLine TIniFile::AddLine(std::string_view text) {
+    TLine line;
+    line.Offset = static_cast<uint32_t>(Store.size());
+    line.Length = static_cast<uint32_t>(text.size());
+    Store.append(text);
+    return line;
 }
 
 void TIniFile::SetText(std::string_view text) {
-    Sections.clear();
-    TSection preamble;
-    preamble.Preamble = true;
-    Sections.push_back(std::move(preamble));
+    Store.clear();
+    Lines.clear();
     constexpr std::string_view Bom = "\xEF\xBB\xBF";
     ByteOrderMark = text.substr(0, Bom.size()) == Bom;
     if (ByteOrderMark)
         text.remove_prefix(Bom.size());
+    Store.reserve(text.size());
+    Lines.reserve(static_cast<size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
 
     while (!text.empty()) {
         const size_t end = text.find('\n');
@@ -108,52 +127,38 @@ void TIniFile::SetText(std::string_view text) {
         // Every CR at the end goes, so that what is written reads back the same.
         while (!line.empty() && line.back() == '\r')
             line.remove_suffix(1);
-
-        const std::string_view trimmed = Trim(line);
-        const size_t close = trimmed.find(']');
-        if (!trimmed.empty() && trimmed.front() == '[' && close != std::string_view::npos) {
-            TSection section;
-            section.Name = Trim(trimmed.substr(1, close - 1));
-            section.Header = line;
-            Sections.push_back(std::move(section));
-            continue;
-        }
-        Sections.back().Entries.push_back(ParseEntry(line));
+        Lines.push_back(AddLine(line));
     }
-    if (Sections.front().Entries.empty())
-        Sections.erase(Sections.begin());
 }
 
 std::string TIniFile::Text() const {
     std::string text = ByteOrderMark ? "\xEF\xBB\xBF" : "";
-    for (const TSection &section : Sections) {
-        if (!section.Preamble)
-            text += (section.Header.empty() ? "[" + section.Name + "]" : section.Header) + "\n";
-        for (const TEntry &entry : section.Entries) {
-            text += entry.Line;
-            text += '\n';
-        }
+    text.reserve(Store.size() + Lines.size() + 3);
+    for (const TLine &line : Lines) {
+        text += LineText(line);
+        text += '\n';
     }
     return text;
 }
 
-TIniFile::TSection *TIniFile::FindSection(const std::string &name) {
-    for (TSection &section : Sections)
-        if (!section.Preamble && SameText(section.Name, name))
-            return &section;
-    return nullptr;
-}
-
-const TIniFile::TSection *TIniFile::FindSection(const std::string &name) const {
-    return const_cast<TIniFile *>(this)->FindSection(name);
+size_t TIniFile::FindSection(std::string_view name) const {
+    std::string_view found;
+    for (size_t i = 0; i < Lines.size(); ++i)
+        if (SectionHeader(LineText(Lines[i]), found) && SameText(found, name))
+            return i;
+    return Lines.size();
 }
 
 std::string TIniFile::ReadString(const std::string &section, const std::string &key,
                                  const std::string &defaultValue) const {
-    if (const TSection *s = FindSection(section))
-        for (const TEntry &entry : s->Entries)
-            if (entry.IsKey() && SameText(entry.Key(), key))
-                return std::string(entry.Value());
+    std::string_view name, value;
+    for (size_t i = FindSection(section) + 1; i < Lines.size(); ++i) {
+        const std::string_view line = LineText(Lines[i]);
+        if (SectionHeader(line, name))
+            break;
+        if (KeyLine(line, name, value) && SameText(name, key))
+            return std::string(value);
+    }
     return defaultValue;
 }
 
@@ -176,29 +181,33 @@ void TIniFile::WriteString(const std::string &section, const std::string &key,
     if (HasLineBreak(value))
         throw Exception("Invalid INI value for '" + key + "': it holds a line break");
 
-    TSection *s = FindSection(section);
-    if (!s) {
-        TSection added;
-        added.Name = section;
-        Sections.push_back(std::move(added));
-        s = &Sections.back();
+    const size_t header = FindSection(section);
+    if (header == Lines.size()) {
+        Lines.push_back(AddLine("[" + section + "]"));
+        Lines.push_back(AddLine(key + "=" + value));
+        return;
     }
     // A new key goes after the section's last key, ahead of the blank or comment lines that
     // usually separate it from the next section.
-    auto insertAt = s->Entries.begin();
-    for (auto it = s->Entries.begin(); it != s->Entries.end(); ++it) {
-        if (!it->IsKey())
+    size_t insertAt = header + 1;
+    std::string_view name, old;
+    for (size_t i = header + 1; i < Lines.size(); ++i) {
+        const std::string_view line = LineText(Lines[i]);
+        if (SectionHeader(line, name))
+            break;
+        if (!KeyLine(line, name, old))
             continue;
-        if (SameText(it->Key(), key)) {
+        if (SameText(name, key)) {
             // Only the value changes; the key's spelling and the blanks around stay.
-            const std::string line = it->Line.substr(0, it->ValueBegin) + value +
-                                     it->Line.substr(it->ValueBegin + it->ValueLength);
-            *it = ParseEntry(line);
+            const size_t begin = static_cast<size_t>(old.data() - line.data());
+            const std::string replaced = std::string(line.substr(0, begin)) + value +
+                                         std::string(line.substr(begin + old.size()));
+            Lines[i] = AddLine(replaced);
             return;
         }
-        insertAt = it + 1;
+        insertAt = i + 1;
     }
-    s->Entries.insert(insertAt, ParseEntry(key + "=" + value));
+    Lines.insert(Lines.begin() + static_cast<std::ptrdiff_t>(insertAt), AddLine(key + "=" + value));
 }
 
 void TIniFile::WriteInteger(const std::string &section, const std::string &key, int value) {

@@ -52,32 +52,22 @@ public:
     void SetText(std::string_view text);
 
 private:
-    // One line as it stands. For "key=value" the two spans say where the key and the value
-    // are, blanks around them excluded; any other line (a comment, a blank line) has no key.
-    // One small record per line keeps the memory proportional to the file.
-    struct TEntry {
-        std::string Line;
-        uint32_t KeyBegin = 0, KeyLength = 0, ValueBegin = 0, ValueLength = 0;
-        bool IsKey() const { return KeyLength != 0; }
-        std::string_view Key() const { return std::string_view(Line).substr(KeyBegin, KeyLength); }
-        std::string_view Value() const {
-            return std::string_view(Line).substr(ValueBegin, ValueLength);
-        }
+    // Every line as it stands, in one block of text: a line is where it starts and how long it
+    // is, and what it is (a section header, a key, anything else) is read from it when asked.
+    // Eight bytes a line keeps the memory proportional to the file, however it is made up.
+    struct TLine {
+        uint32_t Offset = 0, Length = 0;
     };
-    static TEntry ParseEntry(std::string_view line);
-    struct TSection {
-        std::string Name;
-        std::vector<TEntry> Entries;
-        // The "[Name]" line as read; empty for a section added since, or for the lines before
-        // the first section (Preamble).
-        std::string Header;
-        bool Preamble = false;
-    };
-    TSection *FindSection(const std::string &name);
-    const TSection *FindSection(const std::string &name) const;
+    std::string_view LineText(const TLine &line) const {
+        return std::string_view(Store).substr(line.Offset, line.Length);
+    }
+    TLine AddLine(std::string_view text);
+    // The index of the header line of the first section of that name, or Lines.size().
+    size_t FindSection(std::string_view name) const;
 
     std::string FileName_;
-    std::vector<TSection> Sections;
+    std::string Store;
+    std::vector<TLine> Lines;
     TProblem Problem_ = TProblem::None;
     int ProblemError_ = 0;
     bool ByteOrderMark = false;
