@@ -42,6 +42,8 @@ run_target() {
     catalog_entry) maxlen=60 ;;
     # Readers of answer lines: past the longest line taken (64 KiB), to reach that bound.
     query | error_queue | clock_reply | trigger_reply) maxlen=70000 ;;
+    # Long lines and values in the INI file; its 1 MiB limit is reached through holes instead.
+    ini) maxlen=65536 ;;
     esac
     # A single allocation past 512 MB (a lying length, say) counts as a finding.
     local options=(-rss_limit_mb=2048 -malloc_limit_mb=512 -timeout=10 -max_len=$maxlen)
