@@ -3,6 +3,7 @@
 // time-out. Each run is a child process of its own, so that its peak RSS is its own; the two cases
 // take turns, and each figure is the median (min-max) of the runs. A run is stopped after 60 s.
 
+#include "BenchSupport.h"
 #include "tests/support/HostilePeer.h"
 
 #include "platform/Cp1250.h"
@@ -11,7 +12,6 @@
 #include "protocol/Progress.h"
 #include "serial/uComPort.h"
 
-#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -92,19 +92,18 @@ TRun RunOnce(THostilePeer::TMode mode) {
     return run;
 }
 
-void Print(const char* name, std::vector<TRun> runs) {
-    auto figure = [&](auto member, const char* unit) {
-        std::vector<double> v;
-        for (const TRun& r : runs)
-            v.push_back(r.*member);
-        std::sort(v.begin(), v.end());
-        std::printf(" %8.2f %s (%.2f-%.2f)", v[v.size() / 2], unit, v.front(), v.back());
-    };
-    std::printf("%-6s time to error", name);
-    figure(&TRun::Seconds, "s");
-    std::printf("   peak RSS");
-    figure(&TRun::PeakMiB, "MiB");
-    std::printf("   \"%s\"\n", runs.back().Outcome.c_str());
+void Print(const char* name, const std::vector<TRun>& runs) {
+    std::vector<double> seconds, peaks;
+    for (const TRun& r : runs) {
+        seconds.push_back(r.Seconds);
+        peaks.push_back(r.PeakMiB);
+    }
+    const bench::TStats time = bench::Stats(seconds), peak = bench::Stats(peaks);
+    // The bound is two read time-outs; the purge after a flood adds one more.
+    bench::Row(std::string(name) + ": time to the error", time, "%.2f", "s", "<= 3 s",
+               time.Max <= 3.0);
+    bench::Row(std::string(name) + ": peak RSS", peak, "%.1f", "MiB", "<= 64 MiB", peak.Max <= 64);
+    std::printf("%s: \"%s\"\n", name, runs.back().Outcome.c_str());
 }
 
 } // namespace
@@ -115,7 +114,6 @@ int main() {
         drip.push_back(RunOnce(THostilePeer::TMode::Drip));
         flood.push_back(RunOnce(THostilePeer::TMode::Flood));
     }
-    std::printf("hostile instrument, 1 s read time-out, %d runs each, median (min-max)\n", Runs);
     Print("drip", drip);
     Print("flood", flood);
     return 0;
