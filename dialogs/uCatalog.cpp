@@ -8,6 +8,7 @@
 #include <QAction>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTableView>
@@ -76,6 +77,11 @@ TfCatalog::TfCatalog(QWidget* parent) : QDialog(parent) {
         if (TCatalogModel::ColumnWidth(c) > 0)
             columns->resizeSection(c, TCatalogModel::ColumnWidth(c));
     lView->viewport()->installEventFilter(this);
+    // As in the list views of the operator's other programs, Tab leaves the list for the buttons
+    // instead of moving from cell to cell; rows are chosen with the arrow keys.
+    lView->setTabKeyNavigation(false);
+    lView->installEventFilter(this);
+    lView->setAccessibleName(windowTitle());
 
     actOk = new QAction(QStringLiteral("Ok"), this);
     actCancel = new QAction(QStringLiteral("Cancel"), this);
@@ -128,6 +134,18 @@ void TfCatalog::FormMouseWheel(int wheelDelta) {
 }
 
 bool TfCatalog::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == lView && event->type() == QEvent::KeyPress) {
+        // The view would take Ctrl+Tab as a move with Ctrl held, which toggles the current row
+        // off and disables "Ok". It moves the focus on, as Tab does, and keeps the selection.
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if ((key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) &&
+            (key->modifiers() & Qt::ControlModifier)) {
+            const bool back =
+                key->key() == Qt::Key_Backtab || (key->modifiers() & Qt::ShiftModifier);
+            focusNextPrevChild(!back);
+            return true;
+        }
+    }
     if (watched == lView->viewport()) {
         if (event->type() == QEvent::Wheel) {
             const int delta = static_cast<QWheelEvent*>(event)->angleDelta().y();

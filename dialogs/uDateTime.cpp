@@ -190,6 +190,9 @@ TfDateTime::TfDateTime(TInstrumentLink link, QWidget* parent)
     eDate->setGeometry(72, 40, 121, 21);
     lTime = AddLabel(this, QStringLiteral("Čas:"), 8, 78);
     eTime = new QLineEdit(this);
+    // A screen reader names each box after its label.
+    lDate->setBuddy(eDate);
+    lTime->setBuddy(eTime);
     eTime->setGeometry(72, 75, 121, 21);
 
     actSet = new QAction(QStringLiteral("Nastavit"), this);

@@ -18,6 +18,7 @@ TfErrorQueue::TfErrorQueue(QWidget* parent) : QDialog(parent) {
     setFixedSize(422, 288);
 
     lbErrors = new QListWidget(this);
+    lbErrors->setAccessibleName(windowTitle()); // a screen reader's name for the list
     lbErrors->setGeometry(6, 8, 410, 241);
     lbErrors->setItemDelegate(new TFixedHeightDelegate(13, lbErrors));
     lbErrors->setUniformItemSizes(true);

@@ -62,6 +62,7 @@ TfTerminal::TfTerminal(TInstrumentLink link, QWidget* parent)
     resize(592, 473);
 
     mData = new QPlainTextEdit(this);
+    mData->setAccessibleName(windowTitle()); // a screen reader's name for the memo
     mData->setFont(TerminalFont());
     mData->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     mData->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
