@@ -45,8 +45,12 @@ run_target() {
     # Long lines and values in the INI file; its 1 MiB limit is reached through holes instead.
     ini) maxlen=65536 ;;
     esac
-    # A single allocation past 512 MB (a lying length, say) counts as a finding.
-    local options=(-rss_limit_mb=2048 -malloc_limit_mb=512 -timeout=10 -max_len=$maxlen)
+    # A single allocation past 512 MB (a lying length, say) counts as a finding. The download
+    # reserves the announced length as address space only (at most 999,999,999 bytes), so its
+    # limit sits just above that.
+    local malloc_limit=512
+    [ "$t" = read_records ] && malloc_limit=1024
+    local options=(-rss_limit_mb=2048 -malloc_limit_mb=$malloc_limit -timeout=10 -max_len=$maxlen)
     [ -f "fuzz/dict/$t.dict" ] && options+=(-dict="fuzz/dict/$t.dict")
     rm -rf "${artifacts:?}/$t"
     mkdir -p "$artifacts/$t" "$work/corpus/$t"
