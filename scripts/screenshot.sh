@@ -15,6 +15,8 @@
 #   --key KEYS       press keys (xdotool names: ctrl+d, Tab, Return...) in the focused window
 #   --type TEXT      type TEXT in the focused window
 #   --click X,Y      click at X,Y in the main window
+#   --hover X,Y      move the pointer to X,Y in the main window; it stays there for the
+#                    screenshot (for what shows under the mouse)
 #   --await TITLE    wait until a window titled TITLE shows
 #   --sleep SECONDS  wait
 # Needs xvfb, xauth, xdotool and imagemagick (scripts/install-deps.sh screenshot).
@@ -34,7 +36,7 @@ while [ $# -gt 0 ]; do
     case "$1" in
         --connect | --download) steps+=("$1" "") ;;
         --bad-settings) bad_settings=1 ;;
-        --size | --sim | --port | --menu | --key | --type | --click | --await | --sleep)
+        --size | --sim | --port | --menu | --key | --type | --click | --hover | --await | --sleep)
             [ $# -ge 2 ] || { echo "$1 needs a value" >&2; exit 2; }
             case "$1" in
                 --size) size=$2 ;;
@@ -149,6 +151,7 @@ open_menu() { # name[:items down]
     sleep 0.3
 }
 
+hovering=0
 for ((s = 0; s < ${#steps[@]}; s += 2)); do
     step=${steps[$s]} value=${steps[$((s + 1))]}
     case "$step" in
@@ -167,11 +170,16 @@ for ((s = 0; s < ${#steps[@]}; s += 2)); do
         --click)
             xdotool mousemove --window "$window" "${value%%,*}" "${value#*,}" click 1
             sleep 0.5 ;;
+        --hover)
+            xdotool mousemove --window "$window" "${value%%,*}" "${value#*,}"
+            hovering=1
+            sleep 0.5 ;;
         --await) await "$value" >/dev/null || exit 1; sleep 0.3 ;;
         --sleep) sleep "$value" ;;
     esac
+    [ "$step" = --hover ] || hovering=0
 done
-out_of_the_way
+[ "$hovering" = 1 ] || out_of_the_way
 
 import -window root "$output"
 echo "Saved $output"
