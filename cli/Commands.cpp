@@ -165,6 +165,36 @@ private:
     std::string Suffix;
 };
 
+// Writes the samples to the CSV file while they arrive: ReadRecords tells the progress of every
+// piece it has appended, so the file's lines are made while the line brings the next ones.
+class TStreamingCsv : public IProgress {
+public:
+    TStreamingCsv(IProgress& inner, const std::vector<TFSData>& records, TCsvFile& file)
+        : Inner(inner), Records(records), File(file) {}
+    void Start(const std::string& caption, const std::string& text, int maximum) override {
+        Inner.Start(caption, text, maximum);
+    }
+    void SetPosition(int position) override {
+        Catch();
+        Inner.SetPosition(position);
+    }
+    void SetRange(int position, int maximum) override { Inner.SetRange(position, maximum); }
+    void Close() override { Inner.Close(); }
+    // Whatever came after the last progress report.
+    void Catch() {
+        if (Records.size() > Written) {
+            File.Write(Records.data() + Written, Records.size() - Written);
+            Written = Records.size();
+        }
+    }
+
+private:
+    IProgress& Inner;
+    const std::vector<TFSData>& Records;
+    TCsvFile& File;
+    size_t Written = 0;
+};
+
 TDateTime LocalTimeOfDay() {
     const auto now = std::chrono::system_clock::now();
     const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
@@ -282,11 +312,15 @@ int Run(const TCliCommand& c, FILE* out, FILE* err) {
         DownloadAll(port, progress, *folder);
     } else if (name == "download") {
         std::vector<TFSData> records;
-        Reported(DataFailed, [&] { ReadRecords(port, progress, plan.Number, records); });
-        if (file)
-            file->Save(records);
-        else
+        if (file) {
+            TStreamingCsv streaming(progress, records, *file);
+            Reported(DataFailed, [&] { ReadRecords(port, streaming, plan.Number, records); });
+            streaming.Catch();
+            file->Commit();
+        } else {
+            Reported(DataFailed, [&] { ReadRecords(port, progress, plan.Number, records); });
             WriteStdout(records, out);
+        }
     } else if (name == "config") {
         TTriggerSettings settings;
         ReadTriggerConfig(port, settings);

@@ -131,10 +131,15 @@ size_t FormatCsvLine(const TFSData& record, char* line) {
     return static_cast<size_t>(out - line);
 }
 
+namespace {
+
+// Lines are gathered into one large block per write instead of going through stdio's buffer one
+// by one.
+constexpr size_t BlockSize = 1 << 20;
+
+} // namespace
+
 bool WriteCsv(const std::vector<TFSData>& records, FILE* stream) {
-    // Lines are gathered into one large block per write instead of going through stdio's buffer
-    // one by one.
-    constexpr size_t BlockSize = 1 << 20;
     std::vector<char> block(BlockSize + CsvLineMax);
     size_t used = 0;
     for (const TFSData& record : records) {
@@ -148,16 +153,34 @@ bool WriteCsv(const std::vector<TFSData>& records, FILE* stream) {
     return used == 0 || std::fwrite(block.data(), 1, used, stream) == used;
 }
 
-TCsvFile::TCsvFile(const std::string& fileName) : File(fileName, CsvCreateError) {}
+TCsvFile::TCsvFile(const std::string& fileName)
+    : File(fileName, CsvCreateError), Block(BlockSize + CsvLineMax) {}
 
-void TCsvFile::Save(const std::vector<TFSData>& records) {
-    WriteCsv(records, File.Stream()); // a failed write is reported by Commit
+void TCsvFile::Write(const TFSData* records, size_t count) {
+    for (size_t i = 0; i < count && !Failed; ++i) {
+        Used += FormatCsvLine(records[i], Block.data() + Used);
+        if (Used >= BlockSize) {
+            Failed = std::fwrite(Block.data(), 1, Used, File.Stream()) != Used;
+            Used = 0;
+        }
+    }
+}
+
+void TCsvFile::Commit() {
+    if (!Failed && Used > 0)
+        std::fwrite(Block.data(), 1, Used, File.Stream()); // a failure is reported below
+    Used = 0;
     try {
         File.Commit(CsvWriteError);
     } catch (const EFileError& error) {
         // The operator needs the reason: a full disk reads differently from a pulled-out stick.
         throw Exception(std::string(CsvWriteError) + "\n" + SystemErrorText(error.SystemError));
     }
+}
+
+void TCsvFile::Save(const std::vector<TFSData>& records) {
+    Write(records.data(), records.size());
+    Commit();
 }
 
 void SaveToCsv(const std::vector<TFSData>& records, const std::string& fileName) {

@@ -32,8 +32,16 @@ public:
     explicit TCsvFile(const std::string& fileName);
     void Save(const std::vector<TFSData>& records);
 
+    // Save in pieces, for a caller that writes the samples while they arrive: Write as often as
+    // wanted (a failure is reported by Commit), then Commit once.
+    void Write(const TFSData* records, size_t count);
+    void Commit();
+
 private:
     TAtomicFile File;
+    std::vector<char> Block; // lines not yet handed to the file
+    size_t Used = 0;
+    bool Failed = false;
 };
 
 // The lines to an open stream, such as standard output; false when a write failed (errno tells).
