@@ -88,8 +88,9 @@ void TChartPage::SetReadoutAt(int x) {
     MouseX = x;
     const TChartMapping& map = Owner.Chart.Mapping();
     size_t sample = SIZE_MAX;
+    // Only over a chart that has been drawn: a recording whose time stamps were refused has none.
     if (x >= map.PlotLeft && x <= map.PlotLeft + map.PlotWidth && !Owner.Records.empty() &&
-        map.TimeMax >= map.TimeMin) {
+        map.TimeMax >= map.TimeMin && Owner.ChartIndexReady()) {
         // The middle of the pixel column; a zero time range has its samples all at one time.
         const double time = map.TimeMax > map.TimeMin ? TimeAt(x + 0.5) : map.TimeMin;
         sample = Owner.NearestSample(time);
@@ -103,7 +104,10 @@ void TChartPage::SetReadoutAt(int x) {
     update();
 }
 
-void TChartPage::ZoomChanged() {
+void TChartPage::ZoomChanged(const TTimeSpan& before, bool wasZoomed) {
+    // A gesture that changed nothing draws nothing again.
+    if (Owner.ChartZoom.Zoomed() == wasZoomed && Owner.ChartZoom.Visible() == before)
+        return;
     Owner.tsChartShow();
     const int x = MouseX;
     Readout = SIZE_MAX; // the same sample may now stand elsewhere
@@ -121,9 +125,11 @@ void TChartPage::wheelEvent(QWheelEvent* event) {
     const TChartMapping& map = Owner.Chart.Mapping();
     const double x =
         std::clamp<double>(event->position().x(), map.PlotLeft, map.PlotLeft + map.PlotWidth);
+    const TTimeSpan before = Owner.ChartZoom.Visible();
+    const bool wasZoomed = Owner.ChartZoom.Zoomed();
     Owner.ChartZoom.ZoomAbout(TimeAt(x), std::pow(WheelZoom, delta / 120.0));
     event->accept();
-    ZoomChanged();
+    ZoomChanged(before, wasZoomed);
 }
 
 void TChartPage::mousePressEvent(QMouseEvent* event) {
@@ -154,7 +160,7 @@ void TChartPage::mouseMoveEvent(QMouseEvent* event) {
         DragLastX = x;
         if (Owner.ChartZoom.Visible() != before) {
             MouseX = x;
-            ZoomChanged();
+            ZoomChanged(before, true);
             return;
         }
     } else if (Drag == TDrag::Band) {
@@ -183,8 +189,10 @@ void TChartPage::mouseReleaseEvent(QMouseEvent* event) {
             const int right =
                 std::clamp(std::max(x, DragStartX), map.PlotLeft, map.PlotLeft + map.PlotWidth);
             if (right > left) {
+                const TTimeSpan before = Owner.ChartZoom.Visible();
+                const bool wasZoomed = Owner.ChartZoom.Zoomed();
                 Owner.ChartZoom.ZoomTo(TimeAt(left), TimeAt(right));
-                ZoomChanged();
+                ZoomChanged(before, wasZoomed);
             }
         }
     }
@@ -198,13 +206,16 @@ void TChartPage::mouseDoubleClickEvent(QMouseEvent* event) {
     }
     Drag = TDrag::None;
     Band->hide();
+    const TTimeSpan before = Owner.ChartZoom.Visible();
+    const bool wasZoomed = Owner.ChartZoom.Zoomed();
     Owner.ChartZoom.Reset();
-    ZoomChanged();
+    ZoomChanged(before, wasZoomed);
 }
 
 void TChartPage::keyPressEvent(QKeyEvent* event) {
     TChartZoom& zoom = Owner.ChartZoom;
     const TTimeSpan visible = zoom.Visible();
+    const bool wasZoomed = zoom.Zoomed();
     const double middle = visible.Min / 2 + visible.Max / 2;
     switch (event->key()) {
     case Qt::Key_Plus:
@@ -228,7 +239,7 @@ void TChartPage::keyPressEvent(QKeyEvent* event) {
         return;
     }
     event->accept();
-    ZoomChanged();
+    ZoomChanged(visible, wasZoomed);
 }
 
 void TChartPage::leaveEvent(QEvent* event) {

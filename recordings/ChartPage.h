@@ -7,6 +7,7 @@
 // over the bitmap, never into it.
 
 #include "protocol/Records.h"
+#include "recordings/ChartGeometry.h"
 
 #include <QString>
 #include <QWidget>
@@ -49,7 +50,7 @@ private:
     enum class TDrag { None, Band, Pan };
 
     // Redraws after a change of zoom, and reads out again under the mouse.
-    void ZoomChanged();
+    void ZoomChanged(const TTimeSpan& before, bool wasZoomed);
     double TimeAt(double x) const;
 
     TfDataSet& Owner;

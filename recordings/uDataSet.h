@@ -57,6 +57,8 @@ public:
 
     // What the chart keeps of the samples, built once: they do not change after the download.
     const TChartIndex& ChartIndex();
+    // Whether the index is built for the samples as they are (the chart has been drawn).
+    bool ChartIndexReady() const { return Index.Built() && Index.Count() == Records.size(); }
     TDateTime SampleTime(size_t i) const;
     // The sample nearest a time on the chart (NearestSample, ChartIndex.h).
     size_t NearestSample(double time);

@@ -6,6 +6,7 @@
 
 #include "Samples.h"
 
+#include "platform/Exception.h"
 #include "recordings/ChartPage.h"
 #include "recordings/uDataSet.h"
 
@@ -254,6 +255,25 @@ TEST(ChartPageTest, ARecordingWithoutATimeRangeCannotBeZoomed) {
     Mouse(&page, QEvent::MouseMove, window.Chart.PlotLeft + window.Chart.PlotWidth / 2,
           Qt::NoButton, Qt::NoButton);
     EXPECT_EQ(page.ReadoutSample(), 0u);
+}
+
+// A recording whose time stamps were refused has no chart: the mouse and the gestures over its
+// page neither read out nor try to draw it again (which would report the error once more).
+TEST(ChartPageTest, NoChartNoReadoutAndNoRedrawingByGestures) {
+    TfDataSet window;
+    window.Records = {Sample(StampAfterMidnight(0), 2.0f), Sample(StampAfterMidnight(100), 4.0f)};
+    window.Records[1].Time.Month = 0x13;
+    window.SetItemCount(2);
+    window.tsChart->resize(600, 400);
+    EXPECT_THROW(window.tsChartShow(), EConvertError);
+    TChartPage& page = Page(window);
+    EXPECT_NO_THROW(Mouse(&page, QEvent::MouseMove, 300, Qt::NoButton, Qt::NoButton));
+    EXPECT_EQ(page.ReadoutSample(), SIZE_MAX);
+    EXPECT_NO_THROW(Wheel(&page, 300, 120));
+    EXPECT_NO_THROW(Key(&page, Qt::Key_Plus));
+    EXPECT_NO_THROW(Key(&page, Qt::Key_Home));
+    EXPECT_NO_THROW(Drag(&page, 200, 400, Qt::LeftButton));
+    EXPECT_NO_THROW(Mouse(&page, QEvent::MouseButtonDblClick, 300, Qt::LeftButton, Qt::LeftButton));
 }
 
 } // namespace
