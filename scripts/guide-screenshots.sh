@@ -11,11 +11,16 @@ out=${2:-$root/docs/img}
 mkdir -p "$out"
 shift $(($# < 2 ? $# : 2))
 only=" $* "
+# One fixed path for the simulator, as the status bar shows it; one run of this script at a time.
+link=/tmp/ttyVARNIK-guide
+exec 8>"$link.lock"
+flock 8
 
 shot() { # name, screenshot options...
     local name=$1; shift
     [ "$only" = "  " ] || [[ $only == *" $name "* ]] || return 0
-    "$root/scripts/screenshot.sh" "$build" "$out/$name.png" --size 1024x640 "$@" >/dev/null
+    "$root/scripts/screenshot.sh" "$build" "$out/$name.png" --size 1024x640 --lang cs_CZ.UTF-8 \
+        --link "$link" "$@" >/dev/null
     echo "$out/$name.png"
 }
 
@@ -26,7 +31,7 @@ shot nastaveni-portu --port COM1 --menu Port:2 --key Return --await Nastavení
 shot pripojeno --connect --menu Port:2
 shot katalog --connect --key ctrl+d --await Catalog
 shot tabulka --download
-shot graf --download --click 86,62 --sleep 1
+shot graf --download --click 86,62 --sleep 1 --hover 540,300
 shot export-csv --download --menu Soubor:1 --key Return --sleep 2
 shot konfigurace --connect --menu Varnik:4 --key Return --await "Konfigurace Varniku"
 shot konfigurace-alarm --connect --menu Varnik:4 --key Return --await "Konfigurace Varniku" \

@@ -7,6 +7,8 @@
 #   --sim ARG        pass one more argument to varnik-sim, e.g. --sim --silent (repeatable)
 #   --port NAME      port name for the program's settings instead of the simulator's
 #   --bad-settings   a folder where the program's settings file belongs, which it cannot read
+#   --link PATH      where the simulator's link goes (default: in a fresh temporary folder)
+#   --lang NAME      the program's locale, e.g. cs_CZ.UTF-8 for Czech date and time formats
 # Steps, done in the order given, then the screenshot:
 #   --connect        press the tool bar's connect button
 #   --download       download the first recording of the demo card (connects first)
@@ -23,7 +25,7 @@
 set -euo pipefail
 
 if [ $# -lt 2 ]; then
-    sed -n '2,20p' "$0" >&2
+    sed -n '2,22p' "$0" >&2
     exit 2
 fi
 all_args=("$@")
@@ -31,17 +33,20 @@ build=$(cd "$1" && pwd)
 output=$(realpath -m "$2")
 shift 2
 
-size=1280x800 port="" bad_settings=0 sim_args=() steps=()
+size=1280x800 port="" bad_settings=0 link="" lang=${LANG:-} sim_args=() steps=()
 while [ $# -gt 0 ]; do
     case "$1" in
         --connect | --download) steps+=("$1" "") ;;
         --bad-settings) bad_settings=1 ;;
-        --size | --sim | --port | --menu | --key | --type | --click | --hover | --await | --sleep)
+        --size | --sim | --port | --link | --lang | --menu | --key | --type | --click | --hover | \
+        --await | --sleep)
             [ $# -ge 2 ] || { echo "$1 needs a value" >&2; exit 2; }
             case "$1" in
                 --size) size=$2 ;;
                 --sim) sim_args+=("$2") ;;
                 --port) port=$2 ;;
+                --link) link=$2 ;;
+                --lang) lang=$2 ;;
                 *) steps+=("$1" "$2") ;;
             esac
             shift ;;
@@ -74,7 +79,7 @@ cleanup() {
 trap cleanup EXIT
 [ -e "$ini" ] && cp -p "$ini" "$work/varnik.ini.saved"
 
-link="$work/ttyVARNIK"
+link=${link:-$work/ttyVARNIK}
 "$build/simulator/varnik-sim" --demo --no-pacing --link "$link" "${sim_args[@]}" \
     >"$work/sim.out" 2>"$work/sim.err" &
 sim=$!
@@ -93,14 +98,16 @@ fi
 # An empty home and working folder: the save dialog shows nothing of the user's, and the
 # user's own settings stay out of it.
 mkdir "$work/home"
-(cd "$work/home" && HOME="$work/home" exec "$build/app/varnik") >"$work/app.out" 2>&1 &
+(cd "$work/home" && HOME="$work/home" LANG="$lang" exec "$build/app/varnik") >"$work/app.out" 2>&1 &
 app=$!
 
 # Waits for a visible window with exactly this title and prints its id.
 await() { # title, tenths of a second (default 30 s: the port times out after 10)
-    local id=""
+    local id="" pattern
+    # Letters beyond ASCII may reach the window's name in another encoding than this script's.
+    pattern=$(printf '%s' "$1" | LC_ALL=C sed 's/[\x80-\xff]\+/.*/g')
     for _ in $(seq "${2:-300}"); do
-        id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n1 || true)
+        id=$(xdotool search --onlyvisible --name "^$pattern\$" 2>/dev/null | head -n1 || true)
         [ -n "$id" ] && { echo "$id"; return 0; }
         kill -0 "$app" 2>/dev/null || { cat "$work/app.out" >&2; return 1; }
         sleep 0.1
