@@ -89,8 +89,9 @@ const std::array<TSubcommand, 12> Subcommands = {{
      "  --yes         really erase\n",
      oYes, 0, 0},
     {"send", "send LINE", "send a command line, reading no answer",
-     "Sends LINE and a line feed to the instrument, as the terminal window does, and reads\n"
-     "nothing back.\n",
+     "Sends LINE and a line feed to the instrument, as the terminal window does. It waits\n"
+     "until the line has been quiet for a moment and discards whatever the instrument\n"
+     "answered; use query to see an answer.\n",
      0, 1, 1},
     {"query", "query LINE", "send a command line and print the answer",
      "Sends LINE and a line feed to the instrument and prints the line it answers.\n", 0, 1, 1},

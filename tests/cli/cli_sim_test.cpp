@@ -366,6 +366,22 @@ TEST_F(CliSim, InstrumentRefusalIsReportedWithTheProgramsText) {
     EXPECT_EQ(result.Err, "Nelze uložit nastavení\n-222,\"Data out of range\"\n");
 }
 
+TEST_F(CliSim, BadBlockHeaderIsReportedWithTheProgramsText) {
+    {
+        auto lock = Sim->Lock();
+        Sim->Instrument().Faults.BadHeader = true;
+    }
+    const TCliResult catalog = Run({"catalog"});
+    EXPECT_EQ(catalog.Code, 1);
+    EXPECT_EQ(catalog.Err, "Nelze načíst seznam záznamů\nNeplatná hlavička bloku dat\n");
+    EXPECT_EQ(catalog.Out, "");
+    const fs::path target = Folder / "bad.csv";
+    const TCliResult download = Run({"download", "0", "-o", target.string()});
+    EXPECT_EQ(download.Code, 1);
+    EXPECT_EQ(download.Err, "Nelze načíst data\nNeplatná hlavička bloku dat\n");
+    EXPECT_FALSE(fs::exists(target));
+}
+
 TEST_F(CliSim, UnplugDuringDownloadLeavesNoHalfFile) {
     {
         auto lock = Sim->Lock();
