@@ -65,6 +65,8 @@ sleep 0.5
 xdotool key --window "$window" ctrl+d
 await Catalog >/dev/null || fail "The catalog did not appear: the program did not reach the simulator."
 grep -q 'DATA:CAT?' "$HOME/trace" || fail "The simulator saw no catalog query."
+# On request, a picture of it for whoever runs the test to look at.
+[ -n "${SHOT:-}" ] && sleep 0.5 && import -window root "$SHOT"
 xdotool key Escape
 sleep 0.5
 quit

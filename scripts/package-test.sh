@@ -3,6 +3,7 @@
 # it installed, starts the installed program as a user without root's rights against the
 # installed simulator, and removes the package again.
 # Usage: scripts/package-test.sh [BUILD_DIR]   (default build-deb)
+#   VARNIK_PACKAGE_SHOT=FILE.png also saves a screenshot of the installed program (imagemagick).
 # Needs root or sudo: it installs and removes the package on this machine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -76,12 +77,17 @@ if [ "$(id -u)" -eq 0 ]; then
     run_as=(setpriv --reuid=65534 --regid=65534 --clear-groups)
 fi
 echo "== the installed program, on a virtual X server"
-if env -i PATH=/usr/bin:/bin HOME="$home" LANG=C.UTF-8 "${run_as[@]}" \
+shot=""
+if [ -n "${VARNIK_PACKAGE_SHOT:-}" ]; then
+    shot="$home/installed.png"
+fi
+if env -i PATH=/usr/bin:/bin HOME="$home" LANG=C.UTF-8 SHOT="$shot" "${run_as[@]}" \
         xvfb-run -a -s "-screen 0 1024x640x24" bash "$work/installed-check.sh"; then
     echo "ok: the installed program"
 else
     echo "FAILED: the installed program" >&2; status=1
 fi
+[ -n "$shot" ] && [ -s "$shot" ] && cp "$shot" "$VARNIK_PACKAGE_SHOT"
 check "no settings beside the installed executable" test ! -e /usr/bin/varnik.ini
 
 echo "== removing the package"
