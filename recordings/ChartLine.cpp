@@ -296,7 +296,10 @@ private:
             lastUnknown = true;
         };
         while (i < last) {
-            if (i % G == 0 && i + G <= last && Map.TimeToX(Groups[i / G].MaxTime) <= x) {
+            // A group with gaps is passed block by block, so that only its blocks with gaps are
+            // read sample by sample.
+            if (i % G == 0 && i + G <= last && Groups[i / G].NaNCount == 0 &&
+                Map.TimeToX(Groups[i / G].MaxTime) <= x) {
                 summary(Groups[i / G], i, G);
                 i += G;
                 continue;
