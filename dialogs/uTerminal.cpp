@@ -9,6 +9,7 @@
 
 #include "dialogs/Dialogs.h"
 #include "dialogs/QtText.h"
+#include "dialogs/TerminalMemo.h"
 #include "serial/Line.h"
 
 #include <QApplication>
@@ -61,7 +62,7 @@ TfTerminal::TfTerminal(TInstrumentLink link, QWidget* parent)
     setFont(FormFont());
     resize(592, 473);
 
-    mData = new QPlainTextEdit(this);
+    mData = new TTerminalMemo(this);
     mData->setAccessibleName(windowTitle()); // a screen reader's name for the memo
     mData->setFont(TerminalFont());
     mData->setLineWrapMode(QPlainTextEdit::WidgetWidth);
@@ -98,11 +99,7 @@ void TfTerminal::tReceiveTimer() {
 void TfTerminal::AppendReceived(const std::string& bytes) {
     QString text = FromCp1250(bytes);
     text.remove(QLatin1Char('\r'));
-    QTextCursor end(mData->document());
-    end.movePosition(QTextCursor::End);
-    end.insertText(text);
-    mData->setTextCursor(end);
-    mData->ensureCursorVisible();
+    static_cast<TTerminalMemo*>(mData)->AppendAtEnd(text);
 }
 
 bool TfTerminal::mDataKeyPress(QKeyEvent* key) {

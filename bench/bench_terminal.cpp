@@ -1,0 +1,231 @@
+// The terminal window on a stream without line feeds: the simulator, pacing its output at 460800
+// baud, sends one recording (a block with no line-feed byte in it) while the terminal takes in
+// what arrives on its 10 ms timer. Figures: the intake rate over the run's last seconds, against
+// the line rate, and the largest gap between two turns of the event loop (a 5 ms probe timer).
+//
+// Two contenders take turns: the real TfTerminal, and beside it the way the terminal appended
+// before (all received text into one paragraph of a plain memo), rebuilt here as the yardstick.
+//
+// Usage: bench_terminal [SECONDS]   (default 20 per run, 3 rounds; with SECONDS given, one run of
+//        the real terminal only, reported minute by minute, e.g. 600 for ten minutes)
+
+#include "BenchSupport.h"
+
+#include "dialogs/uTerminal.h"
+#include "platform/Cp1250.h"
+#include "serial/uComPort.h"
+#include "simulator/Simulator.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFontDatabase>
+#include <QPlainTextEdit>
+#include <QTextCursor>
+#include <QTimer>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr uint32_t BaudRate = 460800;
+constexpr double LineBytesPerSecond = BaudRate / 10.0; // 8 data bits, start and stop bit
+
+uint8_t Bcd(unsigned value) {
+    return static_cast<uint8_t>((value / 10) << 4 | value % 10);
+}
+
+// A recording whose block holds no line-feed byte: BCD fields, digital inputs 0 and a constant
+// analog value (1.0, 00 00 80 3F).
+TRecording StreamRecording(size_t samples) {
+    TRecording recording;
+    recording.Settings = TInstrument::DefaultTrigger();
+    recording.Samples.resize(samples);
+    for (size_t i = 0; i < samples; ++i) {
+        TFSData& s = recording.Samples[i];
+        s.TriggerSource = 0x02;
+        s.DigitalIn = 0;
+        s.Time = {Bcd(i / 6000 % 60), Bcd(i / 100 % 60), 0x12, 0x01, 0x01, 0x26, Bcd(i % 100)};
+        s.AnalogIn = 1.0f;
+    }
+    return recording;
+}
+
+// The line as the terminal sees it, counting what it takes in.
+class TCountingLine : public ILine {
+public:
+    explicit TCountingLine(TComPort& port) : Port(port) {}
+    uint32_t Read(void* buffer, uint32_t count) override {
+        const uint32_t n = Port.Read(buffer, count);
+        Bytes += n;
+        return n;
+    }
+    uint32_t Write(const void* buffer, uint32_t count) override {
+        return Port.Write(buffer, count);
+    }
+    bool Purge(bool receive, bool transmit) override { return Port.Purge(receive, transmit); }
+    uint32_t InQueue() override { return Port.InQueue(); }
+    uint32_t ReadTimeoutMs() const override { return Port.ReadTimeoutMs(); }
+
+    uint64_t Bytes = 0;
+
+private:
+    TComPort& Port;
+};
+
+// The terminal's appending as it was: everything into the last paragraph of a plain memo.
+class TOldTerminal {
+public:
+    explicit TOldTerminal(ILine& line) : Line(line) {
+        QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+        font.setPixelSize(11);
+        Memo.setFont(font);
+        Memo.setLineWrapMode(QPlainTextEdit::WidgetWidth);
+        Memo.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        Memo.setUndoRedoEnabled(false);
+        Memo.resize(592, 473);
+        Memo.show();
+        QObject::connect(&Timer, &QTimer::timeout, [this] { Tick(); });
+        Timer.start(10);
+    }
+
+private:
+    void Tick() {
+        const uint32_t count = Line.InQueue();
+        if (count == 0)
+            return;
+        std::string bytes(count, '\0');
+        Line.Read(bytes.data(), count);
+        QString text = QString::fromStdString(Cp1250ToUtf8(bytes));
+        text.remove(QLatin1Char('\r'));
+        QTextCursor end(Memo.document());
+        end.movePosition(QTextCursor::End);
+        end.insertText(text);
+        Memo.setTextCursor(end);
+        Memo.ensureCursorVisible();
+    }
+
+    ILine& Line;
+    QPlainTextEdit Memo;
+    QTimer Timer;
+};
+
+struct TSlice {
+    double IntakeBytesPerSecond = 0;
+    double LargestGapMs = 0;
+};
+
+// One run of `seconds`: the slices of `sliceSeconds` each, in order.
+std::vector<TSlice> RunOnce(bool real, double seconds, double sliceSeconds) {
+    TSimulator sim;
+    sim.Start();
+    const size_t samples =
+        static_cast<size_t>((seconds + 30) * LineBytesPerSecond / sizeof(TFSData)) + 1000;
+    {
+        auto lock = sim.Lock();
+        sim.Instrument().Card = {StreamRecording(samples)};
+    }
+    TComPort port;
+    port.Open(sim.SlavePath());
+    port.Setup(BaudRate, 8, 0, 0, false, true);
+    TCountingLine line(port);
+
+    std::unique_ptr<TfTerminal> terminal;
+    std::unique_ptr<TOldTerminal> old;
+    if (real) {
+        TInstrumentLink link;
+        link.Line = &line;
+        link.IsOpen = [&port] { return port.Handle != InvalidHandle; };
+        link.SendCommand = [&port](const std::string& command, bool) {
+            WriteText(port, command + "\n");
+        };
+        terminal = std::make_unique<TfTerminal>(link);
+        terminal->show();
+    } else {
+        old = std::make_unique<TOldTerminal>(line);
+    }
+    QApplication::processEvents();
+    WriteText(port, ":DATA:REC? 0,1\n");
+
+    std::vector<TSlice> slices;
+    TSlice slice;
+    QElapsedTimer clock, sliceClock;
+    clock.start();
+    sliceClock.start();
+    qint64 last = clock.nsecsElapsed();
+    uint64_t sliceStartBytes = 0;
+    QEventLoop loop;
+    QTimer probe;
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+        const qint64 now = clock.nsecsElapsed();
+        slice.LargestGapMs = std::max(slice.LargestGapMs, (now - last) / 1e6);
+        last = now;
+        if (sliceClock.nsecsElapsed() >= sliceSeconds * 1e9) {
+            slice.IntakeBytesPerSecond =
+                (line.Bytes - sliceStartBytes) / (sliceClock.nsecsElapsed() / 1e9);
+            slices.push_back(slice);
+            slice = {};
+            sliceStartBytes = line.Bytes;
+            sliceClock.restart();
+            if (slices.size() * sliceSeconds >= seconds - 1e-9)
+                loop.quit();
+        }
+    });
+    probe.start(5);
+    loop.exec();
+    return slices;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    if (argc > 1) {
+        const double seconds = std::atof(argv[1]);
+        const std::vector<TSlice> slices = RunOnce(true, seconds, 60);
+        double worstGap = 0, lowestIntake = 1e12;
+        for (size_t i = 0; i < slices.size(); ++i) {
+            std::printf("minute %zu: intake %.1f KB/s (%.0f%% of the line), largest gap %.1f ms\n",
+                        i + 1, slices[i].IntakeBytesPerSecond / 1e3,
+                        100 * slices[i].IntakeBytesPerSecond / LineBytesPerSecond,
+                        slices[i].LargestGapMs);
+            worstGap = std::max(worstGap, slices[i].LargestGapMs);
+            lowestIntake = std::min(lowestIntake, slices[i].IntakeBytesPerSecond);
+        }
+        bench::Row("terminal, lowest intake of a minute",
+                   std::to_string(lowestIntake / 1e3) + " KB/s",
+                   ">= 95% of the line (" + std::to_string(LineBytesPerSecond / 1e3) + " KB/s)",
+                   lowestIntake >= 0.95 * LineBytesPerSecond);
+        bench::Row("terminal, largest UI gap", std::to_string(worstGap) + " ms", "< 100 ms",
+                   worstGap < 100);
+        return 0;
+    }
+
+    constexpr int Rounds = 3;
+    constexpr double Seconds = 20;
+    std::vector<double> intake[2], gap[2];
+    for (int round = 0; round < Rounds; ++round)
+        for (int k = 0; k < 2; ++k) {
+            const int which = (k + round) % 2;
+            const std::vector<TSlice> slices = RunOnce(which == 0, Seconds, 5);
+            double worst = 0;
+            for (const TSlice& s : slices)
+                worst = std::max(worst, s.LargestGapMs);
+            intake[which].push_back(slices.back().IntakeBytesPerSecond / 1e3);
+            gap[which].push_back(worst);
+        }
+    const double line = LineBytesPerSecond / 1e3;
+    bench::Row("terminal, intake over the last 5 s of 20 s", bench::Stats(intake[0]), "%.1f",
+               "KB/s", ">= 95% of " + std::to_string(line).substr(0, 4) + " KB/s",
+               bench::Stats(intake[0]).Median >= 0.95 * line);
+    bench::Row("terminal, largest UI gap in 20 s", bench::Stats(gap[0]), "%.1f", "ms", "< 100 ms",
+               bench::Stats(gap[0]).Max < 100);
+    bench::Info("one paragraph (as before), intake over the last 5 s", bench::Stats(intake[1]),
+                "%.1f", "KB/s");
+    bench::Info("one paragraph (as before), largest UI gap", bench::Stats(gap[1]), "%.1f", "ms");
+    return 0;
+}
