@@ -196,12 +196,13 @@ int main(int argc, char** argv) {
             worstGap = std::max(worstGap, slices[i].LargestGapMs);
             lowestIntake = std::min(lowestIntake, slices[i].IntakeBytesPerSecond);
         }
-        bench::Row("terminal, lowest intake of a minute",
-                   std::to_string(lowestIntake / 1e3) + " KB/s",
-                   ">= 95% of the line (" + std::to_string(LineBytesPerSecond / 1e3) + " KB/s)",
+        char intake[64], line[64], gap[64];
+        std::snprintf(intake, sizeof intake, "%.1f KB/s", lowestIntake / 1e3);
+        std::snprintf(line, sizeof line, ">= 95%% of %.1f KB/s", LineBytesPerSecond / 1e3);
+        std::snprintf(gap, sizeof gap, "%.1f ms", worstGap);
+        bench::Row("terminal, lowest intake of a minute", intake, line,
                    lowestIntake >= 0.95 * LineBytesPerSecond);
-        bench::Row("terminal, largest UI gap", std::to_string(worstGap) + " ms", "< 100 ms",
-                   worstGap < 100);
+        bench::Row("terminal, largest UI gap", gap, "< 100 ms", worstGap < 100);
         return 0;
     }
 
@@ -220,8 +221,7 @@ int main(int argc, char** argv) {
         }
     const double line = LineBytesPerSecond / 1e3;
     bench::Row("terminal, intake over the last 5 s of 20 s", bench::Stats(intake[0]), "%.1f",
-               "KB/s", ">= 95% of " + std::to_string(line).substr(0, 4) + " KB/s",
-               bench::Stats(intake[0]).Median >= 0.95 * line);
+               "KB/s", ">= 95% of the line rate", bench::Stats(intake[0]).Median >= 0.95 * line);
     bench::Row("terminal, largest UI gap in 20 s", bench::Stats(gap[0]), "%.1f", "ms", "< 100 ms",
                bench::Stats(gap[0]).Max < 100);
     bench::Info("one paragraph (as before), intake over the last 5 s", bench::Stats(intake[1]),
