@@ -7,7 +7,7 @@
 // before (all received text into one paragraph of a plain memo), rebuilt here as the yardstick.
 //
 // Usage: bench_terminal [SECONDS]   (default 20 per run, 3 rounds; with SECONDS given, one run of
-//        the real terminal only, reported minute by minute, e.g. 600 for ten minutes)
+//        the real terminal only, reported a minute (at most) at a time, e.g. 600 for ten minutes)
 
 #include "BenchSupport.h"
 
@@ -24,6 +24,7 @@
 #include <QTextCursor>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -186,10 +187,10 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     if (argc > 1) {
         const double seconds = std::atof(argv[1]);
-        const std::vector<TSlice> slices = RunOnce(true, seconds, 60);
+        const std::vector<TSlice> slices = RunOnce(true, seconds, std::min(60.0, seconds));
         double worstGap = 0, lowestIntake = 1e12;
         for (size_t i = 0; i < slices.size(); ++i) {
-            std::printf("minute %zu: intake %.1f KB/s (%.0f%% of the line), largest gap %.1f ms\n",
+            std::printf("slice %zu: intake %.1f KB/s (%.0f%% of the line), largest gap %.1f ms\n",
                         i + 1, slices[i].IntakeBytesPerSecond / 1e3,
                         100 * slices[i].IntakeBytesPerSecond / LineBytesPerSecond,
                         slices[i].LargestGapMs);
@@ -200,7 +201,7 @@ int main(int argc, char** argv) {
         std::snprintf(intake, sizeof intake, "%.1f KB/s", lowestIntake / 1e3);
         std::snprintf(line, sizeof line, ">= 95%% of %.1f KB/s", LineBytesPerSecond / 1e3);
         std::snprintf(gap, sizeof gap, "%.1f ms", worstGap);
-        bench::Row("terminal, lowest intake of a minute", intake, line,
+        bench::Row("terminal, lowest intake of a slice", intake, line,
                    lowestIntake >= 0.95 * LineBytesPerSecond);
         bench::Row("terminal, largest UI gap", gap, "< 100 ms", worstGap < 100);
         return 0;
