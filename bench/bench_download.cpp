@@ -18,6 +18,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <sched.h>
 #include <string>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -128,32 +129,75 @@ void BulkRead(TComPort& port, uint32_t index, std::vector<char>& buffer) {
     port.Read(&trailer, 1);
 }
 
-// Peak resident memory, in KiB, of a fresh child that connects, warms up with a small download
-// (code and buffers of the transfer), and then downloads recording `index` or not. The two are
-// forked alike, so their difference is what the samples take; the kernel's own count at exit is
-// exact, where the running process's figures are kept only roughly.
-long ChildPeakKiB(const std::string& path, uint32_t index, size_t count, bool download) {
+// Resident memory of this process in KiB, page by page from its mappings.
+long MappedResidentKiB() {
+    std::FILE* maps = std::fopen("/proc/self/smaps", "r");
+    if (!maps)
+        return -1;
+    char line[512];
+    long total = 0, value = 0;
+    while (std::fgets(line, sizeof line, maps))
+        if (std::sscanf(line, "Rss: %ld", &value) == 1)
+            total += value;
+    std::fclose(maps);
+    return total;
+}
+
+struct TChildMemory {
+    long PeakKiB = -1;   // the kernel's high-water mark at exit
+    long GrowthKiB = -1; // resident growth over the download, page by page (downloads only)
+};
+
+// A fresh child connects, warms up with a small download (code and buffers of the transfer), and
+// then downloads recording `index` or not. The two kinds are forked alike, so the difference of
+// their high-water marks is the peak the samples add. The kernel keeps that mark in batches of
+// pages, too coarse for the smallest recording, so the child also counts its resident pages
+// before and after the download from its mappings; the samples never move (one reservation), so
+// no moment of the download holds more than the end does.
+TChildMemory ChildMemory(const std::string& path, uint32_t index, size_t count, bool download) {
+    int result[2];
+    if (pipe(result) != 0)
+        return {};
     const pid_t child = fork();
     if (child == 0) {
+        close(result[0]);
+        // On one CPU the kernel's resident count is kept in one place, not in per-CPU batches
+        // that it adds up only now and then.
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        CPU_SET(sched_getcpu() < 0 ? 0 : sched_getcpu(), &one);
+        sched_setaffinity(0, sizeof one, &one);
         TComPort port;
         Connect(port, path);
         TNullProgress progress;
         std::vector<TFSData> records;
         ReadRecords(port, progress, WarmUpIndex, records);
         records = {};
+        long growth = -1;
         if (download) {
+            MappedResidentKiB(); // its own buffers once, before the figure
+            const long before = MappedResidentKiB();
             ReadRecords(port, progress, index, records);
-            if (!Complete(records, count))
+            growth = MappedResidentKiB() - before;
+            if (!Complete(records, count) || records.capacity() != count)
                 _exit(2);
         }
+        if (write(result[1], &growth, sizeof growth) != sizeof growth)
+            _exit(1);
         _exit(0);
     }
+    close(result[1]);
+    TChildMemory memory;
+    if (read(result[0], &memory.GrowthKiB, sizeof memory.GrowthKiB) != sizeof memory.GrowthKiB)
+        memory.GrowthKiB = -1;
+    close(result[0]);
     int status = 0;
     rusage usage{};
     if (child < 0 || wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) ||
         WEXITSTATUS(status) != 0)
-        return -1;
-    return usage.ru_maxrss;
+        return {};
+    memory.PeakKiB = usage.ru_maxrss;
+    return memory;
 }
 
 // Times the body of the transfer: from the header (when the range is set) to the end.
@@ -187,20 +231,32 @@ int main(int argc, char** argv) {
         TSimProcess sim(false, sizes);
         for (size_t i = 0; i < MemorySizes.size(); ++i) {
             const size_t count = MemorySizes[i];
-            std::vector<double> ratios;
+            std::vector<double> peaks, growths;
             for (int round = 0; round < 5; ++round) {
                 const auto id = static_cast<uint32_t>(i);
-                const long without = ChildPeakKiB(sim.Path, id, count, false);
-                const long with = ChildPeakKiB(sim.Path, id, count, true);
-                if (without < 0 || with < 0)
+                const TChildMemory without = ChildMemory(sim.Path, id, count, false);
+                const TChildMemory with = ChildMemory(sim.Path, id, count, true);
+                if (without.PeakKiB < 0 || with.PeakKiB < 0 || with.GrowthKiB < 0)
                     correct = false;
-                ratios.push_back((with - without) * 1024.0 /
-                                 static_cast<double>(count * sizeof(TFSData)));
+                const double data = static_cast<double>(count * sizeof(TFSData));
+                peaks.push_back((with.PeakKiB - without.PeakKiB) * 1024.0 / data);
+                growths.push_back(with.GrowthKiB * 1024.0 / data);
             }
-            const bench::TStats stats = bench::Stats(ratios);
-            char figure[96];
-            std::snprintf(figure, sizeof figure, "download peak memory / data, %zu samples", count);
-            bench::Row(figure, stats, "%.3f", "x", "<= 1.10", stats.Median <= 1.10);
+            const bench::TStats peak = bench::Stats(peaks), growth = bench::Stats(growths);
+            char figure[128];
+            std::snprintf(figure, sizeof figure,
+                          "download memory / data, %zu samples: peak (kernel high-water)", count);
+            // Below a megabyte of samples the high-water mark moves in steps larger than the
+            // data; the page count stands for it there.
+            const bool coarse = count * sizeof(TFSData) < (size_t{1} << 20);
+            if (coarse)
+                bench::Info(figure, peak, "%.3f", "x");
+            else
+                bench::Row(figure, peak, "%.3f", "x", "<= 1.10", peak.Median <= 1.10);
+            std::snprintf(figure, sizeof figure,
+                          "download memory / data, %zu samples: resident growth (page count)",
+                          count);
+            bench::Row(figure, growth, "%.3f", "x", "<= 1.10", growth.Median <= 1.10);
         }
     }
 
