@@ -7,6 +7,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QRubberBand>
+#include <QTimer>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -21,6 +22,8 @@ constexpr double KeyZoom = 0.5;
 constexpr double KeyPan = 0.1;
 // A shorter drag is a click, not a band.
 constexpr int MinBand = 3;
+// With more stretches of ordered time than this, a readout takes milliseconds.
+constexpr size_t SlowReadout = 64;
 
 } // namespace
 
@@ -43,6 +46,13 @@ TChartPage::TChartPage(TfDataSet& owner) : Owner(owner) {
     setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
     Band = new QRubberBand(QRubberBand::Rectangle, this);
+    ReadoutTimer = new QTimer(this);
+    ReadoutTimer->setSingleShot(true);
+    ReadoutTimer->setInterval(0);
+    connect(ReadoutTimer, &QTimer::timeout, this, [this] {
+        if (MouseX >= 0)
+            SetReadoutAt(MouseX);
+    });
 }
 
 void TChartPage::showEvent(QShowEvent* event) {
@@ -172,6 +182,14 @@ void TChartPage::mouseMoveEvent(QMouseEvent* event) {
             Band->show();
         }
     }
+    // Where finding the nearest sample is slow (time going back very often), only the last
+    // position of a burst of moves is read out.
+    const TChartIndex* index = Owner.ChartIndexReady() ? &Owner.ChartIndex() : nullptr;
+    if (index && (index->Disordered() || index->StretchStarts().size() > SlowReadout)) {
+        MouseX = x;
+        ReadoutTimer->start();
+        return;
+    }
     SetReadoutAt(x);
 }
 
@@ -245,6 +263,7 @@ void TChartPage::keyPressEvent(QKeyEvent* event) {
 void TChartPage::leaveEvent(QEvent* event) {
     QWidget::leaveEvent(event);
     MouseX = -1;
+    ReadoutTimer->stop();
     if (Readout != SIZE_MAX) {
         Readout = SIZE_MAX;
         ReadoutString.clear();

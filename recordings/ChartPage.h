@@ -16,6 +16,7 @@
 #include <string>
 
 class QRubberBand;
+class QTimer;
 class TfDataSet;
 
 // "Index: 12   Time: 2008.12.31 23:59:58.07   AIN: 1.500   DIN: #B00000000", each value as the
@@ -55,6 +56,7 @@ private:
 
     TfDataSet& Owner;
     QRubberBand* Band = nullptr;
+    QTimer* ReadoutTimer = nullptr;
     TDrag Drag = TDrag::None;
     int DragStartX = 0, DragLastX = 0;
     int MouseX = -1;

@@ -276,4 +276,29 @@ TEST(ChartPageTest, NoChartNoReadoutAndNoRedrawingByGestures) {
     EXPECT_NO_THROW(Mouse(&page, QEvent::MouseButtonDblClick, 300, Qt::LeftButton, Qt::LeftButton));
 }
 
+// Time going back at every sample: the readout of a burst of moves comes once they have been
+// taken, for the last position.
+TEST(ChartPageTest, ADisorderedRecordingReadsOutTheLastPositionOfABurst) {
+    TfDataSet window;
+    for (int i = 0; i < 3000; ++i)
+        window.Records.push_back(Sample(StampAfterMidnight((i * 7919) % 1500), 0.003f * i));
+    window.resize(900, 640);
+    window.show();
+    window.SetItemCount(3000);
+    window.PageControl1->setCurrentWidget(window.tsChart);
+    ASSERT_TRUE(window.ChartIndex().Disordered());
+    TChartPage& page = Page(window);
+    const TChartMapping& map = window.Chart.Mapping();
+    Mouse(&page, QEvent::MouseMove, map.PlotLeft + 100, Qt::NoButton, Qt::NoButton);
+    Mouse(&page, QEvent::MouseMove, map.PlotLeft + 700, Qt::NoButton, Qt::NoButton);
+    EXPECT_EQ(page.ReadoutSample(), SIZE_MAX); // not yet
+    QApplication::processEvents();
+    const size_t expected =
+        NearestSample(window.Records, window.ChartIndex(), map.XToTime(map.PlotLeft + 700.5));
+    ASSERT_NE(expected, SIZE_MAX);
+    EXPECT_EQ(page.ReadoutSample(), expected);
+    EXPECT_EQ(page.ReadoutLine().toStdString(),
+              ChartReadoutText(window.Records[expected], expected));
+}
+
 } // namespace
