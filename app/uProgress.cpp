@@ -2,10 +2,12 @@
 
 #include "app/uProgress.h"
 
+#include "app/PresentNow.h"
 #include "app/uMain.h"
 #include "dialogs/Dialogs.h"
 #include "dialogs/QtText.h"
 
+#include <QEvent>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QProgressBar>
@@ -52,6 +54,13 @@ TfProgress::TfProgress(QWidget* parent)
     pgBar->setTextVisible(false);
     pgBar->setRange(0, 100);
     pgBar->setValue(0);
+    pgBar->installEventFilter(this);
+}
+
+bool TfProgress::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == pgBar && event->type() == QEvent::Paint)
+        BarPainted = true;
+    return QWidget::eventFilter(watched, event);
 }
 
 TfProgress::~TfProgress() {
@@ -74,6 +83,7 @@ void TfProgress::Start(const std::string& caption, const std::string& text, int 
             setAttribute(Qt::WA_Mapped);
     }
     repaint();
+    PresentNow(this, true);
 }
 
 void TfProgress::SetPosition(int position) {
@@ -86,7 +96,10 @@ void TfProgress::SetPosition(int position) {
     const int64_t moved = value > shown ? int64_t(value) - shown : int64_t(shown) - value;
     if (value != 0 && value != Maximum && moved * pgBar->width() < BarMaximum(Maximum))
         return;
+    BarPainted = false;
     pgBar->setValue(value);
+    if (BarPainted)
+        PresentNow(pgBar);
 }
 
 void TfProgress::SetRange(int position, int maximum) {
@@ -99,8 +112,10 @@ void TfProgress::SetRange(int position, int maximum) {
     }
     // A new range alone would only schedule a paint, and none can come while the loop is blocked.
     SetBarQuietly(position, maximum);
-    if (!SameFill(before, beforeMaximum, position, maximum))
+    if (!SameFill(before, beforeMaximum, position, maximum)) {
         pgBar->repaint();
+        PresentNow(pgBar);
+    }
 }
 
 void TfProgress::Close() {

@@ -25,7 +25,13 @@ public:
     QProgressBar* pgBar = nullptr;
     QLabel* lText = nullptr;
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    // Whether the bar painted itself since this was last cleared: then it must be presented.
+    bool BarPainted = false;
+
     // Sets the bar without painting it; the caller paints.
     void SetBarQuietly(int position, int maximum);
     // The maximum as given; the bar itself never has an empty range.

@@ -66,9 +66,11 @@ TfOptions::TfOptions(QWidget* parent) : QDialog(parent), Form(std::make_unique<U
 
     for (int i = 0; i < cbPort->count(); ++i)
         cbPort->setItemData(i, cbPort->itemText(i).toLatin1());
+    // The ports that are present, less those the form lists already (COM1..COM9 on Windows).
     for (const std::string& device : ListSerialDevices()) {
         const QByteArray bytes = QByteArray::fromStdString(device);
-        cbPort->addItem(QFile::decodeName(bytes), bytes);
+        if (cbPort->findData(bytes) < 0)
+            cbPort->addItem(QFile::decodeName(bytes), bytes);
     }
 
     // The actions belong to the form, so that Esc reaches actCancel.

@@ -5,6 +5,7 @@
 #include "platform/Cp1250.h"
 #include "platform/Exception.h"
 #include "platform/FileRead.h"
+#include "platform/IniLocation.h"
 #include "platform/SystemError.h"
 
 #include <algorithm>
@@ -131,12 +132,12 @@ void TIniFile::SetText(std::string_view text) {
     }
 }
 
-std::string TIniFile::Text() const {
+std::string TIniFile::Text(std::string_view lineEnd) const {
     std::string text = ByteOrderMark ? "\xEF\xBB\xBF" : "";
-    text.reserve(Store.size() + Lines.size() + 3);
+    text.reserve(Store.size() + Lines.size() * lineEnd.size() + 3);
     for (const TLine &line : Lines) {
         text += LineText(line);
-        text += '\n';
+        text += lineEnd;
     }
     return text;
 }
@@ -215,7 +216,7 @@ void TIniFile::WriteInteger(const std::string &section, const std::string &key, 
 }
 
 void TIniFile::UpdateFile() const {
-    const std::string text = Text();
+    const std::string text = Text(IniLineEnd());
     try {
         TAtomicFile file(FileName_, "Cannot create file");
         std::fwrite(text.data(), 1, text.size(), file.Stream());

@@ -46,9 +46,9 @@ public:
     // whatever the file holds, so a caller may prefer to leave it alone.
     bool Unreadable() const { return Problem_ != TProblem::None; }
 
-    // The store as file text (LF line ends), and the store replaced by parsing a text (CR LF or
-    // LF line ends).
-    std::string Text() const;
+    // The store as file text with the given line end, and the store replaced by parsing a text
+    // (CR LF or LF line ends). UpdateFile writes the system's own line end (IniLineEnd).
+    std::string Text(std::string_view lineEnd = "\n") const;
     void SetText(std::string_view text);
 
 private:

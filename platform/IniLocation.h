@@ -26,5 +26,8 @@ std::string UserConfigFolder();
 // Whether a new file could be created in `folder`.
 bool FolderWritable(const std::string& folder);
 
+// The line end of INI text on this system: CR LF on Windows, LF elsewhere.
+const char* IniLineEnd();
+
 // LocateIni for the program at `executable`, with this system's configuration folder.
 TIniLocation LocateProgramIni(const std::string& executable);

@@ -36,3 +36,7 @@ std::string UserConfigFolder() {
 bool FolderWritable(const std::string& folder) {
     return access(folder.c_str(), W_OK) == 0;
 }
+
+const char* IniLineEnd() {
+    return "\n";
+}

@@ -4,10 +4,12 @@
 
 #include "platform/IniLocation.h"
 
+#include <string>
+// windows.h first: the other two build on its definitions.
+#include <windows.h>
+
 #include <knownfolders.h>
 #include <shlobj.h>
-#include <string>
-#include <windows.h>
 
 namespace {
 
@@ -75,4 +77,8 @@ bool FolderWritable(const std::string& folder) {
         return false;
     CloseHandle(file);
     return true;
+}
+
+const char* IniLineEnd() {
+    return "\r\n";
 }

@@ -16,8 +16,8 @@ case "${1:-test}" in
                       python3-pyvisa-py libqcustomplot-dev) ;;
     test) packages+=(libgtest-dev libgmock-dev googletest xvfb xauth clang libclang-rt-14-dev
                      g++-mingw-w64-x86-64-posix wine wine64
-                     dpkg-dev icoutils nsis zip unzip xdotool imagemagick "${package[@]}"
-                     libqcustomplot-dev) ;;
+                     dpkg-dev icoutils nsis unzip fonts-wine xdotool xclip x11-xkb-utils imagemagick
+                     "${package[@]}" libqcustomplot-dev) ;;
 esac
 
 missing=()

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Sets everything up and runs every test: the normal build, the sanitizer build, the Windows port
-# backend under Wine, a short run of each fuzz target, and the Debian package (built, installed,
-# started and removed again).
+# Sets everything up and runs every test: the normal build, the sanitizer build, the Windows build
+# with its tests under Wine, the Windows packages with the end-to-end proof under Wine, a short run
+# of each fuzz target, and the Debian package (built, installed, started and removed again).
 # Usage: scripts/test.sh [--quick]   (--quick: the normal build's tests only)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -48,12 +48,16 @@ build build-asan -DVARNIK_SANITIZE=ON -DVARNIK_BENCH=OFF
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     run_ctest build-asan asan.log --timeout 900 || status=1
 
-if [ -x scripts/wine-tests.sh ]; then
-    echo "== Windows port backend under Wine"
-    scripts/wine-tests.sh 2>&1 | tee "$logs/wine.log" || status=1
-    wine_passed=$(grep -oE '^\[  PASSED  \] [0-9]+' "$logs/wine.log" | grep -oE '[0-9]+$' || echo 0)
-    wine_failed=$(grep -oE '^\[  FAILED  \] [0-9]+ tests?' "$logs/wine.log" | grep -oE '[0-9]+' || echo 0)
-    passed=$((passed + wine_passed)) failed=$((failed + wine_failed))
+echo "== Windows build (Qt for Windows cached), its tests under Wine"
+scripts/wine-tests.sh 2>&1 | tee "$logs/wine.log" || status=1
+sum() { grep -oE "$1" "$logs/wine.log" | grep -oE '[0-9]+' | awk '{ s += $1 } END { print s + 0 }'; }
+passed=$((passed + $(sum '^\[  PASSED  \] [0-9]+'))) failed=$((failed + $(sum '^\[  FAILED  \] [0-9]+ tests?')))
+grep -q '^\[  PASSED  \]' "$logs/wine.log" || { echo "no test ran under Wine" >&2; status=1; }
+echo "== Windows packages, and the proof under Wine"
+if scripts/build-windows.sh && scripts/wine-proof.sh; then
+    passed=$((passed + 1))
+else
+    failed=$((failed + 1)) status=1
 fi
 if [ -x scripts/fuzz.sh ]; then
     echo "== fuzz targets, short run"

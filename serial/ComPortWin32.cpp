@@ -1,12 +1,18 @@
 // The port on Windows: overlapped I/O on the COM device, each operation bounded by a wait on the
-// handle itself (only one operation is ever pending on it).
+// handle itself (only one operation is ever pending on it). Reads go through a read-ahead buffer:
+// one overlapped read costs far more than a 16-byte record takes on the line, so whatever the
+// driver already holds is taken in one call.
 
 #include "serial/uComPort.h"
 
+#include <algorithm>
 #include <climits>
+#include <cstring>
 #include <windows.h>
 
 namespace {
+
+constexpr size_t ReadAheadSize = 64 * 1024;
 
 HANDLE H(intptr_t handle) {
     return reinterpret_cast<HANDLE>(handle);
@@ -42,6 +48,8 @@ void TComPort::Open(const std::string& name) {
                     FILE_FLAG_OVERLAPPED | FILE_ATTRIBUTE_NORMAL, nullptr));
     if (Handle == InvalidHandle)
         throw EComPort(TComPortError::CantGetHandle);
+    ReadAhead.assign(ReadAheadSize, 0);
+    ReadAheadBegin = ReadAheadEnd = 0;
     if (!SetCommMask(H(Handle), 0))
         throw EComPort(TComPortError::CantSetMask);
     if (!SetupComm(H(Handle), QueueSize, 0))
@@ -61,6 +69,9 @@ void TComPort::Close() {
         return;
     CloseHandle(H(Handle));
     Handle = InvalidHandle;
+    ReadAhead.clear();
+    ReadAhead.shrink_to_fit();
+    ReadAheadBegin = ReadAheadEnd = 0;
 }
 
 void TComPort::Setup(uint32_t baudRate, uint8_t dataBits, uint8_t parity, uint8_t stopBits,
@@ -95,21 +106,58 @@ void TComPort::Setup(uint32_t baudRate, uint8_t dataBits, uint8_t parity, uint8_
         throw EComPort(TComPortError::InvalidParameters);
 }
 
-uint32_t TComPort::Read(void* buffer, uint32_t count) {
+// One overlapped read of `count` bytes straight from the driver. With the time-outs set by Open
+// it ends only when all of them are there.
+static uint32_t ReadDevice(HANDLE handle, void* buffer, uint32_t count, uint32_t timeout) {
     OVERLAPPED record{};
     DWORD done = 0;
-    if (ReadFile(H(Handle), buffer, count, &done, &record))
+    if (ReadFile(handle, buffer, count, &done, &record))
         return done;
     if (GetLastError() != ERROR_IO_PENDING)
         throw EComPort(TComPortError::ReadFailed);
-    if (WaitForSingleObject(H(Handle), ReadTimeout) == WAIT_TIMEOUT) {
-        PurgeComm(H(Handle), PURGE_RXABORT);
-        WaitForAbort(H(Handle), record);
+    if (WaitForSingleObject(handle, timeout) == WAIT_TIMEOUT) {
+        PurgeComm(handle, PURGE_RXABORT);
+        WaitForAbort(handle, record);
         throw EComPort(TComPortError::ReadTimedOut);
     }
     // A read that completed with an error (a device pulled out) must not pass for bytes read.
-    if (!GetOverlappedResult(H(Handle), &record, &done, FALSE))
+    if (!GetOverlappedResult(handle, &record, &done, FALSE))
         throw EComPort(TComPortError::ReadFailed);
+    return done;
+}
+
+uint32_t TComPort::Read(void* buffer, uint32_t count) {
+    if (Handle == InvalidHandle)
+        throw EComPort(TComPortError::ReadFailed);
+    if (count == 0)
+        return 0;
+    auto* out = static_cast<uint8_t*>(buffer);
+    uint32_t done = 0;
+    auto take = [&] {
+        const size_t n = std::min<size_t>(ReadAheadEnd - ReadAheadBegin, count - done);
+        std::memcpy(out + done, ReadAhead.data() + ReadAheadBegin, n);
+        ReadAheadBegin += n;
+        done += static_cast<uint32_t>(n);
+        if (ReadAheadBegin == ReadAheadEnd)
+            ReadAheadBegin = ReadAheadEnd = 0;
+    };
+    take();
+    if (done == count)
+        return count;
+
+    const uint32_t missing = count - done;
+    if (missing >= ReadAhead.size())
+        return done + ReadDevice(H(Handle), out + done, missing, ReadTimeout);
+    // Everything the driver holds comes in one call; when that is not enough, ask for exactly
+    // what is missing, since a read of more would wait for bytes the instrument may never send.
+    DWORD errors = 0;
+    COMSTAT status{};
+    const uint32_t waiting = ClearCommError(H(Handle), &errors, &status) ? status.cbInQue : 0;
+    const auto ask =
+        static_cast<uint32_t>(std::min<size_t>(std::max(missing, waiting), ReadAhead.size()));
+    ReadAheadBegin = 0;
+    ReadAheadEnd = ReadDevice(H(Handle), ReadAhead.data(), ask, ReadTimeout);
+    take();
     return done;
 }
 
@@ -132,8 +180,10 @@ uint32_t TComPort::Write(const void* buffer, uint32_t count) {
 
 bool TComPort::Purge(bool receive, bool transmit) {
     DWORD flags = 0;
-    if (receive)
+    if (receive) {
+        ReadAheadBegin = ReadAheadEnd = 0;
         flags |= PURGE_RXABORT | PURGE_RXCLEAR;
+    }
     if (transmit)
         flags |= PURGE_TXABORT | PURGE_TXCLEAR;
     return PurgeComm(H(Handle), flags) != 0;
@@ -144,5 +194,5 @@ uint32_t TComPort::InQueue() {
     COMSTAT status{};
     if (!ClearCommError(H(Handle), &errors, &status))
         return 0;
-    return status.cbInQue;
+    return static_cast<uint32_t>(ReadAheadEnd - ReadAheadBegin) + status.cbInQue;
 }

@@ -64,12 +64,10 @@ public:
     uint32_t WriteTimeout = 10000;
 
 private:
-#ifndef _WIN32
     // Read-ahead, so that reading a block in 16-byte pieces does not cost a system call per piece.
     std::vector<uint8_t> ReadAhead;
     size_t ReadAheadBegin = 0;
     size_t ReadAheadEnd = 0;
-#endif
 };
 
 // The text received before the first occurrence of `terminator` (which is consumed).

@@ -80,7 +80,13 @@ int64_t HostLocalMicros() {
     const auto now = system_clock::now();
     const std::time_t seconds = system_clock::to_time_t(now);
     std::tm local{};
+    // The local time's offset from UTC, in seconds.
+#ifdef _WIN32
+    localtime_s(&local, &seconds);
+    const int64_t offset = int64_t(_mkgmtime(&local)) - int64_t(seconds);
+#else
     localtime_r(&seconds, &local);
-    return duration_cast<microseconds>(now.time_since_epoch()).count() +
-           int64_t(local.tm_gmtoff) * MicrosPerSecond;
+    const int64_t offset = local.tm_gmtoff;
+#endif
+    return duration_cast<microseconds>(now.time_since_epoch()).count() + offset * MicrosPerSecond;
 }

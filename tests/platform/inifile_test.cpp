@@ -7,6 +7,7 @@
 
 #include "platform/Exception.h"
 #include "platform/IniFile.h"
+#include "platform/IniLocation.h"
 
 #include <chrono>
 #include <gtest/gtest.h>
@@ -18,6 +19,15 @@
 #endif
 
 namespace {
+
+// File text as this system writes it: `text` with each LF replaced by the system's line end.
+std::string SystemLines(std::string text) {
+    for (size_t at = 0; (at = text.find('\n', at)) != std::string::npos;) {
+        text.replace(at, 1, IniLineEnd());
+        at += std::char_traits<char>::length(IniLineEnd());
+    }
+    return text;
+}
 
 class IniFileTest : public testing::Test {
 protected:
@@ -33,7 +43,7 @@ TEST_F(IniFileTest, MissingFileGivesDefaultsAndIsCreatedOnUpdate) {
     ini.WriteString("Port", "Name", "COM1");
     ini.WriteInteger("Port", "Baudrate", 460800);
     ini.UpdateFile();
-    EXPECT_EQ(TTempFolder::Read(Path), "[Port]\nName=COM1\nBaudrate=460800\n");
+    EXPECT_EQ(TTempFolder::Read(Path), SystemLines("[Port]\nName=COM1\nBaudrate=460800\n"));
     EXPECT_EQ(Folder.Names(), std::vector<std::string>{"varnik.ini"});
 }
 
@@ -57,7 +67,7 @@ TEST_F(IniFileTest, WhatItDoesNotKnowSurvivesAWrite) {
     ini.WriteInteger("Port", "Retries", 3);
     ini.UpdateFile();
 
-    EXPECT_EQ(TTempFolder::Read(Path), "; written by hand\n"
+    EXPECT_EQ(TTempFolder::Read(Path), SystemLines("; written by hand\n"
                                        "[Port]\n"
                                        "Name=/dev/ttyUSB0\n"
                                        "Baudrate=115200\n"
@@ -68,12 +78,30 @@ TEST_F(IniFileTest, WhatItDoesNotKnowSurvivesAWrite) {
                                        "Name = Jan Nov\xE1k \n"
                                        "# a comment\n"
                                        "just some text\n"
-                                       "Shift=2\n");
+                                       "Shift=2\n"));
     TIniFile again(Path);
     EXPECT_EQ(again.ReadString("Port", "Name", ""), "/dev/ttyUSB0");
     EXPECT_EQ(again.ReadInteger("Port", "Baudrate", 0), 115200);
     EXPECT_EQ(again.ReadString("Operator", "Name", ""), "Jan Nov\xE1k");
     EXPECT_EQ(again.ReadInteger("Operator", "Shift", 0), 2);
+}
+
+// Windows INI text ends its lines with CR LF, the rest of the world's with LF; either reads back.
+TEST_F(IniFileTest, TheFileEndsItsLinesTheSystemsWay) {
+#ifdef _WIN32
+    EXPECT_STREQ(IniLineEnd(), "\r\n");
+#else
+    EXPECT_STREQ(IniLineEnd(), "\n");
+#endif
+    TTempFolder::Write(Path, "[Port]\nName=COM2\n");
+    TIniFile ini(Path);
+    ini.WriteInteger("Port", "Baudrate", 9600);
+    ini.UpdateFile();
+    EXPECT_EQ(TTempFolder::Read(Path), SystemLines("[Port]\nName=COM2\nBaudrate=9600\n"));
+    EXPECT_EQ(ini.Text("\r\n"), "[Port]\r\nName=COM2\r\nBaudrate=9600\r\n");
+    TIniFile again(Path);
+    EXPECT_EQ(again.ReadString("Port", "Name", ""), "COM2");
+    EXPECT_EQ(again.ReadInteger("Port", "Baudrate", 0), 9600);
 }
 
 TEST_F(IniFileTest, NamesIgnoreCaseAndLinesStayAsWritten) {
@@ -146,7 +174,7 @@ TEST_F(IniFileTest, UnwritableFolderWritesTheFileInPlaceOrThrowsForANewOne) {
     if (!readOnly.Active())
         GTEST_SKIP() << "cannot make a folder read-only here";
     ini.UpdateFile();
-    EXPECT_EQ(TTempFolder::Read(Path), "[Port]\nName=COM5\nBaudrate=9600\n[Hand]\nx=1\n");
+    EXPECT_EQ(TTempFolder::Read(Path), SystemLines("[Port]\nName=COM5\nBaudrate=9600\n[Hand]\nx=1\n"));
     try {
         created.UpdateFile();
         ADD_FAILURE() << "written";
@@ -178,7 +206,7 @@ TEST_F(IniFileTest, ALeadingByteOrderMarkIsSkippedAndKept) {
     ini.WriteString("Port", "Name", "COM4");
     ini.UpdateFile();
     // One [Port] section, not a second one appended.
-    EXPECT_EQ(TTempFolder::Read(Path), "\xEF\xBB\xBF[Port]\nName=COM4\nBaudrate=9600\n");
+    EXPECT_EQ(TTempFolder::Read(Path), SystemLines("\xEF\xBB\xBF[Port]\nName=COM4\nBaudrate=9600\n"));
 }
 
 TEST_F(IniFileTest, FullDiskThrowsAndLeavesTheOldFileWhole) {

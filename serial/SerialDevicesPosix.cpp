@@ -2,19 +2,16 @@
 
 #include "serial/SerialDevices.h"
 
-#ifndef _WIN32
 #include <algorithm>
 #include <filesystem>
 #include <system_error>
-#endif
 
 std::vector<std::string> ListSerialDevices() {
     return ListSerialDevices("/dev");
 }
 
-std::vector<std::string> ListSerialDevices([[maybe_unused]] const std::string& devDir) {
+std::vector<std::string> ListSerialDevices(const std::string& devDir) {
     std::vector<std::string> devices;
-#ifndef _WIN32
     namespace fs = std::filesystem;
     std::error_code ec;
     // A by-id link whose adapter has gone is left behind for a moment; list only live ones.
@@ -28,6 +25,5 @@ std::vector<std::string> ListSerialDevices([[maybe_unused]] const std::string& d
             devices.push_back(it->path().string());
     }
     std::sort(devices.begin(), devices.end());
-#endif
     return devices;
 }

@@ -1,0 +1,408 @@
+#!/usr/bin/env bash
+# The Windows package proven end to end under Wine, as an operator would use it: varnik.exe from
+# the unpacked zip, in a throw-away Wine prefix on a virtual X server, talks to varnik-sim --demo
+# through a pseudo-terminal linked into the prefix as COM12. It connects, reads the catalog,
+# downloads the 120,000-sample recording (paced at the line rate, timed), saves it as CSV and
+# compares that byte for byte with the Linux program's export of the same recording; shows a
+# refusal in Windows-1250; sends typed Czech letters from the terminal; survives an instrument
+# that vanishes mid-block; writes its INI with CR LF; and the installer installs and uninstalls.
+# Screenshots go to OUT_DIR (default build-windows/wine-proof).
+# Usage: scripts/wine-proof.sh [OUT_DIR]
+# Needs the normal build (build/) and the Windows packages (scripts/build-windows.sh).
+set -euo pipefail
+# One compound command, read whole before it runs: the script may be edited meanwhile.
+{
+
+repo=$(cd "$(dirname "$0")/.." && pwd)
+linux=$repo/build
+windows=$repo/build-windows
+out=$(realpath -m "${1:-$windows/wine-proof}")
+com=COM12
+baud=460800
+
+fail() { echo "wine proof: FAILED: $*" >&2; exit 1; }
+note() { echo "wine proof: $*"; }
+
+# --- helpers on the X server -------------------------------------------------------------
+
+# Waits for a visible window whose name matches the regular expression; prints its id.
+wait_window() { # regex [tenths of seconds]
+    local id="" n
+    for ((n = 0; n < ${2:-200}; n++)); do
+        id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | tail -n1 || true)
+        [ -n "$id" ] && { echo "$id"; return 0; }
+        sleep 0.1
+    done
+    return 1
+}
+# Waits for a visible window that was not in the list given (window ids, one a line).
+wait_new_window() { # before [tenths]
+    local id n
+    for ((n = 0; n < ${2:-200}; n++)); do
+        id=$(xdotool search --onlyvisible --name '' 2>/dev/null | grep -vxF -f <(echo "$1") |
+             tail -n1 || true)
+        [ -n "$id" ] && { echo "$id"; return 0; }
+        sleep 0.1
+    done
+    return 1
+}
+gone_window() { # regex [tenths]: waits until no visible window matches
+    local n
+    for ((n = 0; n < ${2:-200}; n++)); do
+        xdotool search --onlyvisible --name "$1" >/dev/null 2>&1 || return 0
+        sleep 0.1
+    done
+    return 1
+}
+# Keyboard input goes to the window through the X server's own test extension, as typed.
+focus() { xdotool windowfocus --sync "$1" 2>/dev/null || xdotool windowfocus "$1"; sleep 0.3; }
+keys() { xdotool key --delay 120 "$@"; sleep 0.4; }
+shot() { import -window root "$out/$1.png"; }
+# Clicks at a point of a window's client area, whose size is known: where a window system draws
+# the frame itself, the frame's borders are equal and the caption is on top.
+client_click() { # window, client width, client height, x, y
+    eval "$(xdotool getwindowgeometry --shell "$1")"
+    local border=$(((WIDTH - $2) / 2))
+    local top=$((HEIGHT - $3 - border))
+    xdotool mousemove --window "$1" $((border + $4)) $((top + $5)) click 1
+    sleep 0.4
+}
+wait_file() { # path [tenths]
+    local n
+    for ((n = 0; n < ${2:-300}; n++)); do
+        [ -s "$1" ] && return 0
+        sleep 0.1
+    done
+    return 1
+}
+# Mean brightness (0..1) of a part of a screenshot.
+brightness() { convert "$1" -crop "$2" +repage -colorspace gray -format '%[fx:mean]' info:; }
+
+# --- the simulator -----------------------------------------------------------------------
+
+sim_pid=""
+start_sim() { # link, extra options...
+    local link=$1; shift
+    stop_sim
+    rm -f "$link"
+    "$linux/simulator/varnik-sim" --demo --link "$link" "$@" >"$work/sim.out" 2>"$work/sim.err" &
+    sim_pid=$!
+    local n
+    for ((n = 0; n < 100; n++)); do
+        [ -e "$link" ] && return 0
+        kill -0 "$sim_pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    cat "$work/sim.err" >&2
+    fail "the simulator did not start"
+}
+stop_sim() {
+    [ -n "$sim_pid" ] && { kill "$sim_pid" 2>/dev/null; wait "$sim_pid" 2>/dev/null; } || true
+    sim_pid=""
+}
+
+# --- one errand: connect, download the second recording of the demo card, save it ---------
+
+# Connects from the main window: Port menu, first item. Keyboard only, so that no coordinates
+# of the window system's frame matter.
+connect_port() { # main window
+    focus "$1"
+    keys alt Right Down Return
+}
+# Ctrl+D, the catalog, the second recording (Down), Ok (a click: the list keeps Tab for itself).
+download_second() { # main window
+    focus "$1"
+    keys ctrl+d
+    local catalog
+    catalog=$(wait_window '^Catalog$' 300) || fail "the catalog did not appear"
+    focus "$catalog"
+    keys Down
+    client_click "$catalog" 649 375 511 354
+}
+# Ctrl+S in the dataset window, the file name typed into the save dialog, Enter.
+save_csv() { # main window, file name as the program sees it, file path
+    focus "$1"
+    local before dialog
+    before=$(xdotool search --onlyvisible --name '' 2>/dev/null || true)
+    keys ctrl+s
+    dialog=$(wait_new_window "$before" 100) || { shot save-dialog-missing; fail "no save dialog"; }
+    focus "$dialog"
+    sleep 0.5
+    xdotool type --delay 20 "$2"
+    sleep 0.3
+    keys Return
+    wait_file "$3" 300 || { shot save-failed; fail "the CSV was not written: $3"; }
+    sleep 1 # the writer renames its temporary file into place last
+}
+
+# --- set-up ------------------------------------------------------------------------------
+
+for f in "$linux/app/varnik" "$linux/simulator/varnik-sim"; do
+    [ -x "$f" ] || fail "not built: $f (run the normal build first)"
+done
+zip=$(ls "$windows"/Varnik-*-win64.zip 2>/dev/null | head -n1)
+installer=$(ls "$windows"/Varnik-*-win64.exe 2>/dev/null | head -n1)
+[ -n "$zip" ] && [ -n "$installer" ] || fail "no Windows packages in $windows (scripts/build-windows.sh)"
+rm -rf "$out" && mkdir -p "$out"
+work=$(mktemp -d "${TMPDIR:-/tmp}/varnik-wine-proof.XXXXXX")
+xvfb="" app=""
+cleanup() {
+    [ -n "$app" ] && { kill "$app" 2>/dev/null; wait "$app" 2>/dev/null; } || true
+    stop_sim
+    [ -n "${WINEPREFIX:-}" ] && { wineserver -k >/dev/null 2>&1 || true; }
+    [ -n "$xvfb" ] && { kill "$xvfb" 2>/dev/null; wait "$xvfb" 2>/dev/null; } || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+# A virtual X server of our own, with no window manager: Wine draws its windows' frames.
+exec 3>"$work/display"
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+xvfb=$!
+exec 3>&-
+for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+[ -s "$work/display" ] || fail "Xvfb did not start"
+export DISPLAY=:$(head -n1 "$work/display")
+unset WAYLAND_DISPLAY
+
+# --- the Linux program's export, the reference ---------------------------------------------
+
+note "the Linux program's export"
+start_sim "$work/ttyLINUX" --no-pacing
+mkdir -p "$work/linux"
+cp "$linux/app/varnik" "$work/linux/varnik"
+printf '[Port]\nName=%s\nBaudrate=%s\n' "$work/ttyLINUX" "$baud" >"$work/linux/varnik.ini"
+"$work/linux/varnik" >"$work/linux.log" 2>&1 &
+app=$!
+main=$(wait_window '^Varnik$') || fail "the Linux program's window did not appear"
+xdotool windowmove "$main" 0 0 windowsize "$main" 1280 1024
+sleep 0.5
+xdotool mousemove --window "$main" 14 32 click 1 # tbConnect
+sleep 0.5
+download_second "$main"
+sleep 1
+gone_window '^Načítám data$' 300 || fail "the Linux download did not end"
+save_csv "$main" "$work/linux.csv" "$work/linux.csv"
+kill "$app"; wait "$app" 2>/dev/null || true; app=""
+stop_sim
+
+# --- the Wine prefix -------------------------------------------------------------------------
+
+note "a throw-away Wine prefix"
+export WINEPREFIX=$work/prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" WINEARCH=win64
+mkdir -p "$WINEPREFIX"
+wineserver -p >/dev/null 2>&1
+wineboot -i >/dev/null 2>&1
+# The fonts every text needs: Tahoma (the forms' font) and Marlett (the frames' buttons) from
+# Wine's own font package; without them Wine substitutes whatever it finds, glyphs missing.
+fonts=$WINEPREFIX/drive_c/windows/Fonts
+mkdir -p "$fonts"
+for f in tahoma.ttf tahomabd.ttf marlett.ttf; do
+    [ -f "/usr/share/wine/fonts/$f" ] || fail "Wine's font $f is missing (Debian's fonts-wine)"
+    cp "/usr/share/wine/fonts/$f" "$fonts/"
+done
+# No window manager: Wine manages and decorates its windows itself.
+wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
+wine reg add 'HKCU\Software\Wine\X11 Driver' /v Decorated /d N /f >/dev/null 2>&1
+# The instrument's line: a COM port of the prefix, in the system's serial-port list as a driver
+# would enter it.
+link=$WINEPREFIX/dosdevices/${com,,}
+wine reg add 'HKLM\HARDWARE\DEVICEMAP\SERIALCOMM' /v '\Device\VarnikSim' /d "$com" /f \
+    >/dev/null 2>&1
+
+unzip -q "$zip" -d "$WINEPREFIX/drive_c"
+program=$(ls -d "$WINEPREFIX"/drive_c/Varnik-*-win64)
+[ -f "$program/varnik.exe" ] || fail "the zip holds no varnik.exe"
+printf '[Port]\r\nName=%s\r\nBaudrate=%s\r\n' "$com" "$baud" >"$program/varnik.ini"
+# What the program sees of a Linux path: drive Z:.
+winpath() { local p; p=$(realpath -m "$1"); echo "Z:${p//\//\\}"; }
+
+run_windows_program() {
+    (cd "$program" && exec wine varnik.exe >"$work/wine-app.log" 2>&1) &
+    app=$!
+    main=$(wait_window '^Varnik$' 600) || { shot wine-start; fail "varnik.exe's window did not appear"; }
+    sleep 1
+}
+quit_windows_program() { # Alt+F4 on the main window, as the operator ends it
+    local try n
+    for try in 1 2 3; do
+        focus "$main"
+        keys alt+F4
+        for ((n = 0; n < 50; n++)); do
+            kill -0 "$app" 2>/dev/null || { wait "$app" 2>/dev/null || true; app=""; return 0; }
+            sleep 0.1
+        done
+    done
+    shot wine-no-exit
+    fail "varnik.exe did not end on Alt+F4"
+}
+
+# --- the errand under Wine: the download, timed and watched ----------------------------------
+
+note "varnik.exe: connect, catalog, download (paced at $baud bit/s), CSV"
+start_sim "$link" --trace "$work/trace-download.txt"
+run_windows_program
+shot wine-main
+connect_port "$main"
+shot wine-connected
+download_second "$main"
+started=$(date +%s.%N)
+progress=$(wait_window '^Načítám data$' 100) || { shot wine-no-progress; fail "no progress window"; }
+sleep 3
+shot wine-progress-1
+sleep 3
+shot wine-progress-2
+gone_window '^Načítám data$' 1200 || fail "the download did not end"
+finished=$(date +%s.%N)
+# The progress window's text and moving bar, measured on the screenshots: the top holds the
+# caption and the label (dark text on a light face), the bar's fill grows between them.
+eval "$(xdotool getwindowgeometry --shell "$progress")"
+region_top="${WIDTH}x$((HEIGHT * 2 / 3))+$X+$Y"
+region="${WIDTH}x${HEIGHT}+$X+$Y"
+for i in 1 2; do
+    convert "$out/wine-progress-$i.png" -crop "$region" +repage "$out/wine-progress-$i-window.png"
+done
+b1=$(brightness "$out/wine-progress-1.png" "$region_top")
+b2=$(brightness "$out/wine-progress-2.png" "$region_top")
+diff_pixels=$(compare -metric AE "$out/wine-progress-1-window.png" "$out/wine-progress-2-window.png" \
+    null: 2>&1 || true)
+note "progress window: brightness of caption and label $b1, $b2; pixels changed $diff_pixels"
+awk -v a="$b1" -v b="$b2" 'BEGIN { exit !(a > 0.05 && a < 0.97 && b > 0.05 && b < 0.97) }' ||
+    fail "the progress window shows no text"
+[ "${diff_pixels%% *}" -gt 20 ] 2>/dev/null || fail "the progress bar did not move"
+
+bytes=$((120000 * 16))
+seconds=$(awk -v a="$started" -v b="$finished" 'BEGIN { printf "%.1f", b - a }')
+line=$(awk -v n="$bytes" -v r="$baud" 'BEGIN { printf "%.1f", n * 10 / r }')
+note "download of $bytes bytes: $seconds s, the line needs $line s: $(awk -v s="$seconds" \
+    -v l="$line" 'BEGIN { printf "%.0f", 100 * l / s }') % of the line rate"
+
+save_csv "$main" "$(winpath "$work/wine.csv")" "$work/wine.csv"
+cmp "$work/linux.csv" "$work/wine.csv" || fail "the CSV differs from the Linux program's"
+note "the CSV equals the Linux program's export ($(stat -c %s "$work/wine.csv") bytes)"
+
+# The chart page: Ctrl+Tab takes the focus to the page tabs, Right shows "Graf".
+keys ctrl+Tab Right
+sleep 2
+shot wine-chart
+note "chart: $out/wine-chart.png"
+
+quit_windows_program
+stop_sim
+grep -q $'\r$' "$program/varnik.ini" && ! grep -qv $'\r$' "$program/varnik.ini" ||
+    fail "varnik.ini does not end every line with CR LF"
+grep -q "^Name=$com"$'\r$' "$program/varnik.ini" || fail "varnik.ini lost the port name"
+note "varnik.ini beside the program, CR LF line ends"
+
+# --- a refusal in Windows-1250, and Czech letters typed in the terminal -----------------------
+
+note "refusal text and terminal in Windows-1250"
+# "Příliš žluťoučký kůň" in Windows-1250.
+refusal=$'-222,"P\xf8\xedli\x9a \x9elu\x9dou\xe8k\xfd k\xf9\xf2"'
+start_sim "$link" --no-pacing --refuse '*SAV' --refuse-with "$refusal" --trace "$work/trace-czech.txt"
+# A Czech keyboard, as the operator's: its letters are keys of their own, typed as keys.
+setxkbmap -layout cz
+run_windows_program
+# The options dialog lists the COM port that is present beyond COM9: Port menu, last item.
+focus "$main"
+keys alt Right Down Up Return
+options=$(wait_window '^Nastavení$' 100) || { shot wine-no-options; fail "no options dialog"; }
+focus "$options"
+keys alt+Down
+shot wine-options
+keys Escape Escape
+gone_window '^Nastavení$' 50 || fail "the options dialog stayed"
+connect_port "$main"
+# Varnik menu, "Uložit nastavení": one up from the last item past the separator.
+keys alt Right Right Down Up Up Return
+bank=$(wait_window '.' 10 >/dev/null; xdotool getactivewindow 2>/dev/null || true)
+sleep 0.5
+xdotool type --delay 50 "1"
+keys Return
+box=$(wait_window '^Error$' 100) || { shot wine-no-refusal; fail "no error box for the refusal"; }
+focus "$box"
+shot wine-refusal
+# The message box puts its text on the clipboard for Ctrl+C; Wine hands it to X.
+keys ctrl+c
+sleep 1
+xclip -selection clipboard -o >"$work/refusal.txt" 2>/dev/null || true
+grep -q 'Příliš žluťoučký kůň' "$work/refusal.txt" ||
+    { cat "$work/refusal.txt" >&2; fail "the refusal's Czech letters are not in the message box"; }
+note "the refusal reads: $(grep -m1 'Příliš' "$work/refusal.txt")"
+keys Return
+gone_window '^Error$' 50 || fail "the error box stayed"
+
+focus "$main"
+keys ctrl+c # the terminal
+terminal=$(wait_window '^Terminál$' 100) || { shot wine-no-terminal; fail "no terminal"; }
+focus "$terminal"
+xdotool type --delay 80 ':SYST:ERR? '
+keys ecaron scaron ccaron rcaron zcaron yacute aacute iacute eacute Return
+sleep 1
+shot wine-terminal
+keys alt+F4
+gone_window '^Terminál$' 50 || fail "the terminal stayed"
+# ěščřžýáíé in Windows-1250, as the simulator received them.
+awk '$2 == "rx" { for (i = 3; i <= NF && $i ~ /^[0-9A-F][0-9A-F]$/; i++) printf "%s ", $i }' \
+    "$work/trace-czech.txt" | grep -q 'EC 9A E8 F8 9E FD E1 ED E9 0A' ||
+    { tail -n 20 "$work/trace-czech.txt" >&2; fail "the terminal did not send Windows-1250 bytes"; }
+note "typed Czech letters went out as Windows-1250 bytes"
+quit_windows_program
+setxkbmap -layout us
+stop_sim
+
+# --- the instrument vanishes in the middle of a block ------------------------------------------
+
+note "an instrument that vanishes mid-block"
+start_sim "$link" --no-pacing --vanish-after 20000
+run_windows_program
+connect_port "$main"
+download_second "$main"
+box=$(wait_window '^Error$' 300) || { shot wine-no-vanish-box; fail "no error box when the line vanished"; }
+focus "$box"
+shot wine-vanished
+keys ctrl+c
+sleep 1
+xclip -selection clipboard -o >"$work/vanish.txt" 2>/dev/null || true
+grep -q '9996' "$work/vanish.txt" || { cat "$work/vanish.txt" >&2; fail "the message is not 9996"; }
+keys Return
+gone_window '^Error$' 50 || fail "the error box stayed"
+# The program goes on: disconnect, and with the instrument back, read the catalog again.
+focus "$main"
+keys alt Right Down Down Return
+start_sim "$link" --no-pacing
+connect_port "$main"
+focus "$main"
+keys ctrl+d
+catalog=$(wait_window '^Catalog$' 300) || { shot wine-after-vanish; fail "no catalog after the line came back"; }
+shot wine-after-vanish
+focus "$catalog"
+keys Escape
+note "after the 9996 message the program goes on"
+quit_windows_program
+stop_sim
+
+# --- the installer ---------------------------------------------------------------------------------
+
+note "the installer: silent install, Start-menu entry, uninstall"
+wine "$installer" /S >/dev/null 2>&1 || true
+installed=$WINEPREFIX/drive_c/Program\ Files/Varnik
+for _ in $(seq 300); do [ -f "$installed/Uninstall.exe" ] && break; sleep 0.1; done
+[ -f "$installed/varnik.exe" ] && [ -f "$installed/platforms/qwindows.dll" ] ||
+    fail "the installer did not install the program"
+menu=$(find "$WINEPREFIX/drive_c" -path '*Start Menu*' -iname 'Varnik*.lnk' | head -n1)
+[ -n "$menu" ] || fail "no Start-menu entry"
+# The user's INI, beside the installed program, is the one thing the uninstaller leaves.
+printf '[Port]\r\nName=COM3\r\n' >"$installed/varnik.ini"
+wine "$installed/Uninstall.exe" /S >/dev/null 2>&1 || true
+for _ in $(seq 300); do [ -f "$installed/varnik.exe" ] || break; sleep 0.1; done
+sleep 2
+left=$(cd "$installed" 2>/dev/null && find . -mindepth 1 | sort | tr '\n' ' ' || true)
+[ "$left" = "./varnik.ini " ] || fail "the uninstaller left: ${left:-nothing at all}"
+[ -z "$(find "$WINEPREFIX/drive_c" -path '*Start Menu*' -iname 'Varnik*.lnk')" ] ||
+    fail "the Start-menu entry stayed"
+note "installed, uninstalled; only the user's INI stayed"
+
+note "passed; screenshots in $out"
+exit
+}
