@@ -179,7 +179,9 @@ struct TColumnRun {
         stroker.Point(first);
         if (Count == 1)
             return;
-        const int top = map.ValueToY(Max), bottom = map.ValueToY(Min);
+        // A plot of negative height turns the value axis over: take the extremes either way.
+        const int high = map.ValueToY(Max), low = map.ValueToY(Min);
+        const int top = std::min(high, low), bottom = std::max(high, low);
         if (top == bottom) // all in one pixel: the zero-length segment that stroking them gives
             stroker.Point(first);
         else
@@ -356,7 +358,9 @@ void DrawDataLine(QPainter& canvas, const TChartMapping& map, const std::vector<
         line.Plain();
         return;
     }
-    if (index.Disordered()) {
+    // A plot of negative width maps later times further left, so columns do not follow the
+    // stored order even where time does.
+    if (index.Disordered() || map.PlotWidth < 0) {
         line.BySample();
         return;
     }

@@ -195,6 +195,27 @@ TEST(DataLineFallbackTest, GivesThePixelsOfStrokingEverySegment) {
         }
 }
 
+// A window too small for a plot leaves it a negative width or height; the line still lies where
+// stroking every segment puts it.
+TEST(DataLineTinyPlotTest, GivesThePixelsOfStrokingEverySegment) {
+    const std::vector<TFSData> records = Recording(20'000, TTimes::Ordered, true);
+    TChartIndex index;
+    index.Build(records);
+    for (const QSize size : {QSize(90, 90), QSize(60, 400), QSize(400, 60), QSize(100, 100)}) {
+        QImage images[2];
+        for (const bool reduce : {true, false}) {
+            QImage& image = images[reduce];
+            image = QImage(size, QImage::Format_RGB32);
+            image.fill(Qt::black);
+            TChartPainter painter;
+            painter.Reduce = reduce;
+            QPainter canvas(&image);
+            painter.Draw(canvas, size.width(), size.height(), records, index);
+        }
+        EXPECT_EQ(Differences(images[0], images[1]), 0) << size.width() << "x" << size.height();
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Recordings, DataLineTest,
     testing::Values(TLineCase{"TenThousand", 10'000, TTimes::Ordered, false},
