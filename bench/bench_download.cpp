@@ -29,7 +29,7 @@ namespace {
 
 constexpr uint32_t BaudRate = 460800;
 constexpr size_t Unpaced = 1'000'000;
-constexpr int Rounds = 7;
+constexpr int Rounds = 11;
 const std::vector<size_t> MemorySizes = {10'000, 1'000'000, 4'194'305, 10'000'000, 20'000'000};
 // A little over 10 s of line time at 10 bits a byte.
 constexpr size_t Paced = BaudRate / 10 * 10 / sizeof(TFSData) + 500;
