@@ -50,8 +50,9 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:ha
 
 echo "== Windows build (Qt for Windows cached), its tests under Wine"
 scripts/wine-tests.sh 2>&1 | tee "$logs/wine.log" || status=1
-sum() { grep -oE "$1" "$logs/wine.log" | grep -oE '[0-9]+' | awk '{ s += $1 } END { print s + 0 }'; }
-passed=$((passed + $(sum '^\[  PASSED  \] [0-9]+'))) failed=$((failed + $(sum '^\[  FAILED  \] [0-9]+ tests?')))
+# Adds up the counts of gtest's closing lines of one kind; none is zero, not a failure.
+sum() { awk -v kind="$1" '$0 ~ "^\\[  " kind "  \\] [0-9]+" { s += $4 } END { print s + 0 }' "$logs/wine.log"; }
+passed=$((passed + $(sum PASSED))) failed=$((failed + $(sum FAILED)))
 grep -q '^\[  PASSED  \]' "$logs/wine.log" || { echo "no test ran under Wine" >&2; status=1; }
 echo "== Windows packages, and the proof under Wine"
 if scripts/build-windows.sh && scripts/wine-proof.sh; then
