@@ -152,4 +152,4 @@ private slots:
 };
 
 VARNIK_GUI_TEST_MAIN(TestFaultsLate)
-#include "test_faults_late.moc"
+#include "faults_late_test.moc"

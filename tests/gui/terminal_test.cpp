@@ -275,4 +275,4 @@ private slots:
 };
 
 VARNIK_GUI_TEST_MAIN(TestTerminal)
-#include "test_terminal.moc"
+#include "terminal_test.moc"

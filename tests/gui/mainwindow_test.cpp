@@ -800,4 +800,4 @@ int main(int argc, char** argv) {
     return QTest::qExec(&test, argc, argv);
 }
 
-#include "test_mainwindow.moc"
+#include "mainwindow_test.moc"

@@ -96,4 +96,4 @@ private slots:
 };
 
 QTEST_GUILESS_MAIN(TestSignals)
-#include "test_signals.moc"
+#include "signals_test.moc"

@@ -143,4 +143,4 @@ private slots:
 };
 
 VARNIK_GUI_TEST_MAIN(TestErrorQueue)
-#include "test_errorqueue.moc"
+#include "errorqueue_test.moc"

@@ -453,4 +453,4 @@ private slots:
 };
 
 VARNIK_GUI_TEST_MAIN(TestDateTime)
-#include "test_datetime.moc"
+#include "datetime_test.moc"

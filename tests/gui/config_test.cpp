@@ -399,4 +399,4 @@ private slots:
 };
 
 VARNIK_GUI_TEST_MAIN(TestConfig)
-#include "test_config.moc"
+#include "config_test.moc"

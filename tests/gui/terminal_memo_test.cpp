@@ -159,4 +159,4 @@ int main(int argc, char** argv) {
     return QTest::qExec(&test, argc, argv);
 }
 
-#include "test_terminal_memo.moc"
+#include "terminal_memo_test.moc"

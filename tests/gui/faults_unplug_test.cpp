@@ -300,4 +300,4 @@ private slots:
 };
 
 VARNIK_GUI_TEST_MAIN(TestFaultsUnplug)
-#include "test_faults_unplug.moc"
+#include "faults_unplug_test.moc"

@@ -251,4 +251,4 @@ int main(int argc, char** argv) {
     return QTest::qExec(&test, argc, argv);
 }
 
-#include "test_progress.moc"
+#include "progress_test.moc"

@@ -262,4 +262,4 @@ private slots:
 };
 
 VARNIK_GUI_TEST_MAIN(TestBanks)
-#include "test_banks.moc"
+#include "banks_test.moc"

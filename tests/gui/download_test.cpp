@@ -406,4 +406,4 @@ private slots:
 };
 
 VARNIK_GUI_TEST_MAIN(TestDownload)
-#include "test_download.moc"
+#include "download_test.moc"

@@ -162,4 +162,4 @@ private slots:
 };
 
 VARNIK_GUI_TEST_MAIN(TestFaultsText)
-#include "test_faults_text.moc"
+#include "faults_text_test.moc"

@@ -230,4 +230,4 @@ int main(int argc, char** argv) {
     return QTest::qExec(&test, argc, argv);
 }
 
-#include "test_faults_files.moc"
+#include "faults_files_test.moc"

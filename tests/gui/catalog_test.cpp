@@ -248,4 +248,4 @@ private slots:
 };
 
 VARNIK_GUI_TEST_MAIN(TestCatalog)
-#include "test_catalog.moc"
+#include "catalog_test.moc"

@@ -216,4 +216,4 @@ private slots:
 };
 
 VARNIK_GUI_TEST_MAIN(TestFaults)
-#include "test_faults.moc"
+#include "faults_test.moc"

@@ -324,4 +324,4 @@ int main(int argc, char** argv) {
     return QTest::qExec(&test, argc, argv);
 }
 
-#include "test_options.moc"
+#include "options_test.moc"
