@@ -83,9 +83,9 @@ std::string FileErrorMessage(const char *what, const std::string &fileName, int 
 
 } // namespace
 
-TIniFile::TIniFile(std::string fileName) : FileName_(std::move(fileName)) {
+TIniFile::TIniFile(std::string fileName, size_t maxFileSize) : FileName_(std::move(fileName)) {
     std::string text;
-    switch (ReadRegularFile(FileName_, MaxFileSize, text, ProblemError_)) {
+    switch (ReadRegularFile(FileName_, maxFileSize, text, ProblemError_)) {
     case TFileRead::Read:
         SetText(text);
         break;

@@ -14,9 +14,9 @@ public:
     static constexpr size_t MaxFileSize = 1 << 20;
 
     // Reads the file if it can; a missing or unreadable file gives an empty store. Only a regular
-    // file of at most MaxFileSize bytes is read. A leading UTF-8 byte-order mark is skipped (and
+    // file of at most maxFileSize bytes is read. A leading UTF-8 byte-order mark is skipped (and
     // written back).
-    explicit TIniFile(std::string fileName);
+    explicit TIniFile(std::string fileName, size_t maxFileSize = MaxFileSize);
 
     // Section names and keys compare without regard to (ASCII) case. Blanks around keys and
     // values do not count, as with Windows' own INI readers.

@@ -42,14 +42,21 @@ run_target() {
     catalog_entry) maxlen=60 ;;
     # Readers of answer lines: past the longest line taken (64 KiB), to reach that bound.
     query | error_queue | clock_reply | trigger_reply) maxlen=70000 ;;
-    # Long lines and values in the INI file; its 1 MiB limit is reached through holes instead.
-    ini) maxlen=65536 ;;
+    # Long lines and values, past the size bound that the INI target reads with (4 KiB).
+    ini) maxlen=8192 ;;
     esac
     # A single allocation past 512 MB (a lying length, say) counts as a finding. The download
     # reserves the announced length as address space only (at most 999,999,999 bytes), so its
     # limit sits just above that.
     local malloc_limit=512
-    [ "$t" = read_records ] && malloc_limit=1024
+    local -x ASAN_OPTIONS=$ASAN_OPTIONS
+    if [ "$t" = read_records ]; then
+        malloc_limit=1024
+        # The sanitizer writes the shadow of that whole reservation on every run, which took the
+        # target down to about 2,000 runs a second. read_block and read_catalog fuzz the same
+        # block reader with the heap poisoned; here it is off so the sample parsing gets its runs.
+        ASAN_OPTIONS+=:poison_heap=0
+    fi
     local options=(-rss_limit_mb=2048 -malloc_limit_mb=$malloc_limit -timeout=10 -max_len=$maxlen)
     [ -f "fuzz/dict/$t.dict" ] && options+=(-dict="fuzz/dict/$t.dict")
     rm -rf "${artifacts:?}/$t"

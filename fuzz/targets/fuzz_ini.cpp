@@ -31,6 +31,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The reader's size bound, scaled down so that files on either side of it stay small and every
+// input runs fast; the bound's logic is the same at any size.
+constexpr size_t SizeLimit = 4096;
+
 std::string Folder;
 
 void RemoveFolder() {
@@ -56,7 +60,10 @@ const std::string& FolderPath() {
 
 std::string FileText(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    std::string text(fs::file_size(path), '\0');
+    in.read(text.data(), static_cast<std::streamsize>(text.size()));
+    FUZZ_CHECK(in.gcount() == static_cast<std::streamsize>(text.size()));
+    return text;
 }
 
 void WriteFile(const std::string& path, const uint8_t* data, size_t size) {
@@ -67,7 +74,7 @@ void WriteFile(const std::string& path, const uint8_t* data, size_t size) {
 
 // A settings file: read, the port keys written back, read again, written again unchanged.
 void CheckSettingsFile(const std::string& path) {
-    TIniFile ini(path);
+    TIniFile ini(path, SizeLimit);
     FUZZ_CHECK(!ini.Unreadable());
     const std::string rate = ini.ReadString("Port", "Baudrate", "none");
     int expected = 0;
@@ -82,8 +89,8 @@ void CheckSettingsFile(const std::string& path) {
     const std::string written = FileText(path);
     FUZZ_CHECK(written == ini.Text());
 
-    TIniFile again(path);
-    if (written.size() > TIniFile::MaxFileSize) {
+    TIniFile again(path, SizeLimit);
+    if (written.size() > SizeLimit) {
         // The keys added took it past the limit: too large now, and left alone.
         FUZZ_CHECK(again.Problem() == TIniFile::TProblem::TooLarge);
         return;
@@ -96,7 +103,7 @@ void CheckSettingsFile(const std::string& path) {
 
 // Not a settings file: unreadable, the defaults, and a write refused or never tried.
 void CheckUnreadable(const std::string& path, TIniFile::TProblem problem) {
-    TIniFile ini(path);
+    TIniFile ini(path, SizeLimit);
     FUZZ_CHECK(ini.Unreadable());
     FUZZ_CHECK(ini.Problem() == problem);
     FUZZ_CHECK(ini.ReadString("Port", "Name", "COM1") == "COM1");
@@ -133,11 +140,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             const size_t skip = size > 1 ? 2 : 1;
             WriteFile(path, data + skip, size - skip);
             const uintmax_t length =
-                static_cast<uintmax_t>(static_cast<long long>(TIniFile::MaxFileSize) + offset);
+                static_cast<uintmax_t>(static_cast<long long>(SizeLimit) + offset);
             if (fs::file_size(path) > length)
                 break; // the input alone is past the length; nothing to learn
             fs::resize_file(path, length);
-            if (length > TIniFile::MaxFileSize) {
+            if (length > SizeLimit) {
                 CheckUnreadable(path, TIniFile::TProblem::TooLarge);
                 FUZZ_CHECK(fs::file_size(path) == length);
             } else {
@@ -149,7 +156,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             FUZZ_CHECK(mkfifo(path.c_str(), 0644) == 0);
             CheckUnreadable(path, TIniFile::TProblem::NotAFile);
             // Writing it is refused at once: no reader, so nothing can go out.
-            TIniFile ini(path);
+            TIniFile ini(path, SizeLimit);
             ini.WriteString("Port", "Name", "COM3");
             bool refused = false;
             try {
