@@ -17,8 +17,8 @@
 #include <QMdiSubWindow>
 
 #include <algorithm>
-#include <utility>
 #include <string>
+#include <utility>
 #include <vector>
 
 TAskSaveFileName AskSaveFileName = AskSaveFileNameDialog;

@@ -47,7 +47,8 @@ constexpr std::array<const char*, 12> Glyphs = {
 QIcon Glyph(int index) {
     QIcon icon;
     const QString name = QLatin1String(Glyphs.at(index)) + QLatin1String(".png");
-    for (const QString& size : QDir(QStringLiteral(":/glyphs")).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+    for (const QString& size :
+         QDir(QStringLiteral(":/glyphs")).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
         icon.addFile(QStringLiteral(":/glyphs/") + size + QLatin1Char('/') + name,
                      QSize(size.toInt(), size.toInt()));
     return icon;
@@ -165,17 +166,11 @@ void TfVarnik::CreateActions() {
          -1,
          &TfVarnik::actPortOptionsExecute,
          R::Disconnected},
-        {&TfVarnik::actExit,
-         "actExit",
-         "Konec",
-         {},
-         -1,
-         &TfVarnik::actExitExecute,
-         R::Always},
-        {&TfVarnik::actDownload, "actDownload", "Download dat",
-         QKeySequence(Qt::CTRL | Qt::Key_D), 8, &TfVarnik::actDownloadExecute, R::Connected},
-        {&TfVarnik::actTerminal, "actTerminal", "Terminál",
-         QKeySequence(Qt::CTRL | Qt::Key_C), 11, &TfVarnik::actTerminalExecute, R::Connected},
+        {&TfVarnik::actExit, "actExit", "Konec", {}, -1, &TfVarnik::actExitExecute, R::Always},
+        {&TfVarnik::actDownload, "actDownload", "Download dat", QKeySequence(Qt::CTRL | Qt::Key_D),
+         8, &TfVarnik::actDownloadExecute, R::Connected},
+        {&TfVarnik::actTerminal, "actTerminal", "Terminál", QKeySequence(Qt::CTRL | Qt::Key_C), 11,
+         &TfVarnik::actTerminalExecute, R::Connected},
         {&TfVarnik::actConnect,
          "actConnect",
          "Připojit",

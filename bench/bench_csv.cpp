@@ -6,8 +6,8 @@
 
 #include "BenchSupport.h"
 
-#include "protocol/varnik.h"
 #include "protocol/CsvWriter.h"
+#include "protocol/varnik.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -162,8 +162,8 @@ int main(int argc, char** argv) {
         }
         const bench::TStats memory = bench::Stats(peaks(i));
         const bool memoryMet = memory.Median <= baseMemory.Median + 16;
-        bench::Row("peak memory, " + cases[i].Name, memory, "%.1f", "MB",
-                   "<= ordinary + 16 MB", memoryMet);
+        bench::Row("peak memory, " + cases[i].Name, memory, "%.1f", "MB", "<= ordinary + 16 MB",
+                   memoryMet);
         ok = ok && timeMet && memoryMet;
     }
     std::error_code ignored;

@@ -51,7 +51,8 @@ constexpr unsigned StopAfterSeconds = 60;
     } catch (const std::exception& e) {
         outcome = Cp1250ToUtf8(e.what());
     }
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     dprintf(reportFd, "%.2f %s", seconds, outcome.c_str());
     _exit(0);
 }

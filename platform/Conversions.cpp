@@ -17,7 +17,7 @@ bool IsDigit(char c) {
 
 // from_chars takes no leading '+'; the framework does, so it is stripped here. Returns false when
 // the sign is followed by another sign, which from_chars would otherwise accept after a '+'.
-bool SplitPlus(std::string_view &text) {
+bool SplitPlus(std::string_view& text) {
     if (!text.empty() && text.front() == '+') {
         text.remove_prefix(1);
         if (!text.empty() && (text.front() == '-' || text.front() == '+'))
@@ -29,7 +29,7 @@ bool SplitPlus(std::string_view &text) {
 // The decimal grammar: [sign] (digits [. digits] | . digits) [(e|E) [sign] digits]. Sets
 // `order` to the power of ten of the leading significant digit (saturated), used to tell an
 // overflow from an underflow when from_chars reports the value out of range.
-bool IsDecimalNumber(std::string_view text, long &order) {
+bool IsDecimalNumber(std::string_view text, long& order) {
     size_t i = 0;
     const size_t n = text.size();
     if (i < n && (text[i] == '+' || text[i] == '-'))
@@ -73,7 +73,7 @@ bool IsDecimalNumber(std::string_view text, long &order) {
 }
 
 // Quotes the offending text into the framework's message.
-[[noreturn]] void ThrowInvalid(std::string_view text, const char *what) {
+[[noreturn]] void ThrowInvalid(std::string_view text, const char* what) {
     std::string message = "'";
     message.append(text);
     message += "' is not a valid ";
@@ -96,7 +96,7 @@ template <class T> std::string FormatFixedImpl(T value, int decimals) {
     char sci[64];
     const auto sciEnd =
         std::to_chars(sci, sci + sizeof sci, value, std::chars_format::scientific).ptr;
-    const char *p = sci;
+    const char* p = sci;
     const bool negative = *p == '-';
     if (negative)
         ++p;
@@ -115,8 +115,8 @@ template <class T> std::string FormatFixedImpl(T value, int decimals) {
     // Digits of the result in units of 10^-decimals, written after room for a carry and for the
     // zeros that pad a small value to one integer digit.
     char buffer[512];
-    char *first = buffer + 70;
-    char *last = first;
+    char* first = buffer + 70;
+    char* last = first;
     if (keep > 0) {
         const int copied = keep < count ? keep : count;
         std::memcpy(last, digits, copied);
@@ -127,7 +127,7 @@ template <class T> std::string FormatFixedImpl(T value, int decimals) {
         *last++ = '0';
     }
     if (roundUp) {
-        char *q = last;
+        char* q = last;
         while (q != first && *(q - 1) == '9')
             *--q = '0';
         if (q == first)
@@ -164,11 +164,11 @@ int PatternDecimals(std::string_view pattern) {
 
 } // namespace
 
-bool TryStrToInt(std::string_view text, int &value) {
+bool TryStrToInt(std::string_view text, int& value) {
     std::string_view digits = text;
     if (!SplitPlus(digits) || digits.empty())
         return false;
-    const char *end = digits.data() + digits.size();
+    const char* end = digits.data() + digits.size();
     int result = 0;
     const auto [ptr, ec] = std::from_chars(digits.data(), end, result, 10);
     if (ec != std::errc() || ptr != end)
@@ -184,13 +184,13 @@ int StrToInt(std::string_view text) {
     return value;
 }
 
-bool TryStrToFloat(std::string_view text, double &value) {
+bool TryStrToFloat(std::string_view text, double& value) {
     long order = 0;
     if (!IsDecimalNumber(text, order))
         return false;
     std::string_view number = text;
     SplitPlus(number);
-    const char *end = number.data() + number.size();
+    const char* end = number.data() + number.size();
     double result = 0;
     const auto [ptr, ec] = std::from_chars(number.data(), end, result, std::chars_format::general);
     if (ec == std::errc::result_out_of_range) {

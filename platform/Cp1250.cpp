@@ -19,7 +19,7 @@ constexpr char16_t HighHalf[128] = {
     0x0159, 0x016F, 0x00FA, 0x0171, 0x00FC, 0x00FD, 0x0163, 0x02D9,
 };
 
-void AppendUtf8(std::string &out, uint32_t cp) {
+void AppendUtf8(std::string& out, uint32_t cp) {
     if (cp < 0x80) {
         out += static_cast<char>(cp);
     } else if (cp < 0x800) {
@@ -34,7 +34,7 @@ void AppendUtf8(std::string &out, uint32_t cp) {
 
 // Reads one UTF-8 sequence at `pos`; a malformed one yields U+FFFD and consumes one byte, so
 // decoding always moves on.
-uint32_t NextCodePoint(std::string_view s, size_t &pos) {
+uint32_t NextCodePoint(std::string_view s, size_t& pos) {
     const auto byte = [&](size_t i) { return static_cast<uint8_t>(s[i]); };
     const uint8_t lead = byte(pos);
     if (lead < 0x80) {

@@ -18,7 +18,7 @@ constexpr int MonthDays[2][12] = {{31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 3
 // rounded to the nearest millisecond. A negative value counts its days towards the past, but its
 // time of day forwards (-1.25 is 29 December 1899, 06:00), as the framework has it. False when
 // the value is too far off to be a date at all.
-bool ToStamp(TDateTime value, int64_t &date, int &time) {
+bool ToStamp(TDateTime value, int64_t& date, int& time) {
     // Beyond this the millisecond count leaves int64_t; no calendar date lies there.
     if (!std::isfinite(value) || std::fabs(value) > 1e11)
         return false;
@@ -28,7 +28,7 @@ bool ToStamp(TDateTime value, int64_t &date, int &time) {
     return true;
 }
 
-void PutDigits(char *&out, int value, int width) {
+void PutDigits(char*& out, int value, int width) {
     for (int i = width - 1; i >= 0; --i) {
         out[i] = static_cast<char>('0' + value % 10);
         value /= 10;
@@ -48,11 +48,11 @@ int DaysInMonth(int year, int month) {
     return MonthDays[IsLeapYear(year)][month - 1];
 }
 
-bool TryEncodeDate(int year, int month, int day, TDateTime &value) {
+bool TryEncodeDate(int year, int month, int day, TDateTime& value) {
     if (year < 1 || year > 9999 || month < 1 || month > 12 || day < 1 ||
         day > DaysInMonth(year, month))
         return false;
-    const int *days = MonthDays[IsLeapYear(year)];
+    const int* days = MonthDays[IsLeapYear(year)];
     for (int i = 0; i < month - 1; ++i)
         day += days[i];
     const int64_t y = year - 1;
@@ -67,7 +67,7 @@ TDateTime EncodeDate(int year, int month, int day) {
     return value;
 }
 
-bool TryEncodeTime(int hour, int minute, int second, int millisecond, TDateTime &value) {
+bool TryEncodeTime(int hour, int minute, int second, int millisecond, TDateTime& value) {
     if (hour < 0 || hour >= 24 || minute < 0 || minute >= 60 || second < 0 || second >= 60 ||
         millisecond < 0 || millisecond >= 1000)
         return false;
@@ -114,7 +114,7 @@ TDateParts DecodeDate(TDateTime value) {
         return parts;
 
     parts.Year = static_cast<int>(year);
-    const int *days = MonthDays[IsLeapYear(parts.Year)];
+    const int* days = MonthDays[IsLeapYear(parts.Year)];
     int month = 0;
     while (d >= days[month])
         d -= days[month++];
@@ -142,7 +142,7 @@ std::string FormatChartDateTime(TDateTime value) {
     const TDateParts date = DecodeDate(value);
     const TTimeParts time = DecodeTime(value);
     char text[32];
-    char *out = text;
+    char* out = text;
     PutDigits(out, time.Hour, 2);
     *out++ = ':';
     PutDigits(out, time.Minute, 2);

@@ -46,7 +46,7 @@ bool IsCommentStart(char c) {
 }
 
 // A section header: "[name]" with blanks around; the name is what stands up to the first ']'.
-bool SectionHeader(std::string_view line, std::string_view &name) {
+bool SectionHeader(std::string_view line, std::string_view& name) {
     const std::string_view trimmed = Trim(line);
     const size_t close = trimmed.find(']');
     if (trimmed.empty() || trimmed.front() != '[' || close == std::string_view::npos)
@@ -57,7 +57,7 @@ bool SectionHeader(std::string_view line, std::string_view &name) {
 
 // "key=value" outside a header: the key before the first '=', both without the blanks around.
 // An empty value sits where a written one would go: after the blanks that follow the '='.
-bool KeyLine(std::string_view line, std::string_view &key, std::string_view &value) {
+bool KeyLine(std::string_view line, std::string_view& key, std::string_view& value) {
     std::string_view name;
     if (SectionHeader(line, name))
         return false;
@@ -77,7 +77,7 @@ bool HasLineBreak(std::string_view s) {
     return s.find_first_of("\r\n") != std::string_view::npos;
 }
 
-std::string FileErrorMessage(const char *what, const std::string &fileName, int error) {
+std::string FileErrorMessage(const char* what, const std::string& fileName, int error) {
     return Utf8ToCp1250(std::string(what) + " \"" + fileName + "\". ") + SystemErrorText(error);
 }
 
@@ -135,7 +135,7 @@ void TIniFile::SetText(std::string_view text) {
 std::string TIniFile::Text(std::string_view lineEnd) const {
     std::string text = ByteOrderMark ? "\xEF\xBB\xBF" : "";
     text.reserve(Store.size() + Lines.size() * lineEnd.size() + 3);
-    for (const TLine &line : Lines) {
+    for (const TLine& line : Lines) {
         text += LineText(line);
         text += lineEnd;
     }
@@ -150,8 +150,8 @@ size_t TIniFile::FindSection(std::string_view name) const {
     return Lines.size();
 }
 
-std::string TIniFile::ReadString(const std::string &section, const std::string &key,
-                                 const std::string &defaultValue) const {
+std::string TIniFile::ReadString(const std::string& section, const std::string& key,
+                                 const std::string& defaultValue) const {
     std::string_view name, value;
     for (size_t i = FindSection(section) + 1; i < Lines.size(); ++i) {
         const std::string_view line = LineText(Lines[i]);
@@ -163,14 +163,14 @@ std::string TIniFile::ReadString(const std::string &section, const std::string &
     return defaultValue;
 }
 
-int TIniFile::ReadInteger(const std::string &section, const std::string &key,
+int TIniFile::ReadInteger(const std::string& section, const std::string& key,
                           int defaultValue) const {
     int value = 0;
     return TryStrToInt(ReadString(section, key, std::string()), value) ? value : defaultValue;
 }
 
-void TIniFile::WriteString(const std::string &section, const std::string &key,
-                           const std::string &value) {
+void TIniFile::WriteString(const std::string& section, const std::string& key,
+                           const std::string& value) {
     // Anything here that the parser would read differently would change the file's structure.
     const std::string_view trimmedName = Trim(section);
     if (HasLineBreak(section) || section.find(']') != std::string::npos ||
@@ -211,7 +211,7 @@ void TIniFile::WriteString(const std::string &section, const std::string &key,
     Lines.insert(Lines.begin() + static_cast<std::ptrdiff_t>(insertAt), AddLine(key + "=" + value));
 }
 
-void TIniFile::WriteInteger(const std::string &section, const std::string &key, int value) {
+void TIniFile::WriteInteger(const std::string& section, const std::string& key, int value) {
     WriteString(section, key, std::to_string(value));
 }
 
@@ -221,7 +221,7 @@ void TIniFile::UpdateFile() const {
         TAtomicFile file(FileName_, "Cannot create file");
         std::fwrite(text.data(), 1, text.size(), file.Stream());
         file.Commit("Cannot write file");
-    } catch (const EFileError &e) {
+    } catch (const EFileError& e) {
         throw Exception(FileErrorMessage(e.Message.c_str(), FileName_, e.SystemError));
     }
 }

@@ -20,22 +20,22 @@ public:
 
     // Section names and keys compare without regard to (ASCII) case. Blanks around keys and
     // values do not count, as with Windows' own INI readers.
-    std::string ReadString(const std::string &section, const std::string &key,
-                           const std::string &defaultValue) const;
+    std::string ReadString(const std::string& section, const std::string& key,
+                           const std::string& defaultValue) const;
     // A value that is not a decimal integer gives the default.
-    int ReadInteger(const std::string &section, const std::string &key, int defaultValue) const;
+    int ReadInteger(const std::string& section, const std::string& key, int defaultValue) const;
     // Throws Exception for a name or value that would change the file's structure: a line break
     // anywhere, a ']' in the section name, an empty key, a key with a '=' or surrounding blanks,
     // or one starting like a section or a comment. A key already in the file keeps its line,
     // with only the value replaced; blanks around a value do not read back.
-    void WriteString(const std::string &section, const std::string &key, const std::string &value);
-    void WriteInteger(const std::string &section, const std::string &key, int value);
+    void WriteString(const std::string& section, const std::string& key, const std::string& value);
+    void WriteInteger(const std::string& section, const std::string& key, int value);
 
     // Writes the whole store back through a temporary file and a rename; throws Exception when
     // the file cannot be written.
     void UpdateFile() const;
 
-    const std::string &FileName() const { return FileName_; }
+    const std::string& FileName() const { return FileName_; }
 
     // Why a file that exists was not read.
     enum class TProblem { None, SystemError, NotAFile, TooLarge };
@@ -58,7 +58,7 @@ private:
     struct TLine {
         uint32_t Offset = 0, Length = 0;
     };
-    std::string_view LineText(const TLine &line) const {
+    std::string_view LineText(const TLine& line) const {
         return std::string_view(Store).substr(line.Offset, line.Length);
     }
     TLine AddLine(std::string_view text);

@@ -6,10 +6,9 @@
 
 #include <string>
 // windows.h first: the other two build on its definitions.
-#include <windows.h>
-
 #include <knownfolders.h>
 #include <shlobj.h>
+#include <windows.h>
 
 namespace {
 

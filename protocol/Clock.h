@@ -1,9 +1,9 @@
 #pragma once
 // The instrument's calendar clock.
 
-#include <string>
-
 #include "platform/DateTime.h"
+
+#include <string>
 
 class ILine;
 

@@ -6,17 +6,16 @@
 
 #include <algorithm>
 #include <chrono>
-
 #include <vector>
 
 // "Neplatná hlavička bloku dat\n"
 const char* const InvalidBlockHeaderMessage = "Neplatn\xE1 hlavi\xE8ka bloku dat\n";
 // "Příliš dlouhá odpověď přístroje"
 const char* const AnswerTooLongMessage = "P\xF8\xEDli\x9A"
-                                          " dlouh\xE1 odpov\xEC\xEF p\xF8\xEDstroje";
+                                         " dlouh\xE1 odpov\xEC\xEF p\xF8\xEDstroje";
 // "Přístroj neukončil odpověď včas"
 const char* const AnswerTooSlowMessage = "P\xF8\xEDstroj neukon\xE8il odpov\xEC\xEF v\xE8"
-                                          "as";
+                                         "as";
 
 void SendCommand(ILine& port, const std::string& command, bool check) {
     WriteText(port, command + "\n");
@@ -83,7 +82,8 @@ void ReadBlock(ILine& port, IProgress& progress, const std::string& caption,
 }
 
 std::string ReadAnswer(ILine& port) {
-    const auto deadline = port.Now() + AnswerLineTime * std::chrono::milliseconds(port.ReadTimeoutMs());
+    const auto deadline =
+        port.Now() + AnswerLineTime * std::chrono::milliseconds(port.ReadTimeoutMs());
     std::string line;
     for (;;) {
         char byte = 0;

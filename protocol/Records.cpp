@@ -34,8 +34,7 @@ static_assert(AnalogInOffset == 12, "the analog value is the last four bytes");
 
 } // namespace
 
-void ReadRecords(ILine& port, IProgress& progress, uint32_t index,
-                 std::vector<TFSData>& records) {
+void ReadRecords(ILine& port, IProgress& progress, uint32_t index, std::vector<TFSData>& records) {
     const std::string query = ":DATA:REC? " + std::to_string(index) + ",1";
     ReadBlock(
         port, progress, RecordsCaption, query, sizeof(TFSData),

@@ -1,11 +1,11 @@
 #pragma once
 // One catalog entry and one sample, and the two block readers that fetch them.
 
+#include "protocol/varnik.h"
+
 #include <cstdint>
 #include <string_view>
 #include <vector>
-
-#include "protocol/varnik.h"
 
 class ILine;
 class IProgress;

@@ -4,7 +4,7 @@
 
 namespace {
 
-constexpr const char *TriggerTokens[7] = {"IMM", "TIM", "EXT", "ALRL", "ALRH", "BUS", "USR"};
+constexpr const char* TriggerTokens[7] = {"IMM", "TIM", "EXT", "ALRL", "ALRH", "BUS", "USR"};
 
 int FromBcd(uint8_t b) {
     return 10 * (b >> 4) + (b & 0x0F);
@@ -37,8 +37,8 @@ TDateTime TimeStampToDateTime(TBcdTimeStamp stamp) {
     return date + time;
 }
 
-void ReverseBytes(void *buffer, size_t count) {
-    auto *bytes = static_cast<uint8_t *>(buffer);
+void ReverseBytes(void* buffer, size_t count) {
+    auto* bytes = static_cast<uint8_t*>(buffer);
     for (size_t i = 0, j = count; i + 1 < j; ++i, --j) {
         const uint8_t t = bytes[i];
         bytes[i] = bytes[j - 1];

@@ -2,12 +2,12 @@
 // Value encodings of the instrument: BCD time stamps, digital-input masks, trigger-source sets and
 // the byte order of the analog value.
 
+#include "platform/DateTime.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
-
-#include "platform/DateTime.h"
 
 #pragma pack(push, 1)
 struct TBcdTimeStamp {

@@ -38,6 +38,13 @@ run_ctest() { # dir, log name, ctest args...
 summary() { echo "total: $passed passed, $failed failed"; }
 
 status=0
+echo "== format of the C++ sources (clang-format)"
+if git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run --Werror; then
+    passed=$((passed + 1))
+else
+    echo "run: git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format -i" >&2
+    failed=$((failed + 1)) status=1
+fi
 echo "== normal build"
 build build
 run_ctest build normal.log --timeout 600 || status=1

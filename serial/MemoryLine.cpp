@@ -7,8 +7,8 @@
 
 void TMemoryLine::ArriveAfter(TMs delay, std::string_view bytes) {
     const auto at = Clock + delay;
-    auto place = std::find_if(Pending.begin(), Pending.end(),
-                              [&](const TPending& p) { return p.At > at; });
+    auto place =
+        std::find_if(Pending.begin(), Pending.end(), [&](const TPending& p) { return p.At > at; });
     Pending.insert(place, TPending{at, std::string(bytes)});
 }
 

@@ -35,9 +35,9 @@ public:
     std::function<void(std::string_view written)> OnWrite;
 
     uint32_t ReadTimeout = 1000;
-    std::string Sent;            // every byte written
-    size_t Taken = 0;            // bytes read so far
-    TClock::time_point Clock{};  // the line's own time
+    std::string Sent;           // every byte written
+    size_t Taken = 0;           // bytes read so far
+    TClock::time_point Clock{}; // the line's own time
 
 private:
     void Deliver();

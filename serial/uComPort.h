@@ -2,13 +2,13 @@
 // The serial port: opening, line settings, and reads and writes that each wait at most a fixed
 // time. Every failure is an EComPort with a code from 9991 to 9999, named by TComPortError.
 
+#include "platform/Exception.h"
+#include "serial/Line.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
-
-#include "platform/Exception.h"
-#include "serial/Line.h"
 
 // What failed, as the code that EComPort carries.
 enum class TComPortError : int32_t {

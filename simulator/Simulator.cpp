@@ -258,9 +258,8 @@ void TSimulator::TImpl::Serve() {
         }
         if (!PumpIfDue(wakeAt, wantWrite))
             return;
-        pollfd fds[2] = {
-            {Pty.Master, short((stopped ? 0 : POLLIN) | (wantWrite ? POLLOUT : 0)), 0},
-            {Pty.WakeFd, POLLIN, 0}};
+        pollfd fds[2] = {{Pty.Master, short((stopped ? 0 : POLLIN) | (wantWrite ? POLLOUT : 0)), 0},
+                         {Pty.WakeFd, POLLIN, 0}};
         auto timeout = std::chrono::duration_cast<std::chrono::nanoseconds>(
             acquiring && Options.RealTime ? 10ms : 20ms);
         if (wakeAt != Clock::time_point{})

@@ -1,8 +1,8 @@
 // Fuzzes ReadErrorQueue with the input as the instrument's answers to ":SYST:ERR?", arriving after
 // the purge and the first query. Checks that the loop stays bounded at eight queries, that each
 // listed line is an answer exactly as sent, in order, that it stops only at an answer whose code
-// reads as a number, that nothing but the port's time-out and the message of a line past the longest answer taken
-// are thrown, and the progress window.
+// reads as a number, that nothing but the port's time-out and the message of a line past the
+// longest answer taken are thrown, and the progress window.
 
 #include "support/CheckedProgress.h"
 #include "support/FuzzCheck.h"

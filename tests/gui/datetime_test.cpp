@@ -114,7 +114,8 @@ private slots:
                                   << "29.02.2024" << QDate(2024, 2, 29);
         // Leap days in the short and the long year form of three locales.
         for (const auto& [name, twoDigits, fourDigits] :
-             {std::tuple{"cs_CZ", "29.02.%1", "29.02.%1"}, std::tuple{"de_DE", "29.02.%1", "29.2.%1"},
+             {std::tuple{"cs_CZ", "29.02.%1", "29.02.%1"},
+              std::tuple{"de_DE", "29.02.%1", "29.2.%1"},
               std::tuple{"en_US", "2/29/%1", "02/29/%1"}})
             for (const int year : {2000, 2004, 2096}) {
                 const QString tag = QStringLiteral("leap day %1 %2 ").arg(name).arg(year);

@@ -15,10 +15,10 @@
 
 #include <QAbstractEventDispatcher>
 #include <QAction>
-#include <QEventLoop>
-#include <QImage>
-#include <QFileInfo>
 #include <QDir>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QImage>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -37,9 +37,8 @@
 #include <cstring>
 #include <memory>
 #include <stdexcept>
-#include <utility>
-
 #include <sys/stat.h>
+#include <utility>
 
 // A class derived from the dataset window is not a dataset window to "Uložit jako".
 class TfDataSetDerived : public TfDataSet {
@@ -159,8 +158,8 @@ private slots:
                 return QString();
             const QImage shown = action->icon().pixmap(16, 16).toImage();
             for (const QString& file : QDir(QStringLiteral(":/glyphs/16")).entryList()) {
-                const QImage glyph = QImage(QStringLiteral(":/glyphs/16/") + file)
-                                         .convertToFormat(shown.format());
+                const QImage glyph =
+                    QImage(QStringLiteral(":/glyphs/16/") + file).convertToFormat(shown.format());
                 if (glyph == shown)
                     return QFileInfo(file).baseName();
             }
@@ -513,9 +512,10 @@ private slots:
         Open();
         QTRY_VERIFY(box.Seen);
         QCOMPARE(box.Title, QStringLiteral("Error"));
-        QCOMPARE(box.Text, QStringLiteral("Název portu v souboru nastavení\n") + Ini->Path() +
-                               QStringLiteral("\nje delší než %1 znaků; platí výchozí COM1.")
-                                   .arg(PATH_MAX - 1));
+        QCOMPARE(
+            box.Text,
+            QStringLiteral("Název portu v souboru nastavení\n") + Ini->Path() +
+                QStringLiteral("\nje delší než %1 znaků; platí výchozí COM1.").arg(PATH_MAX - 1));
         QCOMPARE(Window->PortName, std::string("COM1"));
         QCOMPARE(Window->BaudRate, 9600);
         // The longest path the system takes is still a name.

@@ -33,7 +33,7 @@ TFileSizeLimit::~TFileSizeLimit() {
 
 namespace {
 
-bool SetImmutable(const std::string &folder, bool on) {
+bool SetImmutable(const std::string& folder, bool on) {
     const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY);
     if (fd < 0)
         return false;

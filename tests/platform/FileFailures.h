@@ -9,8 +9,8 @@ public:
     // Writes past `bytes` in any file fail while this object lives.
     explicit TFileSizeLimit(unsigned long bytes);
     ~TFileSizeLimit();
-    TFileSizeLimit(const TFileSizeLimit &) = delete;
-    TFileSizeLimit &operator=(const TFileSizeLimit &) = delete;
+    TFileSizeLimit(const TFileSizeLimit&) = delete;
+    TFileSizeLimit& operator=(const TFileSizeLimit&) = delete;
     bool Active() const { return Active_; }
 
 private:
@@ -25,8 +25,8 @@ public:
     // by its permissions, or for root (whom permissions do not stop) by the immutable flag.
     explicit TReadOnlyFolder(std::string folder);
     ~TReadOnlyFolder();
-    TReadOnlyFolder(const TReadOnlyFolder &) = delete;
-    TReadOnlyFolder &operator=(const TReadOnlyFolder &) = delete;
+    TReadOnlyFolder(const TReadOnlyFolder&) = delete;
+    TReadOnlyFolder& operator=(const TReadOnlyFolder&) = delete;
     // False when neither way is available here.
     bool Active() const { return Mode != TMode::None; }
 

@@ -29,25 +29,25 @@ public:
         std::error_code ignored;
         std::filesystem::remove_all(Path, ignored);
     }
-    TTempFolder(const TTempFolder &) = delete;
-    TTempFolder &operator=(const TTempFolder &) = delete;
+    TTempFolder(const TTempFolder&) = delete;
+    TTempFolder& operator=(const TTempFolder&) = delete;
 
-    std::string File(const std::string &name) const {
+    std::string File(const std::string& name) const {
         return (Path / name).string();
     }
 
     // Names of everything in the folder, to catch a temporary file left behind.
     std::vector<std::string> Names() const {
         std::vector<std::string> names;
-        for (const auto &entry : std::filesystem::directory_iterator(Path))
+        for (const auto& entry : std::filesystem::directory_iterator(Path))
             names.push_back(entry.path().filename().string());
         return names;
     }
 
-    static void Write(const std::string &file, const std::string &bytes) {
+    static void Write(const std::string& file, const std::string& bytes) {
         std::ofstream(file, std::ios::binary) << bytes;
     }
-    static std::string Read(const std::string &file) {
+    static std::string Read(const std::string& file) {
         std::ifstream in(file, std::ios::binary);
         std::ostringstream text;
         text << in.rdbuf();

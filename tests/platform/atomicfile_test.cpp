@@ -26,19 +26,19 @@ namespace {
 
 class AtomicFileTest : public testing::Test {
 protected:
-    static void Put(TAtomicFile &file, const std::string &bytes) {
+    static void Put(TAtomicFile& file, const std::string& bytes) {
         ASSERT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), file.Stream()), bytes.size());
     }
-    static void WriteVia(const std::string &path, const std::string &bytes) {
+    static void WriteVia(const std::string& path, const std::string& bytes) {
         TAtomicFile file(path, "open failed");
         Put(file, bytes);
         file.Commit("write failed");
     }
     // The error number of the refusal, or 0 when the file could be opened.
-    static int Refusal(const std::string &path) {
+    static int Refusal(const std::string& path) {
         try {
             TAtomicFile file(path, "Soubor nelze vytvo\xF8it");
-        } catch (const EFileError &e) {
+        } catch (const EFileError& e) {
             EXPECT_EQ(e.Message, "Soubor nelze vytvo\xF8it");
             return e.SystemError;
         }
@@ -102,7 +102,7 @@ TEST(TemporaryNameTest, FitsWhereTheTargetsNameFits) {
     };
     const std::string long255(255, 'n');
     const std::string czech = std::string(246, 'a') + "\xC5\xBE" + "ab.csv"; // 254 bytes, "ž"
-    for (const TCase &c : std::initializer_list<TCase>{
+    for (const TCase& c : std::initializer_list<TCase>{
              {"/d/data.csv", "/d/.~XXXXXX"},
              {"a", ".~XXXXXX"},
              {"/d/measurements.csv", "/d/.measurem~XXXXXX"},
@@ -128,7 +128,7 @@ TEST_F(AtomicFileTest, FullDiskFailsTheCommitAndKeepsTheOldFile) {
     try {
         file.Commit("Soubor nelze zapsat");
         ADD_FAILURE() << "committed";
-    } catch (const EFileError &e) {
+    } catch (const EFileError& e) {
         EXPECT_EQ(e.Message, "Soubor nelze zapsat");
         EXPECT_EQ(e.SystemError, EFBIG) << std::strerror(e.SystemError);
     }
@@ -183,14 +183,14 @@ TEST_F(AtomicFileTest, ReadOnlyFolderWritesAnExistingFileInPlaceAndRefusesANewOn
 
 TEST_F(AtomicFileTest, SymbolicLinksAreFollowedToTheRealFile) {
     struct TCase {
-        const char *Name;
+        const char* Name;
         std::string Link, LinkTo; // the link to write through, and what it holds
         std::string Real;         // the file that must get the data
         bool Existing;
     };
     std::filesystem::create_directory(Folder.Path / "sub");
     const std::string real = Folder.File("sub/real.csv");
-    for (const TCase &c : std::initializer_list<TCase>{
+    for (const TCase& c : std::initializer_list<TCase>{
              {"absolute", Folder.File("abs.csv"), real, real, true},
              {"relative", Folder.File("rel.csv"), "sub/real.csv", real, true},
              {"chain", Folder.File("chain.csv"), "abs.csv", real, true},
@@ -216,7 +216,8 @@ TEST_F(AtomicFileTest, HardLinksStayOneFile) {
     ASSERT_EQ(link(Target.c_str(), other.c_str()), 0);
     WriteVia(Target, "new for both");
     EXPECT_EQ(TTempFolder::Read(other), "new for both");
-    struct stat a {}, b {};
+    struct stat a {
+    }, b{};
     ASSERT_EQ(stat(Target.c_str(), &a), 0);
     ASSERT_EQ(stat(other.c_str(), &b), 0);
     EXPECT_EQ(a.st_ino, b.st_ino);
@@ -254,9 +255,9 @@ TEST_F(AtomicFileTest, NewFileGetsTheUsualModeLessTheUmask) {
 TEST_F(AtomicFileTest, KeepsTheAccessList) {
     TTempFolder::Write(Target, "old");
     // user::rw-, user:12345:rw-, group::r--, mask::rw-, other::r-- in the kernel's layout.
-    const uint32_t list[] = {2,          1 | 6u << 16, 0xFFFFFFFF, 2 | 6u << 16, 12345,
-                             4 | 4u << 16, 0xFFFFFFFF, 16 | 6u << 16, 0xFFFFFFFF, 32 | 4u << 16,
-                             0xFFFFFFFF};
+    const uint32_t list[] = {2,          1 | 6u << 16,  0xFFFFFFFF, 2 | 6u << 16,
+                             12345,      4 | 4u << 16,  0xFFFFFFFF, 16 | 6u << 16,
+                             0xFFFFFFFF, 32 | 4u << 16, 0xFFFFFFFF};
     if (setxattr(Target.c_str(), "system.posix_acl_access", list, sizeof list, 0) != 0)
         GTEST_SKIP() << "no access lists here: " << std::strerror(errno);
     WriteVia(Target, "new");

@@ -22,7 +22,7 @@ struct TIntCase {
 class StrToIntTest : public testing::TestWithParam<TIntCase> {};
 
 TEST_P(StrToIntTest, AcceptsOnlyAWholeDecimalInteger) {
-    const TIntCase &c = GetParam();
+    const TIntCase& c = GetParam();
     int value = -12345;
     EXPECT_EQ(TryStrToInt(c.Text, value), c.Valid);
     if (c.Valid) {
@@ -33,7 +33,7 @@ TEST_P(StrToIntTest, AcceptsOnlyAWholeDecimalInteger) {
         try {
             StrToInt(c.Text);
             ADD_FAILURE() << "no exception for '" << c.Text << "'";
-        } catch (const EConvertError &e) {
+        } catch (const EConvertError& e) {
             EXPECT_EQ(e.Message, "'" + c.Text + "' is not a valid integer value");
         }
     }
@@ -65,7 +65,7 @@ struct TFloatCase {
 class StrToFloatTest : public testing::TestWithParam<TFloatCase> {};
 
 TEST_P(StrToFloatTest, AcceptsOnlyADecimalNumberWithThePoint) {
-    const TFloatCase &c = GetParam();
+    const TFloatCase& c = GetParam();
     double value = -12345;
     EXPECT_EQ(TryStrToFloat(c.Text, value), c.Valid);
     if (c.Valid) {
@@ -78,7 +78,7 @@ TEST_P(StrToFloatTest, AcceptsOnlyADecimalNumberWithThePoint) {
         try {
             StrToFloat(c.Text);
             ADD_FAILURE() << "no exception for '" << c.Text << "'";
-        } catch (const EConvertError &e) {
+        } catch (const EConvertError& e) {
             EXPECT_EQ(e.Message, "'" + c.Text + "' is not a valid floating point value");
         }
     }
@@ -110,13 +110,13 @@ INSTANTIATE_TEST_SUITE_P(
 struct TFixedCase {
     double Value;
     int Decimals;
-    const char *Expected;
+    const char* Expected;
 };
 
 class FormatFixedDoubleTest : public testing::TestWithParam<TFixedCase> {};
 
 TEST_P(FormatFixedDoubleTest, RoundsTheShortestTextHalfAwayFromZero) {
-    const TFixedCase &c = GetParam();
+    const TFixedCase& c = GetParam();
     EXPECT_EQ(FormatFixed(c.Value, c.Decimals), c.Expected);
 }
 
@@ -147,13 +147,13 @@ INSTANTIATE_TEST_SUITE_P(
 struct TFixedFloatCase {
     float Value;
     int Decimals;
-    const char *Expected;
+    const char* Expected;
 };
 
 class FormatFixedFloatTest : public testing::TestWithParam<TFixedFloatCase> {};
 
 TEST_P(FormatFixedFloatTest, StartsFromTheFloatsOwnShortestText) {
-    const TFixedFloatCase &c = GetParam();
+    const TFixedFloatCase& c = GetParam();
     EXPECT_EQ(FormatFixed(c.Value, c.Decimals), c.Expected);
 }
 
@@ -223,7 +223,7 @@ TEST(FormatFloatTest, PatternsGiveTheirNumberOfDecimals) {
 }
 
 TEST(FormatFloatTest, UnknownPatternIsAnError) {
-    for (const char *pattern : {"", "0.", "#.##", "0,00", "00.00", "0.0#", "0.00e"})
+    for (const char* pattern : {"", "0.", "#.##", "0,00", "00.00", "0.0#", "0.00e"})
         EXPECT_THROW(FormatFloat(pattern, 1.0), Exception) << pattern;
     EXPECT_THROW(FormatFixed(1.0, -1), Exception);
 }

@@ -28,7 +28,7 @@ TEST(Cp1250Test, EveryByteSurvivesTheRoundTrip) {
 
 struct TByteCase {
     unsigned char Byte;
-    const char *Utf8;
+    const char* Utf8;
 };
 
 class Cp1250ByteTest : public testing::TestWithParam<TByteCase> {};

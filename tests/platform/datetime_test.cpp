@@ -19,7 +19,7 @@ struct TDateCase {
 class EncodeDateTest : public testing::TestWithParam<TDateCase> {};
 
 TEST_P(EncodeDateTest, CountsDaysFromTheEpoch) {
-    const TDateCase &c = GetParam();
+    const TDateCase& c = GetParam();
     EXPECT_EQ(EncodeDate(c.Year, c.Month, c.Day), c.Days);
     const TDateParts parts = DecodeDate(c.Days);
     EXPECT_EQ(parts.Year, c.Year);
@@ -46,14 +46,14 @@ struct TBadDate {
 class BadDateTest : public testing::TestWithParam<TBadDate> {};
 
 TEST_P(BadDateTest, IsRejectedWithTheFrameworkText) {
-    const TBadDate &c = GetParam();
+    const TBadDate& c = GetParam();
     TDateTime value = 123;
     EXPECT_FALSE(TryEncodeDate(c.Year, c.Month, c.Day, value));
     EXPECT_EQ(value, 123);
     try {
         EncodeDate(c.Year, c.Month, c.Day);
         ADD_FAILURE() << "accepted";
-    } catch (const EConvertError &e) {
+    } catch (const EConvertError& e) {
         EXPECT_EQ(e.Message, "Invalid argument to date encode");
     }
 }
@@ -107,7 +107,7 @@ struct TTimeCase {
 class EncodeTimeTest : public testing::TestWithParam<TTimeCase> {};
 
 TEST_P(EncodeTimeTest, AcceptsOnlyATimeOfDay) {
-    const TTimeCase &c = GetParam();
+    const TTimeCase& c = GetParam();
     TDateTime value = 123;
     EXPECT_EQ(TryEncodeTime(c.Hour, c.Minute, c.Second, c.Millisecond, value), c.Valid);
     if (c.Valid) {
@@ -124,7 +124,7 @@ TEST_P(EncodeTimeTest, AcceptsOnlyATimeOfDay) {
         try {
             EncodeTime(c.Hour, c.Minute, c.Second, c.Millisecond);
             ADD_FAILURE() << "accepted";
-        } catch (const EConvertError &e) {
+        } catch (const EConvertError& e) {
             EXPECT_EQ(e.Message, "Invalid argument to time encode");
         }
     }
@@ -217,7 +217,7 @@ TEST(DecodeTest, ValuesOutsideTheCalendarDecodeAsZeros) {
 
 struct TLabelCase {
     TDateTime Value;
-    const char *Expected;
+    const char* Expected;
 };
 
 class ChartLabelTest : public testing::TestWithParam<TLabelCase> {};

@@ -68,17 +68,17 @@ TEST_F(IniFileTest, WhatItDoesNotKnowSurvivesAWrite) {
     ini.UpdateFile();
 
     EXPECT_EQ(TTempFolder::Read(Path), SystemLines("; written by hand\n"
-                                       "[Port]\n"
-                                       "Name=/dev/ttyUSB0\n"
-                                       "Baudrate=115200\n"
-                                       "Parity=none\n"
-                                       "Retries=3\n"
-                                       "\n"
-                                       "[Operator]\n"
-                                       "Name = Jan Nov\xE1k \n"
-                                       "# a comment\n"
-                                       "just some text\n"
-                                       "Shift=2\n"));
+                                                   "[Port]\n"
+                                                   "Name=/dev/ttyUSB0\n"
+                                                   "Baudrate=115200\n"
+                                                   "Parity=none\n"
+                                                   "Retries=3\n"
+                                                   "\n"
+                                                   "[Operator]\n"
+                                                   "Name = Jan Nov\xE1k \n"
+                                                   "# a comment\n"
+                                                   "just some text\n"
+                                                   "Shift=2\n"));
     TIniFile again(Path);
     EXPECT_EQ(again.ReadString("Port", "Name", ""), "/dev/ttyUSB0");
     EXPECT_EQ(again.ReadInteger("Port", "Baudrate", 0), 115200);
@@ -120,7 +120,7 @@ TEST_F(IniFileTest, NamesIgnoreCaseAndLinesStayAsWritten) {
 }
 
 struct TIntegerCase {
-    const char *Text;
+    const char* Text;
     int Expected;
 };
 
@@ -174,11 +174,12 @@ TEST_F(IniFileTest, UnwritableFolderWritesTheFileInPlaceOrThrowsForANewOne) {
     if (!readOnly.Active())
         GTEST_SKIP() << "cannot make a folder read-only here";
     ini.UpdateFile();
-    EXPECT_EQ(TTempFolder::Read(Path), SystemLines("[Port]\nName=COM5\nBaudrate=9600\n[Hand]\nx=1\n"));
+    EXPECT_EQ(TTempFolder::Read(Path),
+              SystemLines("[Port]\nName=COM5\nBaudrate=9600\n[Hand]\nx=1\n"));
     try {
         created.UpdateFile();
         ADD_FAILURE() << "written";
-    } catch (const Exception &e) {
+    } catch (const Exception& e) {
         EXPECT_EQ(e.Message.rfind("Cannot create file \"" + fresh + "\". ", 0), 0u) << e.Message;
     }
     EXPECT_EQ(Folder.Names(), std::vector<std::string>{"varnik.ini"});
@@ -206,7 +207,8 @@ TEST_F(IniFileTest, ALeadingByteOrderMarkIsSkippedAndKept) {
     ini.WriteString("Port", "Name", "COM4");
     ini.UpdateFile();
     // One [Port] section, not a second one appended.
-    EXPECT_EQ(TTempFolder::Read(Path), SystemLines("\xEF\xBB\xBF[Port]\nName=COM4\nBaudrate=9600\n"));
+    EXPECT_EQ(TTempFolder::Read(Path),
+              SystemLines("\xEF\xBB\xBF[Port]\nName=COM4\nBaudrate=9600\n"));
 }
 
 TEST_F(IniFileTest, FullDiskThrowsAndLeavesTheOldFileWhole) {
@@ -221,7 +223,7 @@ TEST_F(IniFileTest, FullDiskThrowsAndLeavesTheOldFileWhole) {
     try {
         ini.UpdateFile();
         ADD_FAILURE() << "written";
-    } catch (const Exception &e) {
+    } catch (const Exception& e) {
         EXPECT_EQ(e.Message.rfind("Cannot write file \"" + Path + "\". ", 0), 0u) << e.Message;
     }
     EXPECT_EQ(TTempFolder::Read(Path), old);
@@ -252,7 +254,7 @@ TEST_F(IniFileTest, WhatIsNoSettingsFileIsUnreadable) {
     EXPECT_TRUE(fifo.Unreadable());
     std::filesystem::remove(Path);
 
-    for (const char *device : {"/dev/zero", "/dev/urandom", "/dev/full"}) {
+    for (const char* device : {"/dev/zero", "/dev/urandom", "/dev/full"}) {
         std::filesystem::create_symlink(device, Path);
         TIniFile ini(Path);
         EXPECT_EQ(ini.Problem(), TProblem::NotAFile) << device;

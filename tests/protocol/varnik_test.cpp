@@ -40,7 +40,7 @@ TEST(BcdTimeStampTest, HasTheWireLayout) {
 
 struct TMaskCase {
     uint8_t Mask;
-    const char *Text;
+    const char* Text;
 };
 
 class DigitalMaskTest : public testing::TestWithParam<TMaskCase> {};
@@ -67,7 +67,7 @@ TEST(DigitalMaskTest, EveryMaskIsTenCharactersOfItsBinaryDigits) {
 
 struct TStampTextCase {
     TBcdTimeStamp Stamp;
-    const char *Text;
+    const char* Text;
 };
 
 class TimeStampToStrTest : public testing::TestWithParam<TStampTextCase> {};
@@ -95,7 +95,7 @@ struct TStampValueCase {
 class TimeStampToDateTimeTest : public testing::TestWithParam<TStampValueCase> {};
 
 TEST_P(TimeStampToDateTimeTest, IsDatePlusTime) {
-    const TStampValueCase &c = GetParam();
+    const TStampValueCase& c = GetParam();
     EXPECT_EQ(TimeStampToDateTime(c.Stamp),
               EncodeDate(c.Year, c.Month, c.Day) +
                   EncodeTime(c.Hour, c.Minute, c.Second, c.Millisecond));
@@ -121,7 +121,7 @@ TEST(TimeStampToDateTimeTest, KnownDayCount) {
 
 struct TBadStampCase {
     TBcdTimeStamp Stamp;
-    const char *Message;
+    const char* Message;
 };
 
 class BadTimeStampTest : public testing::TestWithParam<TBadStampCase> {};
@@ -130,13 +130,13 @@ TEST_P(BadTimeStampTest, FailsWithTheEncodingsError) {
     try {
         TimeStampToDateTime(GetParam().Stamp);
         ADD_FAILURE() << "accepted " << TimeStampToStr(GetParam().Stamp);
-    } catch (const EConvertError &e) {
+    } catch (const EConvertError& e) {
         EXPECT_EQ(e.Message, GetParam().Message);
     }
 }
 
-const char *const DateError = "Invalid argument to date encode";
-const char *const TimeError = "Invalid argument to time encode";
+const char* const DateError = "Invalid argument to date encode";
+const char* const TimeError = "Invalid argument to time encode";
 
 INSTANTIATE_TEST_SUITE_P(
     Stamps, BadTimeStampTest,
@@ -212,7 +212,7 @@ INSTANTIATE_TEST_SUITE_P(Texts, StrToTriggerSourceTest,
 
 struct TSourceMaskCase {
     uint8_t Mask;
-    const char *Text;
+    const char* Text;
 };
 
 class TriggerSourceToStrTest : public testing::TestWithParam<TSourceMaskCase> {};

@@ -66,7 +66,8 @@ protected:
         RegDeleteKeyA(HKEY_LOCAL_MACHINE, Key.c_str());
     }
     void Port(const char* device, const std::string& name, DWORD type = REG_SZ) {
-        ASSERT_EQ(RegSetValueExA(Handle, device, 0, type, reinterpret_cast<const BYTE*>(name.c_str()),
+        ASSERT_EQ(RegSetValueExA(Handle, device, 0, type,
+                                 reinterpret_cast<const BYTE*>(name.c_str()),
                                  static_cast<DWORD>(name.size() + 1)),
                   ERROR_SUCCESS);
     }

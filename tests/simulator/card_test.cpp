@@ -1,11 +1,10 @@
 // The card kept in a file (round trip, refusal of damaged files, saving as recordings end and on
 // stop), the demo card, and the symbolic link to the pseudo-terminal.
-#include "simulator/Card.h"
-
 #include "SimTestUtil.h"
 #include "support/SimPort.h"
 
 #include "protocol/varnik.h"
+#include "simulator/Card.h"
 #include "simulator/DemoCard.h"
 #include "simulator/Wire.h"
 
@@ -46,8 +45,7 @@ bool SameCard(const std::vector<TRecording>& a, const std::vector<TRecording>& b
     if (a.size() != b.size())
         return false;
     for (size_t i = 0; i < a.size(); ++i) {
-        if (a[i].Settings != b[i].Settings ||
-            a[i].Samples.size() != b[i].Samples.size() ||
+        if (a[i].Settings != b[i].Settings || a[i].Samples.size() != b[i].Samples.size() ||
             (!a[i].Samples.empty() && std::memcmp(a[i].Samples.data(), b[i].Samples.data(),
                                                   a[i].Samples.size() * sizeof(TFSData)) != 0))
             return false;

@@ -1,8 +1,8 @@
 // varnik-sim's command line: the options as parsed, the refusals, --help, and the executable
 // itself on its pseudo-terminal until SIGTERM.
-#include "simulator/CommandLine.h"
-
 #include "SimTestUtil.h"
+
+#include "simulator/CommandLine.h"
 
 #include <csignal>
 #include <filesystem>
