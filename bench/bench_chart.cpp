@@ -1,7 +1,7 @@
 // The chart of long recordings at 1280 x 800, measured side by side in interleaved rounds:
 // redrawing 10,000,000 time-ordered samples (target: at most 5 ms), the same zoomed in (at most
-// 5 ms at any zoom), a recording whose clock was set back (at most 2x the time-ordered redraw,
-// pair by pair), QCustomPlot's adaptive sampling on the same data (ours at most 0.2x, pair by
+// 5 ms at any zoom), a recording whose clock was set back, and ones whose clock is reset every 100
+// and every 1,000 samples (each at most 2x the time-ordered redraw, pair by pair), QCustomPlot's adaptive sampling on the same data (ours at most 0.2x, pair by
 // pair; built when Debian's libqcustomplot-dev is installed), the first showing of a 10 M window
 // (at most 100 ms), and what the chart keeps per sample (at most 1 byte beyond the records).
 // Checks once that the reduced drawing gives the pixels of stroking every segment.
@@ -61,6 +61,15 @@ std::vector<TFSData> Recording(size_t count, bool setBack = false) {
         s.AnalogIn =
             static_cast<float>(5 + 4 * std::sin(i * 1e-4) + ((i * 7919) % 101) * 0.01 - 0.5);
     }
+    return records;
+}
+
+// The same values, with the clock going back by half a period every `period` samples, as a clock
+// reset gives: time still advances on the whole, but never for long.
+std::vector<TFSData> Sawtooth(size_t count, size_t period) {
+    std::vector<TFSData> records = Recording(count);
+    for (size_t i = 0; i < count; ++i)
+        records[i].Time = StampAt(count / 2 + i / period * (period / 2) + i % period);
     return records;
 }
 
@@ -124,10 +133,14 @@ int main(int argc, char** argv) {
     std::vector<TFSData> ordered = Recording(Count);
     const std::vector<TFSData> setBack = Recording(Count, true);
     const std::vector<TFSData> million = Recording(1'000'000);
-    TChartIndex orderedIndex, setBackIndex, millionIndex;
+    const std::vector<TFSData> reset100 = Sawtooth(Count, 100);
+    const std::vector<TFSData> reset1000 = Sawtooth(Count, 1000);
+    TChartIndex orderedIndex, setBackIndex, millionIndex, reset100Index, reset1000Index;
     orderedIndex.Build(ordered);
     setBackIndex.Build(setBack);
     millionIndex.Build(million);
+    reset100Index.Build(reset100);
+    reset1000Index.Build(reset1000);
     const TTimeSpan whole{orderedIndex.TimeMin(), orderedIndex.TimeMax()};
     const TTimeSpan half{whole.Min + whole.Length() / 4, whole.Min + whole.Length() * 3 / 4};
     const TTimeSpan close{whole.Min + whole.Length() * 0.4, whole.Min + whole.Length() * 0.4001};
@@ -163,14 +176,22 @@ int main(int argc, char** argv) {
 #ifdef VARNIK_BENCH_QCUSTOMPLOT
         [&] { return customPlot.Run(); },
 #endif
+        [&] { return ours.Run(reset100, reset100Index); },
+        [&] { return ours.Run(reset1000, reset1000Index); },
     };
+#ifdef VARNIK_BENCH_QCUSTOMPLOT
+    const size_t resets = 7;
+#else
+    const size_t resets = 6;
+#endif
     const std::vector<std::vector<double>> seconds = bench::Interleave(rounds, contenders);
 
     // The same pixels as stroking every segment, checked once (not timed).
     bool same = true;
     using TCase = std::pair<const std::vector<TFSData>*, const TChartIndex*>;
     for (const auto& [records, index] :
-         {TCase{&ordered, &orderedIndex}, TCase{&setBack, &setBackIndex}}) {
+         {TCase{&ordered, &orderedIndex}, TCase{&setBack, &setBackIndex},
+          TCase{&reset100, &reset100Index}, TCase{&reset1000, &reset1000Index}}) {
         TRedraw reduced, plain;
         plain.Chart.Reduce = false;
         reduced.Run(*records, *index);
@@ -198,6 +219,16 @@ int main(int argc, char** argv) {
     const bench::TStats back = Stats(bench::Ratios(seconds[1], seconds[0]));
     bench::Row("chart redraw, clock set back / time-ordered", back, "%.2f", "x", "<= 2x",
                back.Median <= 2);
+    const char* const resetNames[] = {"every 100 samples", "every 1,000 samples"};
+    for (size_t r = 0; r < 2; ++r) {
+        const std::vector<double>& reset = seconds[resets + r];
+        bench::Info((std::string("chart redraw, 10 M with the clock reset ") + resetNames[r]).c_str(),
+                    Stats(Milliseconds(reset)), "%.2f", "ms");
+        const bench::TStats ratio = Stats(bench::Ratios(reset, seconds[0]));
+        bench::Row((std::string("chart redraw, clock reset ") + resetNames[r] + " / time-ordered")
+                       .c_str(),
+                   ratio, "%.2f", "x", "<= 2x", ratio.Median <= 2);
+    }
     bench::Info("chart redraw, 1 M time-ordered", Stats(Milliseconds(seconds[4])), "%.2f", "ms");
 #ifdef VARNIK_BENCH_QCUSTOMPLOT
     bench::Info("QCustomPlot adaptive sampling redraw, 10 M", Stats(Milliseconds(seconds[6])),
@@ -220,7 +251,7 @@ int main(int argc, char** argv) {
     std::snprintf(growth, sizeof growth, "%.3f B/sample", residentGrowth.front());
     bench::Row("chart first showing, resident memory growth (first window)", growth, "<= 1 B",
                residentGrowth.front() <= 1);
-    bench::Row("chart pixels against stroking every segment, 10 M whole and zoomed",
+    bench::Row("chart pixels against stroking every segment, 10 M whole and zoomed, incl. clock resets",
                same ? "equal" : "DIFFERENT", "equal", same);
     return same ? 0 : 1;
 }

@@ -74,6 +74,8 @@ void TChartIndex::Build(const std::vector<TFSData>& records) {
             size_t minAt = first, maxAt = first;
             float minValue = std::numeric_limits<float>::infinity(), maxValue = -minValue;
             uint32_t nans = 0;
+            size_t firstBack = last;
+            bool restOrdered = true;
             for (size_t i = first; i < last; ++i) {
                 const TBcdTimeStamp& stamp = records[i].Time;
                 const uint32_t bytes =
@@ -106,6 +108,12 @@ void TChartIndex::Build(const std::vector<TFSData>& records) {
                         Stretches.push_back(i);
                     }
                 }
+                if (key < previous && i > first) {
+                    if (firstBack == last)
+                        firstBack = i;
+                    else
+                        restOrdered = false;
+                }
                 previous = key;
                 const float v = records[i].AnalogIn;
                 if (std::isnan(v)) {
@@ -117,7 +125,8 @@ void TChartIndex::Build(const std::vector<TFSData>& records) {
             }
             const double minTime = convert(records[minAt].Time);
             const double maxTime = convert(records[maxAt].Time);
-            BlockList[b] = {minTime, maxTime, minValue, maxValue, nans};
+            BlockList[b] = {minTime,   maxTime, minValue, maxValue, nans,
+                            static_cast<uint8_t>(firstBack - first), restOrdered};
             timeMin = std::min(timeMin, minTime);
             timeMax = std::max(timeMax, maxTime);
         }

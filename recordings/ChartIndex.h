@@ -27,7 +27,12 @@ struct TChartBlock {
     // Over the samples that have a value; a block of NaN alone keeps +inf and -inf.
     float MinValue = 0, MaxValue = 0;
     uint32_t NaNCount = 0;
+    // Blocks only, within the block: where time first goes back (the block's size for never), and
+    // whether it never goes back again after that. They fill what would be padding.
+    uint8_t FirstBack = 0;
+    bool RestOrdered = true;
 };
+static_assert(sizeof(TChartBlock) == 32);
 
 class TChartIndex {
 public:

@@ -145,9 +145,12 @@ struct TColumnRun {
     bool Open = false;
     int X = 0;
     float First = 0, Min = 0, Max = 0, Last = 0;
+    // Where Last is, while not read yet: a run of many blocks needs only its very last value.
+    const float* LastOf = nullptr;
     size_t Count = 0;
 
     void Add(int x, float value) {
+        LastOf = nullptr;
         if (!Open) {
             Open = true;
             X = x;
@@ -170,11 +173,15 @@ struct TColumnRun {
         Min = std::min(Min, min);
         Max = std::max(Max, max);
         Count += count - 1;
+        LastOf = nullptr;
     }
     void Emit(TSegmentStroker& stroker, const TChartMapping& map) {
         if (!Open)
             return;
         Open = false;
+        if (LastOf)
+            Last = *LastOf;
+        LastOf = nullptr;
         const QPoint first(X, map.ValueToY(First));
         stroker.Point(first);
         if (Count == 1)
@@ -213,11 +220,60 @@ public:
         }
     }
 
-    // Runs of consecutive samples in one column merged, sample by sample, for recordings whose
-    // time goes back too often for stretches to pay.
-    void BySample() {
-        for (size_t i = 0; i < Records.size(); ++i)
-            Sample(i, X(i));
+    // The samples in stored order, for recordings whose time goes back too often for stretches
+    // to pay. A group or block whose whole time range falls in one column joins that column's run
+    // from its summary; only blocks that straddle columns are read sample by sample. With
+    // `visibleOnly` a group or block wholly on one side of the visible columns is passed as
+    // Hidden() passes samples.
+    void Walk(bool visibleOnly) {
+        constexpr size_t B = TChartIndex::BlockSize, G = TChartIndex::GroupSize;
+        const size_t count = Records.size();
+        const int left = Map.PlotLeft, right = Map.PlotLeft + Map.PlotWidth;
+        const bool skip = visibleOnly && Map.PlotWidth >= 0;
+        const auto aside = [&](int a, int b) {
+            return skip && ((a < left && b < left) || (a > right && b > right));
+        };
+        for (size_t i = 0; i < count;) {
+            if (i % G == 0 && i + G <= count) {
+                const TChartBlock& group = Groups[i / G];
+                const int a = Map.TimeToX(group.MinTime), b = Map.TimeToX(group.MaxTime);
+                if (a == b && group.NaNCount == 0) {
+                    Whole(group, i, G, a);
+                    i += G;
+                    continue;
+                }
+                if (aside(a, b)) {
+                    Hidden(i, i + G - 1);
+                    i += G;
+                    continue;
+                }
+            }
+            const size_t end = std::min(i + B, count);
+            const TChartBlock& block = Blocks[i / B];
+            const int a = Map.TimeToX(block.MinTime), b = Map.TimeToX(block.MaxTime);
+            if (a == b && block.NaNCount == 0) {
+                Whole(block, i, end - i, a);
+            } else if (a == b) {
+                for (size_t k = i; k < end; ++k)
+                    Sample(k, a);
+            } else if (aside(a, b)) {
+                Hidden(i, end - 1);
+            } else if (Map.PlotWidth < 0) {
+                for (size_t k = i; k < end; ++k)
+                    Sample(k, X(k));
+            } else {
+                const size_t back = i + block.FirstBack;
+                const bool values = block.NaNCount == 0;
+                Ordered(i, back, values);
+                if (block.RestOrdered) {
+                    Ordered(back, end, values);
+                } else {
+                    for (size_t k = back; k < end; ++k)
+                        Sample(k, X(k));
+                }
+            }
+            i = end;
+        }
     }
 
     // A stretch [first, last) in which time never goes back, so each column's samples follow one
@@ -247,6 +303,38 @@ private:
         if (Run.Open && Run.X != x)
             Run.Emit(Stroker, Map);
         Run.Add(x, v);
+    }
+
+    // `count` samples from `from`, all with a value and all in column x, summed up by `s`.
+    void Whole(const TChartBlock& s, size_t from, size_t count, int x) {
+        if (Run.Open && Run.X != x)
+            Run.Emit(Stroker, Map);
+        Run.AddRange(x, Records[from].AnalogIn, s.MinValue, s.MaxValue, count);
+        Run.LastOf = &Records[from + count - 1].AnalogIn;
+    }
+
+    // Samples [first, last) of one block, in which time never goes back and columns never go
+    // left, each column's end found by binary search. `values`: none of them lacks a value.
+    void Ordered(size_t first, size_t last, bool values) {
+        while (first < last) {
+            const int x = X(first);
+            const size_t end = FirstFrom(first + 1, last, x + 1);
+            if (values) {
+                float min = Records[first].AnalogIn, max = min;
+                for (size_t k = first + 1; k < end; ++k) {
+                    min = std::min(min, Records[k].AnalogIn);
+                    max = std::max(max, Records[k].AnalogIn);
+                }
+                if (Run.Open && Run.X != x)
+                    Run.Emit(Stroker, Map);
+                Run.AddRange(x, Records[first].AnalogIn, min, max, end - first);
+                Run.Last = Records[end - 1].AnalogIn;
+            } else {
+                for (size_t k = first; k < end; ++k)
+                    Sample(k, x);
+            }
+            first = end;
+        }
     }
 
     // The first index in [first, last) whose column is at or right of x, or last.
@@ -359,12 +447,14 @@ void DrawDataLine(QPainter& canvas, const TChartMapping& map, const std::vector<
         return;
     }
     // A plot of negative width maps later times further left, so columns do not follow the
-    // stored order even where time does.
-    if (index.Disordered() || map.PlotWidth < 0) {
-        line.BySample();
+    // stored order even where time does. Searching more stretches than there are columns costs
+    // more than walking the blocks.
+    const std::vector<size_t>& starts = index.StretchStarts();
+    if (index.Disordered() || map.PlotWidth < 0 ||
+        starts.size() > static_cast<size_t>(map.PlotWidth)) {
+        line.Walk(visibleOnly);
         return;
     }
-    const std::vector<size_t>& starts = index.StretchStarts();
     for (size_t s = 0; s < starts.size(); ++s)
         line.Stretch(starts[s], s + 1 < starts.size() ? starts[s + 1] : records.size(),
                      visibleOnly);

@@ -1,7 +1,8 @@
 // The data line drawn from the recording's index against stroking every segment, pixel for pixel:
 // 10 k, 1 M and 10 M samples, time-ordered, with NaN gaps and values off the scale, with the clock
-// set back a few times, and with time going back all the time; the whole recording and zoomed
-// views at the start, the end, the middle and far in.
+// set back a few times, with the clock reset every 100 or every 1,000 samples, and with time going
+// back all the time; the whole recording and zoomed views at the start, the end, the middle and far
+// in.
 
 #include "Samples.h"
 
@@ -20,7 +21,7 @@ namespace {
 
 const QRgb Blue = qRgb(0, 0, 255);
 
-enum class TTimes { Ordered, SetBack, GoingBack };
+enum class TTimes { Ordered, SetBack, Reset100, Reset1000, GoingBack };
 
 // A cheap generator: these recordings are large.
 struct TRandom {
@@ -49,7 +50,7 @@ std::vector<TFSData> Recording(size_t count, TTimes times, bool gaps) {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const size_t spikes = std::max<size_t>(count / 20000, 5); // each spike strokes long segments
     double value = 5;
-    int64_t hundredths = 0;
+    int64_t hundredths = 0, periodStart = 0;
     size_t gapLeft = 0;
     for (size_t i = 0; i < count; ++i) {
         const uint32_t roll = random.Next() % 100000;
@@ -74,6 +75,13 @@ std::vector<TFSData> Recording(size_t count, TTimes times, bool gaps) {
         int64_t at = hundredths;
         if (times == TTimes::SetBack)
             at -= static_cast<int64_t>(i / (count / 4 + 1)) * static_cast<int64_t>(count / 5);
+        // A reset takes the clock back to half a period past the last one's start.
+        const size_t period = times == TTimes::Reset100 ? 100 : 1000;
+        if (times == TTimes::Reset100 || times == TTimes::Reset1000) {
+            if (i % period == 0)
+                periodStart = hundredths;
+            at = static_cast<int64_t>(i / period * (period / 2)) + hundredths - periodStart;
+        }
         if (times == TTimes::GoingBack)
             at = static_cast<int64_t>((i * 7919) % (count / 2 + 1)) + (i % 1000 == 0 ? 100 : 0);
         records[i] = Sample(StampFrom(at + static_cast<int64_t>(count)), shown);
@@ -133,7 +141,7 @@ TEST_P(DataLineTest, GivesThePixelsOfStrokingEverySegmentWholeAndZoomed) {
     const std::vector<TFSData> records = Recording(c.Count, c.Times, c.Gaps);
     TChartIndex index;
     index.Build(records);
-    EXPECT_EQ(index.Disordered(), c.Times == TTimes::GoingBack);
+    EXPECT_EQ(index.Disordered(), c.Times == TTimes::GoingBack || c.Times == TTimes::Reset100);
     if (c.Times == TTimes::SetBack) {
         EXPECT_EQ(index.StretchStarts().size(), 4u);
     }
@@ -222,13 +230,20 @@ INSTANTIATE_TEST_SUITE_P(
                     TLineCase{"TenThousandWithGaps", 10'000, TTimes::Ordered, true},
                     TLineCase{"TenThousandSetBack", 10'000, TTimes::SetBack, true},
                     TLineCase{"TenThousandGoingBack", 10'000, TTimes::GoingBack, true},
+                    TLineCase{"TenThousandReset100", 10'000, TTimes::Reset100, true},
+                    TLineCase{"TenThousandReset1000", 10'000, TTimes::Reset1000, true},
                     TLineCase{"Million", 1'000'000, TTimes::Ordered, false},
                     TLineCase{"MillionWithGaps", 1'000'000, TTimes::Ordered, true},
                     TLineCase{"MillionSetBack", 1'000'000, TTimes::SetBack, true},
                     TLineCase{"MillionGoingBack", 1'000'000, TTimes::GoingBack, true},
+                    TLineCase{"MillionReset100", 1'000'000, TTimes::Reset100, true},
+                    TLineCase{"MillionReset1000", 1'000'000, TTimes::Reset1000, true},
+                    TLineCase{"MillionReset1000NoGaps", 1'000'000, TTimes::Reset1000, false},
                     TLineCase{"TenMillion", 10'000'000, TTimes::Ordered, false},
                     TLineCase{"TenMillionWithGaps", 10'000'000, TTimes::Ordered, true},
-                    TLineCase{"TenMillionSetBack", 10'000'000, TTimes::SetBack, true}),
+                    TLineCase{"TenMillionSetBack", 10'000'000, TTimes::SetBack, true},
+                    TLineCase{"TenMillionReset100", 10'000'000, TTimes::Reset100, true},
+                    TLineCase{"TenMillionReset1000", 10'000'000, TTimes::Reset1000, true}),
     [](const testing::TestParamInfo<TLineCase>& info) { return std::string(info.param.Name); });
 
 } // namespace
