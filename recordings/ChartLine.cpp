@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 namespace {
 
@@ -42,21 +43,35 @@ public:
     // The pixels from (x, top) to (x, bottom), as the vertical segments between points of this
     // piece of line that cover them; the line goes on from `last`, a point within them.
     void Span(int x, int top, int bottom, QPoint last) {
-        // A segment from the previous column's span into this one stays within the rows and the
-        // two columns of its end points; where both spans cover those rows it adds no pixel. In a
-        // dense recording that is nearly every such segment.
+        // A segment from the previous column's span into this one, on either side, stays within
+        // the rows and the two columns of its end points; where both spans cover those rows it
+        // adds no pixel. In a dense recording that is nearly every such segment.
         if (Joined && !Lines.empty()) {
             const QLine& line = Lines.back();
             const int low = std::min(line.y1(), line.y2()), high = std::max(line.y1(), line.y2());
             if (line.x2() == x && line.x1() == PreviousX &&
-                (x - PreviousX == 1 || x == PreviousX) && PreviousTop <= low &&
+                std::abs(x - PreviousX) <= 1 && PreviousTop <= low &&
                 high <= PreviousBottom && top <= low && high <= bottom)
                 Lines.pop_back();
         }
         Joined = false;
-        Spans.emplace_back(x, top, 1, bottom - top + 1);
-        if (Spans.size() == Batch)
-            Flush();
+        // Where time goes back the line crosses between two columns again and again: a span
+        // that meets one of the last few in its column is written as part of it, once. Written
+        // straight into the image, pixels of one colour are the same in whatever order.
+        bool merged = false;
+        for (size_t k = Spans.size(); Image && k > 0 && k + 4 > Spans.size() && !merged; --k) {
+            QRect& span = Spans[k - 1];
+            if (span.left() == x && span.top() <= bottom + 1 && top <= span.bottom() + 1) {
+                span.setTop(std::min(span.top(), top));
+                span.setBottom(std::max(span.bottom(), bottom));
+                merged = true;
+            }
+        }
+        if (!merged) {
+            Spans.emplace_back(x, top, 1, bottom - top + 1);
+            if (Spans.size() == Batch)
+                Flush();
+        }
         PreviousX = x;
         PreviousTop = top;
         PreviousBottom = bottom;
@@ -262,6 +277,10 @@ public:
                 for (size_t k = i; k < end; ++k)
                     Sample(k, X(k));
             } else {
+                // Fetch the whole block at once rather than miss the cache at every step of
+                // the searches.
+                for (size_t k = i; k < end; k += 4)
+                    __builtin_prefetch(&Records[k]);
                 const size_t back = i + block.FirstBack;
                 const bool values = block.NaNCount == 0;
                 Ordered(i, back, values);
