@@ -1,11 +1,12 @@
 // The chart of long recordings at 1280 x 800, measured side by side in interleaved rounds:
 // redrawing 10,000,000 time-ordered samples (target: at most 5 ms), the same zoomed in (at most
 // 5 ms at any zoom), a recording whose clock was set back, and ones whose clock is reset every 100
-// and every 1,000 samples (each at most 2x the time-ordered redraw, pair by pair), QCustomPlot's adaptive sampling on the same data (ours at most 0.2x, pair by
-// pair; built when Debian's libqcustomplot-dev is installed), the first showing of a 10 M window
-// (at most 100 ms), and what the chart keeps per sample (at most 1 byte beyond the records).
-// Checks once that the reduced drawing gives the pixels of stroking every segment.
-// Run with QT_QPA_PLATFORM=offscreen; the first argument sets the rounds (default 7).
+// and every 1,000 samples (each at most 2x the time-ordered redraw, pair by pair), QCustomPlot's
+// adaptive sampling on the same data (ours at most 0.2x, pair by pair; built when Debian's
+// libqcustomplot-dev is installed), the first showing of a 10 M window (at most 100 ms), and what
+// the chart keeps per sample (at most 1 byte beyond the records). Checks once that the reduced
+// drawing gives the pixels of stroking every segment. Run with QT_QPA_PLATFORM=offscreen; the first
+// argument sets the rounds (default 7).
 
 #include "BenchSupport.h"
 
@@ -222,12 +223,13 @@ int main(int argc, char** argv) {
     const char* const resetNames[] = {"every 100 samples", "every 1,000 samples"};
     for (size_t r = 0; r < 2; ++r) {
         const std::vector<double>& reset = seconds[resets + r];
-        bench::Info((std::string("chart redraw, 10 M with the clock reset ") + resetNames[r]).c_str(),
-                    Stats(Milliseconds(reset)), "%.2f", "ms");
+        bench::Info(
+            (std::string("chart redraw, 10 M with the clock reset ") + resetNames[r]).c_str(),
+            Stats(Milliseconds(reset)), "%.2f", "ms");
         const bench::TStats ratio = Stats(bench::Ratios(reset, seconds[0]));
-        bench::Row((std::string("chart redraw, clock reset ") + resetNames[r] + " / time-ordered")
-                       .c_str(),
-                   ratio, "%.2f", "x", "<= 2x", ratio.Median <= 2);
+        bench::Row(
+            (std::string("chart redraw, clock reset ") + resetNames[r] + " / time-ordered").c_str(),
+            ratio, "%.2f", "x", "<= 2x", ratio.Median <= 2);
     }
     bench::Info("chart redraw, 1 M time-ordered", Stats(Milliseconds(seconds[4])), "%.2f", "ms");
 #ifdef VARNIK_BENCH_QCUSTOMPLOT
@@ -251,7 +253,8 @@ int main(int argc, char** argv) {
     std::snprintf(growth, sizeof growth, "%.3f B/sample", residentGrowth.front());
     bench::Row("chart first showing, resident memory growth (first window)", growth, "<= 1 B",
                residentGrowth.front() <= 1);
-    bench::Row("chart pixels against stroking every segment, 10 M whole and zoomed, incl. clock resets",
-               same ? "equal" : "DIFFERENT", "equal", same);
+    bench::Row(
+        "chart pixels against stroking every segment, 10 M whole and zoomed, incl. clock resets",
+        same ? "equal" : "DIFFERENT", "equal", same);
     return same ? 0 : 1;
 }

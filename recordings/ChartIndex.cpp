@@ -125,8 +125,9 @@ void TChartIndex::Build(const std::vector<TFSData>& records) {
             }
             const double minTime = convert(records[minAt].Time);
             const double maxTime = convert(records[maxAt].Time);
-            BlockList[b] = {minTime,   maxTime, minValue, maxValue, nans,
-                            static_cast<uint8_t>(firstBack - first), restOrdered};
+            BlockList[b] = {minTime,    maxTime, minValue,
+                            maxValue,   nans,    static_cast<uint8_t>(firstBack - first),
+                            restOrdered};
             timeMin = std::min(timeMin, minTime);
             timeMax = std::max(timeMax, maxTime);
         }

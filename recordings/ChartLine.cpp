@@ -49,9 +49,8 @@ public:
         if (Joined && !Lines.empty()) {
             const QLine& line = Lines.back();
             const int low = std::min(line.y1(), line.y2()), high = std::max(line.y1(), line.y2());
-            if (line.x2() == x && line.x1() == PreviousX &&
-                std::abs(x - PreviousX) <= 1 && PreviousTop <= low &&
-                high <= PreviousBottom && top <= low && high <= bottom)
+            if (line.x2() == x && line.x1() == PreviousX && std::abs(x - PreviousX) <= 1 &&
+                PreviousTop <= low && high <= PreviousBottom && top <= low && high <= bottom)
                 Lines.pop_back();
         }
         Joined = false;
