@@ -6,9 +6,11 @@
 
 #include <string>
 // windows.h first: the other two build on its definitions.
+// clang-format off
+#include <windows.h>
 #include <knownfolders.h>
 #include <shlobj.h>
-#include <windows.h>
+// clang-format on
 
 namespace {
 

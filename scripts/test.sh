@@ -60,7 +60,7 @@ scripts/wine-tests.sh 2>&1 | tee "$logs/wine.log" || status=1
 # Adds up the counts of gtest's closing lines of one kind; none is zero, not a failure.
 sum() { awk -v kind="$1" '$0 ~ "^\\[  " kind "  \\] [0-9]+" { s += $4 } END { print s + 0 }' "$logs/wine.log"; }
 passed=$((passed + $(sum PASSED))) failed=$((failed + $(sum FAILED)))
-grep -q '^\[  PASSED  \]' "$logs/wine.log" || { echo "no test ran under Wine" >&2; status=1; }
+grep -q '^\[  PASSED  \]' "$logs/wine.log" || { echo "no test ran under Wine" >&2; failed=$((failed + 1)) status=1; }
 echo "== Windows packages, and the proof under Wine"
 if scripts/build-windows.sh && scripts/wine-proof.sh; then
     passed=$((passed + 1))
