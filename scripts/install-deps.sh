@@ -17,19 +17,25 @@ case "${1:-test}" in
     test) packages+=(libgtest-dev libgmock-dev googletest xvfb xauth clang clang-format libclang-rt-14-dev
                      g++-mingw-w64-x86-64-posix wine wine64
                      dpkg-dev icoutils nsis unzip fonts-wine xdotool xclip x11-xkb-utils imagemagick
-                     "${package[@]}" libqcustomplot-dev) ;;
+                     locales "${package[@]}" libqcustomplot-dev) ;;
 esac
 
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
 
 sudo=()
 [ "$(id -u)" -eq 0 ] || sudo=(sudo)
-echo "Installing: ${missing[*]}"
-# Another apt-get at work holds the lock; wait for it rather than fail.
-"${sudo[@]}" apt-get -o DPkg::Lock::Timeout=600 update -qq
-DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get -o DPkg::Lock::Timeout=600 install -y -qq \
-    --no-install-recommends "${missing[@]}"
+if [ ${#missing[@]} -gt 0 ]; then
+    echo "Installing: ${missing[*]}"
+    # Another apt-get at work holds the lock; wait for it rather than fail.
+    "${sudo[@]}" apt-get -o DPkg::Lock::Timeout=600 update -qq
+    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get -o DPkg::Lock::Timeout=600 install -y -qq \
+        --no-install-recommends "${missing[@]}"
+fi
+
+# The CSV must keep its decimal points under a locale that writes commas: the tests need one.
+if [ "${1:-test}" = test ] && ! locale -a | grep -qix 'cs_CZ\.utf-\?8'; then
+    "${sudo[@]}" localedef -i cs_CZ -f UTF-8 cs_CZ.UTF-8
+fi
