@@ -55,7 +55,7 @@ build build-asan -DVARNIK_SANITIZE=ON -DVARNIK_BENCH=OFF
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     run_ctest build-asan asan.log --timeout 900 || status=1
 
-echo "== Windows build (Qt for Windows cached), its tests under Wine"
+echo "== Windows build (Qt for Windows built on first use, then cached), its tests under Wine"
 scripts/wine-tests.sh 2>&1 | tee "$logs/wine.log" || status=1
 # Adds up the counts of gtest's closing lines of one kind; none is zero, not a failure.
 sum() { awk -v kind="$1" '$0 ~ "^\\[  " kind "  \\] [0-9]+" { s += $4 } END { print s + 0 }' "$logs/wine.log"; }
