@@ -122,7 +122,10 @@ void TfVarnik::SavePortSettings(const QString& fileName) {
         return;
     ini.WriteString(PortSection, NameKey, PortName);
     ini.WriteInteger(PortSection, BaudrateKey, BaudRate);
-    ini.UpdateFile();
+    // A file that holds these settings already, as they would be written, is not written again
+    // at every close.
+    if (!ini.UpToDate())
+        ini.UpdateFile();
 }
 
 void TfVarnik::Connect() {

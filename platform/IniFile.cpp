@@ -88,6 +88,8 @@ TIniFile::TIniFile(std::string fileName, size_t maxFileSize) : FileName_(std::mo
     switch (ReadRegularFile(FileName_, maxFileSize, text, ProblemError_)) {
     case TFileRead::Read:
         SetText(text);
+        Changed = false;
+        ReadAsWritten = Text(IniLineEnd()) == text;
         break;
     case TFileRead::Missing:
         break;
@@ -112,6 +114,7 @@ TIniFile::TLine TIniFile::AddLine(std::string_view text) {
 }
 
 void TIniFile::SetText(std::string_view text) {
+    Changed = true;
     Store.clear();
     Lines.clear();
     constexpr std::string_view Bom = "\xEF\xBB\xBF";
@@ -186,6 +189,7 @@ void TIniFile::WriteString(const std::string& section, const std::string& key,
     if (header == Lines.size()) {
         Lines.push_back(AddLine("[" + section + "]"));
         Lines.push_back(AddLine(key + "=" + value));
+        Changed = true;
         return;
     }
     // A new key goes after the section's last key, ahead of the blank or comment lines that
@@ -199,16 +203,20 @@ void TIniFile::WriteString(const std::string& section, const std::string& key,
         if (!KeyLine(line, name, old))
             continue;
         if (SameText(name, key)) {
+            if (old == value)
+                return;
             // Only the value changes; the key's spelling and the blanks around stay.
             const size_t begin = static_cast<size_t>(old.data() - line.data());
             const std::string replaced = std::string(line.substr(0, begin)) + value +
                                          std::string(line.substr(begin + old.size()));
             Lines[i] = AddLine(replaced);
+            Changed = true;
             return;
         }
         insertAt = i + 1;
     }
     Lines.insert(Lines.begin() + static_cast<std::ptrdiff_t>(insertAt), AddLine(key + "=" + value));
+    Changed = true;
 }
 
 void TIniFile::WriteInteger(const std::string& section, const std::string& key, int value) {

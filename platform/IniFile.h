@@ -34,6 +34,9 @@ public:
     // Writes the whole store back through a temporary file and a rename; throws Exception when
     // the file cannot be written.
     void UpdateFile() const;
+    // True when the file read holds, byte for byte, what UpdateFile would write now, so that a
+    // write would change nothing; false for a file that was missing or not read.
+    bool UpToDate() const { return ReadAsWritten && !Changed; }
 
     const std::string& FileName() const { return FileName_; }
 
@@ -71,4 +74,6 @@ private:
     TProblem Problem_ = TProblem::None;
     int ProblemError_ = 0;
     bool ByteOrderMark = false;
+    bool ReadAsWritten = false; // the file's bytes are what UpdateFile writes for its store
+    bool Changed = false;       // a write has changed the store since the file was read
 };

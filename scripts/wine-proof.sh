@@ -213,7 +213,8 @@ wine reg add 'HKLM\HARDWARE\DEVICEMAP\SERIALCOMM' /v '\Device\VarnikSim' /d "$co
 unzip -q "$zip" -d "$WINEPREFIX/drive_c"
 program=$(ls -d "$WINEPREFIX"/drive_c/Varnik-*-win64)
 [ -f "$program/varnik.exe" ] || fail "the zip holds no varnik.exe"
-printf '[Port]\r\nName=%s\r\nBaudrate=%s\r\n' "$com" "$baud" >"$program/varnik.ini"
+# LF line ends, as a Linux editor leaves them: the program must write the file back with CR LF.
+printf '[Port]\nName=%s\nBaudrate=%s\n' "$com" "$baud" >"$program/varnik.ini"
 # What the program sees of a Linux path: drive Z:.
 winpath() { local p; p=$(realpath -m "$1"); echo "Z:${p//\//\\}"; }
 

@@ -10,6 +10,7 @@
 #include "platform/Conversions.h"
 #include "platform/Exception.h"
 #include "platform/IniFile.h"
+#include "platform/IniLocation.h"
 #include "recordings/uDataSet.h"
 #include "serial/uComPort.h"
 
@@ -46,6 +47,14 @@ class TfDataSetDerived : public TfDataSet {
 };
 
 namespace {
+
+// The file's identity: a replacement written beside it and renamed over it has another.
+std::pair<dev_t, ino_t> FileId(const QString& path) {
+    struct stat info {};
+    if (stat(QFile::encodeName(path).constData(), &info) != 0)
+        return {0, 0};
+    return {info.st_dev, info.st_ino};
+}
 
 std::string Bytes(const QString& path) {
     return QFile::encodeName(path).toStdString();
@@ -451,6 +460,22 @@ private slots:
         Ini->Write("[Port]\nName=untouched\n");
         Window.reset();
         QCOMPARE(Ini->Read(), QByteArray("[Port]\nName=untouched\n"));
+    }
+
+    // Settings the file holds already, as they would be written, are not written again: the
+    // file is the same file, not a replacement.
+    void unchangedSettingsLeaveTheFileAlone() {
+        const QByteArray text = QByteArray("[Port]") + IniLineEnd() + "Name=COM2" + IniLineEnd() +
+                                "Baudrate=9600" + IniLineEnd();
+        Ini->Write(text);
+        const QFileInfo before(Ini->Path());
+        const auto inode = FileId(Ini->Path());
+        Open();
+        QCOMPARE(Window->PortName, std::string("COM2"));
+        Window.reset();
+        QCOMPARE(Ini->Read(), text);
+        QVERIFY(FileId(Ini->Path()) == inode);
+        QCOMPARE(QFileInfo(Ini->Path()).lastModified(), before.lastModified());
     }
 
     // Whatever stands in the file's place, the window comes up with the defaults, the operator is

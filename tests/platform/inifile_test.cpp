@@ -199,6 +199,72 @@ TEST_F(IniFileTest, BlanksAroundKeysAndValuesDoNotCount) {
     EXPECT_EQ(ini.ReadString("Port", "Empty", ""), "x");
 }
 
+// Whether writing the port settings back would change the file: then, and only then, it must be
+// written. Each case is the file (in the system's line ends unless CR LF is written out), the
+// name and rate written, and whether the file then already holds what a write would give.
+struct TUpToDateCase {
+    const char* Name;
+    std::string File; // empty: no file at all
+    std::string PortName;
+    int Rate;
+    bool UpToDate;
+};
+
+void PrintTo(const TUpToDateCase& c, std::ostream* out) {
+    *out << c.Name;
+}
+
+class IniUpToDateTest : public testing::TestWithParam<TUpToDateCase> {
+protected:
+    TTempFolder Folder;
+    std::string Path = Folder.File("varnik.ini");
+};
+
+TEST_P(IniUpToDateTest, OnlyAChangeNeedsAWrite) {
+    const TUpToDateCase& c = GetParam();
+    if (!c.File.empty())
+        TTempFolder::Write(Path, c.File);
+    TIniFile ini(Path);
+    ini.WriteString("Port", "Name", c.PortName);
+    ini.WriteInteger("Port", "Baudrate", c.Rate);
+    EXPECT_EQ(ini.UpToDate(), c.UpToDate);
+    // Up to date means exactly that: the write would give the file's own bytes.
+    if (ini.UpToDate()) {
+        EXPECT_EQ(ini.Text(IniLineEnd()), TTempFolder::Read(Path));
+    }
+}
+
+const std::string Usual = SystemLines("[Port]\nName=COM3\nBaudrate=9600\n");
+const bool CrLfSystem = std::string(IniLineEnd()) == "\r\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, IniUpToDateTest,
+    testing::Values(
+        TUpToDateCase{"NoFile", "", "COM3", 9600, false},
+        TUpToDateCase{"SameSettings", Usual, "COM3", 9600, true},
+        TUpToDateCase{"OtherName", Usual, "COM4", 9600, false},
+        TUpToDateCase{"OtherRate", Usual, "COM3", 115200, false},
+        TUpToDateCase{"KeyMissing", SystemLines("[Port]\nName=COM3\n"), "COM3", 9600, false},
+        TUpToDateCase{"SectionMissing", SystemLines("[Hand]\nx=1\n"), "COM3", 9600, false},
+        TUpToDateCase{"BlanksAroundValues", SystemLines("[Port]\nName = COM3\nBaudrate =\t9600 \n"),
+                      "COM3", 9600, true},
+        TUpToDateCase{"ByteOrderMark", "\xEF\xBB\xBF" + Usual, "COM3", 9600, true},
+        TUpToDateCase{"NoLastLineEnd", Usual.substr(0, Usual.size() - 1), "COM3", 9600, false},
+        // The other system's line ends are written as this system's.
+        TUpToDateCase{"ForeignLineEnds",
+                      CrLfSystem ? "[Port]\nName=COM3\nBaudrate=9600\n"
+                                 : "[Port]\r\nName=COM3\r\nBaudrate=9600\r\n",
+                      "COM3", 9600, false}),
+    [](const testing::TestParamInfo<TUpToDateCase>& info) { return info.param.Name; });
+
+TEST_F(IniFileTest, ATextSetIsNotUpToDate) {
+    TTempFolder::Write(Path, Usual);
+    TIniFile ini(Path);
+    EXPECT_TRUE(ini.UpToDate());
+    ini.SetText("[Port]\nName=COM3\nBaudrate=9600\n");
+    EXPECT_FALSE(ini.UpToDate());
+}
+
 TEST_F(IniFileTest, ALeadingByteOrderMarkIsSkippedAndKept) {
     TTempFolder::Write(Path, "\xEF\xBB\xBF[Port]\r\nName=COM3\r\nBaudrate=9600\r\n");
     TIniFile ini(Path);
