@@ -157,7 +157,7 @@ bool PythonHas(const char* module) {
 } // namespace
 
 int main(int argc, char** argv) {
-    const int rounds = argc > 1 ? std::atoi(argv[1]) : 7;
+    const int rounds = argc > 1 ? std::atoi(argv[1]) : 15;
     const fs::path work = fs::temp_directory_path() / ("bench_cli." + std::to_string(getpid()));
     fs::create_directories(work);
     const std::string csv = (work / "download.csv").string();
@@ -232,7 +232,7 @@ int main(int argc, char** argv) {
         const double ideal = bytes * 10 / BaudRate;
         TSimProcess sim(true);
         const auto seconds = bench::Interleave(
-            std::max(1, rounds / 2),
+            3, // ten seconds a download, twice a round
             {[&] { return RunProgram(Cli(sim.Path, 0, csv), "/dev/null"); },
              [&] { return ReadRecordsOnce(sim.Path, 0, PacedSamples, correct); }});
         std::vector<double> share[2];

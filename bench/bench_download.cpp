@@ -29,7 +29,9 @@ namespace {
 
 constexpr uint32_t BaudRate = 460800;
 constexpr size_t Unpaced = 1'000'000;
-constexpr int Rounds = 11;
+// The unpaced transfer shares the machine with the simulator's process, whose scheduling moves
+// single rounds by a quarter; many short rounds keep the median steady.
+constexpr int Rounds = 31;
 const std::vector<size_t> MemorySizes = {10'000, 1'000'000, 4'194'305, 10'000'000, 20'000'000};
 // A little over 10 s of line time at 10 bits a byte.
 constexpr size_t Paced = BaudRate / 10 * 10 / sizeof(TFSData) + 500;

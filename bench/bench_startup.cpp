@@ -19,7 +19,7 @@ extern char** environ;
 
 namespace {
 
-constexpr int Rounds = 21;
+constexpr int Rounds = 41;
 
 // Seconds from the launch to the exit of `program`, or a negative value when it failed.
 double Launch(const std::string& program, const std::vector<std::string>& arguments) {
