@@ -88,7 +88,6 @@ TIniFile::TIniFile(std::string fileName, size_t maxFileSize) : FileName_(std::mo
     switch (ReadRegularFile(FileName_, maxFileSize, text, ProblemError_)) {
     case TFileRead::Read:
         SetText(text);
-        Changed = false;
         ReadAsWritten = Text(IniLineEnd()) == text;
         break;
     case TFileRead::Missing:
@@ -114,7 +113,7 @@ TIniFile::TLine TIniFile::AddLine(std::string_view text) {
 }
 
 void TIniFile::SetText(std::string_view text) {
-    Changed = true;
+    ReadAsWritten = false; // the store no longer comes from the file
     Store.clear();
     Lines.clear();
     constexpr std::string_view Bom = "\xEF\xBB\xBF";
