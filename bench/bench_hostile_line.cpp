@@ -4,7 +4,7 @@
 // take turns, and each figure is the median (min-max) of the runs. A run is stopped after 60 s.
 
 #include "BenchSupport.h"
-#include "tests/support/HostilePeer.h"
+#include "support/HostilePeer.h"
 
 #include "platform/Cp1250.h"
 #include "protocol/CommandChannel.h"
