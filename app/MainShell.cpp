@@ -8,7 +8,6 @@
 #include "dialogs/uOptions.h"
 #include "platform/IniFile.h"
 #include "platform/IniLocation.h"
-#include "platform/SystemError.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -50,7 +49,8 @@ QString FileSystemText(const std::string& path) {
 // No device path is longer than the system's path limit; a longer name is not one.
 constexpr size_t PortNameMax = PATH_MAX - 1;
 
-// What the operator is told when the settings file is there but cannot be used.
+// What the operator is told when something other than a settings file stands in its place. A
+// settings file that exists but cannot be opened is not reported: the defaults simply apply.
 QString UnreadableIniText(const QString& fileName, const TIniFile& ini) {
     QString reason;
     switch (ini.Problem()) {
@@ -61,8 +61,7 @@ QString UnreadableIniText(const QString& fileName, const TIniFile& ini) {
         reason = QStringLiteral("Soubor je větší než %1 KiB.").arg(TIniFile::MaxFileSize / 1024);
         break;
     default:
-        reason = FromCp1250(SystemErrorText(ini.ProblemError()));
-        break;
+        return QString();
     }
     return QStringLiteral("Nastavení nelze načíst ze souboru\n%1\n%2\n"
                           "Platí výchozí nastavení a soubor se při ukončení nepřepíše.")

@@ -82,6 +82,29 @@ struct TPortSettings {
     int BaudRate = DefaultBaudRate;
 };
 
+void RequireReadable(const TIniFile& ini) {
+    std::string reason;
+    switch (ini.Problem()) {
+    case TIniFile::TProblem::None:
+        if (ini.Missing())
+            reason = SystemErrorText(ENOENT);
+        break;
+    case TIniFile::TProblem::NotAFile:
+        reason = Utf8ToCp1250("Není to obyčejný soubor.");
+        break;
+    case TIniFile::TProblem::TooLarge:
+        reason = Utf8ToCp1250("Soubor je větší než " +
+                              std::to_string(TIniFile::MaxFileSize / 1024) + " KiB.");
+        break;
+    case TIniFile::TProblem::SystemError:
+        reason = SystemErrorText(ini.ProblemError());
+        break;
+    }
+    if (!reason.empty())
+        throw EFailed(Utf8ToCp1250("Nastavení nelze načíst ze souboru\n" + ini.FileName() + "\n") +
+                      reason);
+}
+
 TPortSettings PortSettings(const TCliCommand& c) {
     TPortSettings settings{c.Port.value_or(DefaultPortName), c.Baud.value_or(DefaultBaudRate)};
     if (c.Port && c.Baud)
@@ -96,6 +119,10 @@ TPortSettings PortSettings(const TCliCommand& c) {
         iniPath = LocateProgramIni(program).Read;
     }
     const TIniFile ini(iniPath);
+    // A file the operator named is read, or the run ends saying why; the program's own file is
+    // simply not there yet, or not readable, and then the defaults apply.
+    if (c.Ini)
+        RequireReadable(ini);
     if (!c.Port)
         settings.Name = ini.ReadString("Port", "Name", DefaultPortName);
     if (!c.Baud)

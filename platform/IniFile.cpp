@@ -91,6 +91,7 @@ TIniFile::TIniFile(std::string fileName, size_t maxFileSize) : FileName_(std::mo
         ReadAsWritten = Text(IniLineEnd()) == text;
         break;
     case TFileRead::Missing:
+        Missing_ = true;
         break;
     case TFileRead::NotAFile:
         Problem_ = TProblem::NotAFile;

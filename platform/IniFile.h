@@ -48,6 +48,8 @@ public:
     // True when the file exists but could not be read. Writing the store back would then drop
     // whatever the file holds, so a caller may prefer to leave it alone.
     bool Unreadable() const { return Problem_ != TProblem::None; }
+    // True when there was no file to read.
+    bool Missing() const { return Missing_; }
 
     // The store as file text with the given line end, and the store replaced by parsing a text
     // (CR LF or LF line ends). UpdateFile writes the system's own line end (IniLineEnd).
@@ -73,6 +75,7 @@ private:
     std::vector<TLine> Lines;
     TProblem Problem_ = TProblem::None;
     int ProblemError_ = 0;
+    bool Missing_ = false;
     bool ByteOrderMark = false;
     bool ReadAsWritten = false; // the file's bytes are what UpdateFile writes for its store
     bool Changed = false;       // a write has changed the store since the file was read

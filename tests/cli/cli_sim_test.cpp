@@ -20,6 +20,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <regex>
+#include <sys/stat.h>
 #include <thread>
 
 namespace fs = std::filesystem;
@@ -421,6 +422,44 @@ TEST_F(CliSim, PortFromTheProgramsIniFile) {
         RunCliProgram({"--ini", other.string(), "--port", Sim->SlavePath(), "abort"});
     EXPECT_EQ(overridden.Code, 0) << overridden.Err;
     EXPECT_EQ(Received(12), ":INIT\n:ABOR\n");
+}
+
+// A settings file named with --ini that cannot be read ends the run before the port is opened,
+// naming the file and saying why; nothing falls back to COM1 unseen.
+TEST_F(CliSim, NamedIniThatCannotBeReadEndsTheRun) {
+    struct TCase {
+        std::string Path, Reason;
+    };
+    std::vector<TCase> cases;
+    cases.push_back({(Folder / "missing.ini").string(), "No such file or directory"});
+    const fs::path fifo = Folder / "fifo.ini";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+    cases.push_back({fifo.string(), "Není to obyčejný soubor."});
+    const fs::path folder = Folder / "folder.ini";
+    fs::create_directories(folder);
+    cases.push_back({folder.string(), "Není to obyčejný soubor."});
+    const fs::path large = Folder / "large.ini";
+    std::ofstream(large) << "[Port]\nName=" << Sim->SlavePath() << "\n";
+    fs::resize_file(large, (1 << 20) + 1);
+    cases.push_back({large.string(), "Soubor je větší než 1024 KiB."});
+    cases.push_back({(Folder / (std::string(300, 'n') + ".ini")).string(), "File name too long"});
+    if (geteuid() != 0) { // root opens a file of mode 0000
+        const fs::path locked = Folder / "locked.ini";
+        std::ofstream(locked) << "[Port]\nName=" << Sim->SlavePath() << "\n";
+        fs::permissions(locked, fs::perms::none);
+        cases.push_back({locked.string(), "Permission denied"});
+    }
+    for (const TCase& c : cases) {
+        const TCliResult result = RunCliProgram({"--ini", c.Path, "start"});
+        EXPECT_EQ(result.Code, 1) << c.Path;
+        EXPECT_EQ(result.Err,
+                  "Nastavení nelze načíst ze souboru\n" + c.Path + "\n" + c.Reason + "\n");
+    }
+    // Also with --port given: the speed would still come from the file.
+    const TCliResult withPort =
+        RunCliProgram({"--ini", cases[0].Path, "--port", Sim->SlavePath(), "start"});
+    EXPECT_EQ(withPort.Code, 1);
+    EXPECT_EQ(Received(), "");
 }
 
 TEST_F(CliSim, ProgressBarOnlyOnATerminal) {

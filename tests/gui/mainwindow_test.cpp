@@ -529,6 +529,31 @@ private slots:
             QVERIFY(Ini->Read() == large);
     }
 
+    // A settings file that exists but may not be opened says nothing, at start or at exit: the
+    // defaults apply and the file stays as it is. Root opens any file, so this runs unprivileged.
+    void unopenableIniIsNotReported() {
+        if (geteuid() == 0)
+            QSKIP("root opens a file of mode 0000; run as another user (gui_mainwindow_"
+                  "unprivileged)");
+        const QByteArray text = "[Port]\nName=COM7\nBaudrate=9600\n";
+        Ini->Write(text);
+        const QByteArray path = QFile::encodeName(Ini->Path());
+        QCOMPARE(chmod(path.constData(), 0), 0);
+        TBoxSeen box;
+        TModalWatcher watcher(PressFirstButton(box));
+        Open();
+        Idle(200);
+        QVERIFY(!box.Seen);
+        QCOMPARE(Window->PortName, std::string("COM1"));
+        QCOMPARE(Window->BaudRate, 460800);
+        Window->close();
+        Window.reset();
+        Idle(100);
+        QVERIFY(!box.Seen);
+        QCOMPARE(chmod(path.constData(), 0600), 0);
+        QCOMPARE(Ini->Read(), text);
+    }
+
     // A name longer than any path the system takes is not a port name.
     void hugePortNameGivesTheDefault() {
         Ini->Write("[Port]\nName=" + QByteArray(512 * 1024, 'x') + "\nBaudrate=9600\n");
