@@ -3,6 +3,7 @@
 #include "app/MainRecordings.h"
 
 #include "app/Application.h"
+#include "app/PathMustExistDialog.h"
 #include "app/uMain.h"
 #include "dialogs/Dialogs.h"
 #include "dialogs/MessageBoxes.h"
@@ -24,7 +25,7 @@
 TAskSaveFileName AskSaveFileName = AskSaveFileNameDialog;
 
 bool AskSaveFileNameDialog(QWidget* parent, QString& fileName) {
-    QFileDialog dialog(parent);
+    TPathMustExistDialog dialog(parent);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setNameFilter(QStringLiteral("Textový soubor oddělený středníky (*.csv)"));

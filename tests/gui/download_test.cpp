@@ -403,6 +403,37 @@ private slots:
         QCOMPARE(name, existing); // "old" got its extension
         QVERIFY(asked);
     }
+
+    // A folder that does not exist is refused while the dialog is still open; the operator
+    // corrects the name and the dialog then closes with it.
+    void theSaveDialogRefusesAFolderThatDoesNotExist() {
+        const QString missing = Files.filePath("no such folder");
+        QString warning;
+        bool stayedOpen = false;
+        WhenModal<QFileDialog>([&](QFileDialog* dialog) {
+            auto* edit = dialog->findChild<QLineEdit*>("fileNameEdit");
+            QVERIFY(edit);
+            WhenModal<QMessageBox>([&, dialog, edit](QMessageBox* box) {
+                warning = box->text();
+                QCOMPARE(box->textFormat(), Qt::PlainText);
+                box->button(QMessageBox::Ok)->click();
+                QTimer::singleShot(0, dialog, [&, dialog, edit] {
+                    stayedOpen = dialog->isVisible();
+                    edit->setText(Files.filePath("here.csv"));
+                    QTest::keyClick(edit, Qt::Key_Return);
+                });
+            });
+            edit->setText(missing + "/data.csv");
+            QTest::keyClick(edit, Qt::Key_Return);
+        });
+        QString name;
+        QVERIFY(AskSaveFileNameDialog(Env->Main, name));
+        QCOMPARE(warning, missing + "\nDirectory not found.\nPlease verify the correct directory "
+                                    "name was given.");
+        QVERIFY(stayedOpen);
+        QCOMPARE(name, Files.filePath("here.csv"));
+        QVERIFY(!QFileInfo::exists(missing));
+    }
 };
 
 VARNIK_GUI_TEST_MAIN(TestDownload)
