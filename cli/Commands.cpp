@@ -317,13 +317,13 @@ int Run(const TCliCommand& c, FILE* out, FILE* err) {
         plan.Line = Utf8ToCp1250(c.Args[0]);
     }
 
-    const TPortSettings settings = PortSettings(c);
+    const TPortSettings portSettings = PortSettings(c);
     // A target that cannot be written is refused before anything is sent or fetched.
     if (name == "download" && !folder && !plan.ToStdout)
         file = std::make_unique<TCsvFile>(*c.Output);
 
     TComPort port;
-    Connect(port, settings);
+    Connect(port, portSettings);
 
     TNullProgress quiet;
     std::unique_ptr<TTerminalProgress> bar;

@@ -141,7 +141,7 @@ QString TTerminalMemo::Conversation() const {
 
 QMimeData* TTerminalMemo::createMimeDataFromSelection() const {
     const QTextCursor selection = textCursor();
-    auto* data = new QMimeData;
-    data->setText(TextBetween(selection.selectionStart(), selection.selectionEnd()));
-    return data;
+    auto* mime = new QMimeData;
+    mime->setText(TextBetween(selection.selectionStart(), selection.selectionEnd()));
+    return mime;
 }

@@ -196,7 +196,7 @@ INSTANTIATE_TEST_SUITE_P(
         TWireCase{"Erase", {"erase", "--yes"}, ":DATA:CLR\n", ""},
         TWireCase{"Send", {"send", ":TRIG:COUN 5"}, ":TRIG:COUN 5\n", ""},
         TWireCase{"Query", {"query", ":TRIG:COUN?"}, ":TRIG:COUN?\n", "100\n"}),
-    [](const testing::TestParamInfo<TWireCase>& info) { return info.param.Name; });
+    [](const testing::TestParamInfo<TWireCase>& testInfo) { return testInfo.param.Name; });
 
 TEST_F(CliSim, ChangesTakeEffect) {
     ASSERT_EQ(Run({"config", "set", "count=250", "AlarmHigh=9.125"}).Code, 0);
@@ -325,7 +325,7 @@ INSTANTIATE_TEST_SUITE_P(
                  {"send", "*RST\n:INIT"},
                  "varnik-cli: send takes one line, without line breaks\nTry 'varnik-cli "
                  "--help'.\n"}),
-    [](const testing::TestParamInfo<TBadCase>& info) { return info.param.Name; });
+    [](const testing::TestParamInfo<TBadCase>& testInfo) { return testInfo.param.Name; });
 
 TEST_F(CliSim, MissingPort) {
     const TCliResult result =

@@ -255,7 +255,7 @@ INSTANTIATE_TEST_SUITE_P(
                       CrLfSystem ? "[Port]\nName=COM3\nBaudrate=9600\n"
                                  : "[Port]\r\nName=COM3\r\nBaudrate=9600\r\n",
                       "COM3", 9600, false}),
-    [](const testing::TestParamInfo<TUpToDateCase>& info) { return info.param.Name; });
+    [](const testing::TestParamInfo<TUpToDateCase>& testInfo) { return testInfo.param.Name; });
 
 TEST_F(IniFileTest, ATextSetIsNotUpToDate) {
     TTempFolder::Write(Path, Usual);

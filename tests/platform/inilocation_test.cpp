@@ -50,7 +50,7 @@ INSTANTIATE_TEST_SUITE_P(
                     TLocationCase{"SystemWideSeeded", "varnik", false, true, false, 'C', 'B'},
                     TLocationCase{"SystemWideOwn", "varnik", false, true, true, 'C', 'C'},
                     TLocationCase{"NameWithExtension", "varnik.exe", true, false, false, 'B', 'B'}),
-    [](const testing::TestParamInfo<TLocationCase>& info) { return info.param.Name; });
+    [](const testing::TestParamInfo<TLocationCase>& testInfo) { return testInfo.param.Name; });
 
 TEST(IniLocation, ExecutableIsThisTest) {
     const std::string path = ExecutablePath();

@@ -92,7 +92,7 @@ INSTANTIATE_TEST_SUITE_P(
         TEntryCase{"EmbeddedNulStops",
                    std::string("0,3,#H1\0,#H2,#H3,1,2,3,4", 24),
                    {3, 1, 0, 0, 0, 0, 0, 0}}),
-    [](const auto& info) { return std::string(info.param.Name); });
+    [](const auto& testInfo) { return std::string(testInfo.param.Name); });
 
 TEST(CatalogEntryBounds, ConfinedToSixtyBytesOfALongerView) {
     // The view is longer than an entry; what follows byte 60 must not extend the last field.

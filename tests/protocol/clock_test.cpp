@@ -83,7 +83,7 @@ INSTANTIATE_TEST_SUITE_P(
         TPollCase{"Garbage", "-113,\"Undefined header\"", "x", false, ""},
         TPollCase{"BlankBeforeComma", "2026 ,1,2", "3,4,5", false, ""},
         TPollCase{"Empty", "", "", false, ""}),
-    [](const auto& info) { return std::string(info.param.Name); });
+    [](const auto& testInfo) { return std::string(testInfo.param.Name); });
 
 TEST_F(Clock, SilentInstrumentThrows) {
     Port.ReadTimeout = 200;

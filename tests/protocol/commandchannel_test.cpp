@@ -94,7 +94,7 @@ INSTANTIATE_TEST_SUITE_P(
         THeaderCase{"ColonForDigit", "#:12", 0, Invalid, "12"},
         THeaderCase{"Minus", "#3-12", 0, Invalid, ""}, THeaderCase{"Plus", "#2+5", 0, Invalid, ""},
         THeaderCase{"MinusZero", "#2-0", 0, Invalid, ""}),
-    [](const auto& info) { return std::string(info.param.Name); });
+    [](const auto& testInfo) { return std::string(testInfo.param.Name); });
 
 class BlockTransfer : public TExchangeTest {
 protected:

@@ -63,6 +63,8 @@ INSTANTIATE_TEST_SUITE_P(
     Peers, HostileLine,
     testing::Values(THostileCase{"Drip", THostilePeer::TMode::Drip, AnswerTooSlowMessage},
                     THostileCase{"Flood", THostilePeer::TMode::Flood, AnswerTooLongMessage}),
-    [](const testing::TestParamInfo<THostileCase>& info) { return std::string(info.param.Name); });
+    [](const testing::TestParamInfo<THostileCase>& testInfo) {
+        return std::string(testInfo.param.Name);
+    });
 
 } // namespace

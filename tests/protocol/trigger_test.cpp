@@ -139,7 +139,7 @@ INSTANTIATE_TEST_SUITE_P(
                         s.AlarmHigh = -0.0f;
                         s.AlarmTInt = 0.5f;
                     })}),
-    [](const auto& info) { return std::string(info.param.Name); });
+    [](const auto& testInfo) { return std::string(testInfo.param.Name); });
 
 TEST_F(Trigger, SilentInstrumentFailsTheRead) {
     Port.ReadTimeout = 200;

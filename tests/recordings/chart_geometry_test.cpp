@@ -64,7 +64,9 @@ INSTANTIATE_TEST_SUITE_P(
         TStepCase{"ZeroRange", 655, 60, Noon, Noon, 29},
         TStepCase{"ZeroRangeNegativeWidth", -35, 60, Noon, Noon, 0},
         TStepCase{"NoSamples", 655, 60, 1.7e300, -1.7e300, 29}),
-    [](const testing::TestParamInfo<TStepCase>& info) { return std::string(info.param.Name); });
+    [](const testing::TestParamInfo<TStepCase>& testInfo) {
+        return std::string(testInfo.param.Name);
+    });
 
 TChartMapping Plot(double timeMin, double timeMax) {
     TChartMapping map;

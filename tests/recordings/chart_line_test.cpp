@@ -244,6 +244,8 @@ INSTANTIATE_TEST_SUITE_P(
                     TLineCase{"TenMillionSetBack", 10'000'000, TTimes::SetBack, true},
                     TLineCase{"TenMillionReset100", 10'000'000, TTimes::Reset100, true},
                     TLineCase{"TenMillionReset1000", 10'000'000, TTimes::Reset1000, true}),
-    [](const testing::TestParamInfo<TLineCase>& info) { return std::string(info.param.Name); });
+    [](const testing::TestParamInfo<TLineCase>& testInfo) {
+        return std::string(testInfo.param.Name);
+    });
 
 } // namespace

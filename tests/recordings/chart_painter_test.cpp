@@ -327,6 +327,8 @@ INSTANTIATE_TEST_SUITE_P(
                     TEqualityCase{"Sparse", 700, 1280, 800, true, false},
                     TEqualityCase{"TallNarrow", 300000, 160, 900, false, false},
                     TEqualityCase{"TimeGoesBack", 100000, 755, 612, true, true}),
-    [](const testing::TestParamInfo<TEqualityCase>& info) { return std::string(info.param.Name); });
+    [](const testing::TestParamInfo<TEqualityCase>& testInfo) {
+        return std::string(testInfo.param.Name);
+    });
 
 } // namespace

@@ -86,7 +86,9 @@ INSTANTIATE_TEST_SUITE_P(
         TLineCase{
             "Largest", Sample(NewYearsEve, -std::numeric_limits<float>::max()),
             "2008.12.31 23:59:58.07;0;0;0;0;-340282346638528859811704183484516925440.000\r\n"}),
-    [](const testing::TestParamInfo<TLineCase>& info) { return std::string(info.param.Name); });
+    [](const testing::TestParamInfo<TLineCase>& testInfo) {
+        return std::string(testInfo.param.Name);
+    });
 
 TEST(CsvLineTest, AnyValueIsWrittenAsPrintfWritesIt) {
     std::mt19937 random(5);

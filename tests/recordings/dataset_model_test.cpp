@@ -52,7 +52,9 @@ INSTANTIATE_TEST_SUITE_P(
         TCellCase{"AinNegative", Sample(NewYearsEve, -0.25f), 0, TDataSetModel::colAIN, "-0.250"},
         TCellCase{"AinRounded", Sample(NewYearsEve, 12.3456f), 0, TDataSetModel::colAIN, "12.346"},
         TCellCase{"AinZero", Sample(NewYearsEve, 0.0f), 0, TDataSetModel::colAIN, "0.000"}),
-    [](const testing::TestParamInfo<TCellCase>& info) { return std::string(info.param.Name); });
+    [](const testing::TestParamInfo<TCellCase>& testInfo) {
+        return std::string(testInfo.param.Name);
+    });
 
 std::vector<TFSData> ThreeSamples() {
     return {Sample(StampAfterMidnight(0), 1.0f, tsIMM), Sample(StampAfterMidnight(1), 2.0f),

@@ -47,8 +47,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, WheelRuleTest,
                                          TWheelCase{"AwayNothingSelectedStays", -1, 5, 120, -1},
                                          TWheelCase{"AwayEmptyList", -1, 0, 120, -1},
                                          TWheelCase{"SmallHighResolutionStep", 1, 5, 15, 0}),
-                         [](const testing::TestParamInfo<TWheelCase>& info) {
-                             return std::string(info.param.Name);
+                         [](const testing::TestParamInfo<TWheelCase>& testInfo) {
+                             return std::string(testInfo.param.Name);
                          });
 
 std::vector<TFSData> Samples(size_t count) {

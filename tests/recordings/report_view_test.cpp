@@ -166,7 +166,9 @@ INSTANTIATE_TEST_SUITE_P(
                     TKeyCase{"PageUpStopsAtTheTop", 3, Qt::Key_PageUp, 0, 0},
                     TKeyCase{"Home", 500, Qt::Key_Home, 0, 0},
                     TKeyCase{"End", 5, Qt::Key_End, 999, 0}),
-    [](const testing::TestParamInfo<TKeyCase>& info) { return std::string(info.param.Name); });
+    [](const testing::TestParamInfo<TKeyCase>& testInfo) {
+        return std::string(testInfo.param.Name);
+    });
 
 TEST_F(ReportViewTest, KeysOnAnEmptyListSelectNothing) {
     Open(0);

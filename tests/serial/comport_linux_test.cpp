@@ -232,11 +232,14 @@ TEST_P(TComPortOpenReason, MessageThenTheSystemsReason) {
     std::remove(file.c_str());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Failures, TComPortOpenReason,
-    testing::Values(TReasonCase{"Missing", 9991, ENOENT}, TReasonCase{"Forbidden", 9991, EACCES},
-                    TReasonCase{"Busy", 9991, EBUSY}, TReasonCase{"NotATerminal", 9993, ENOTTY}),
-    [](const testing::TestParamInfo<TReasonCase>& info) { return std::string(info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Failures, TComPortOpenReason,
+                         testing::Values(TReasonCase{"Missing", 9991, ENOENT},
+                                         TReasonCase{"Forbidden", 9991, EACCES},
+                                         TReasonCase{"Busy", 9991, EBUSY},
+                                         TReasonCase{"NotATerminal", 9993, ENOTTY}),
+                         [](const testing::TestParamInfo<TReasonCase>& testInfo) {
+                             return std::string(testInfo.param.Name);
+                         });
 
 } // namespace
 #endif

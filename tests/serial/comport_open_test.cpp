@@ -147,8 +147,8 @@ const TSetupCase SetupCases[] = {
 // clang-format on
 
 INSTANTIATE_TEST_SUITE_P(Settings, TComPortSetup, testing::ValuesIn(SetupCases),
-                         [](const testing::TestParamInfo<TSetupCase>& info) {
-                             return std::string(info.param.Name);
+                         [](const testing::TestParamInfo<TSetupCase>& testInfo) {
+                             return std::string(testInfo.param.Name);
                          });
 
 TEST_F(TComPortOpenTest, SetupCanBeRepeated) {
@@ -199,7 +199,9 @@ INSTANTIATE_TEST_SUITE_P(
                     // The int of the settings at -1: a pseudo-terminal would take any rate.
                     TRefusedCase{"NegativeBaud", 0xFFFFFFFFu, 8, 0, 0},
                     TRefusedCase{"JustPastTheIntRange", 0x80000000u, 8, 0, 0}),
-    [](const testing::TestParamInfo<TRefusedCase>& info) { return std::string(info.param.Name); });
+    [](const testing::TestParamInfo<TRefusedCase>& testInfo) {
+        return std::string(testInfo.param.Name);
+    });
 
 #ifndef _WIN32
 // A pseudo-terminal keeps 8 data bits and no parity whatever it is told, and still reports
@@ -222,8 +224,8 @@ INSTANTIATE_TEST_SUITE_P(PtyIgnores, TComPortSetupPartlyApplied,
                                          TRefusedCase{"OddParity", 9600, 8, 1, 0},
                                          TRefusedCase{"MarkParity", 9600, 8, 3, 0},
                                          TRefusedCase{"FiveDataOneAndHalfStop", 9600, 5, 0, 1}),
-                         [](const testing::TestParamInfo<TRefusedCase>& info) {
-                             return std::string(info.param.Name);
+                         [](const testing::TestParamInfo<TRefusedCase>& testInfo) {
+                             return std::string(testInfo.param.Name);
                          });
 #endif
 

@@ -40,8 +40,8 @@ INSTANTIATE_TEST_SUITE_P(
                     TReadUntilCase{"BorderFallback", "abababca", "ababc", "ab", "a"},
                     TReadUntilCase{"BinaryBytes", std::string("\0\xff\x11\x13\r", 5) + "\n", "\n",
                                    std::string("\0\xff\x11\x13\r", 5), ""}),
-    [](const testing::TestParamInfo<TReadUntilCase>& info) {
-        return std::string(info.param.Name);
+    [](const testing::TestParamInfo<TReadUntilCase>& testInfo) {
+        return std::string(testInfo.param.Name);
     });
 
 using TReadUntilPort = TPortTest;

@@ -72,7 +72,7 @@ INSTANTIATE_TEST_SUITE_P(
                     64},
         TBlockFault{"vanish", Make([](TFaults& f) { f.VanishAfterBytes = 6 + 16 * 10 + 5; }), 9996,
                     false, 10}),
-    [](const auto& info) { return std::string(info.param.Name); });
+    [](const auto& testInfo) { return std::string(testInfo.param.Name); });
 
 TEST(Faults, BadHeaderSendsXInPlaceOfTheMarker) {
     TSimPort sim;
