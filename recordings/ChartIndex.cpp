@@ -39,6 +39,11 @@ void TChartIndex::Clear() {
     FirstTime = 1.7e300;
     LastTime = -1.7e300;
     Valid = false;
+    Open = {};
+    Convert = {};
+    DateBytes = UINT32_MAX;
+    DateKey = Previous = 0;
+    Dropped = false;
 }
 
 namespace {
@@ -52,109 +57,129 @@ constexpr std::array<uint8_t, 256> DecodedBcd = [] {
 
 } // namespace
 
+size_t TChartIndex::MaxStretches() const {
+    return std::max<size_t>(1, SampleCount / SamplesPerStretch);
+}
+
 void TChartIndex::Build(const std::vector<TFSData>& records) {
     Clear();
+    Append(records);
+    Finish();
+}
+
+void TChartIndex::Finish() {
+    if (Disordered() && !Stretches.empty()) {
+        Stretches = {};
+        Dropped = true;
+    }
+}
+
+void TChartIndex::Append(const std::vector<TFSData>& records) {
     const size_t count = records.size();
-    const size_t blocks = (count + BlockSize - 1) / BlockSize;
-    const size_t maxStretches = std::max<size_t>(1, count / SamplesPerStretch);
-    BlockList.resize(blocks);
-    Stretches.push_back(0);
-    bool ordered = true;
-    TStampConverter convert;
+    if (Dropped || count < SampleCount) {
+        Clear();
+        if (count == 0)
+            return;
+    }
+    if (count == 0) {
+        Valid = true;
+        return;
+    }
+    if (Stretches.empty())
+        Stretches.push_back(0);
     // Samples are ordered by an integer key of their decoded fields, which orders them as their
     // date-time values do (for stamps that convert), so only each block's earliest and latest
     // sample is converted.
-    uint32_t dateBytes = UINT32_MAX;
-    uint64_t dateKey = 0, previous = 0;
-    double timeMin = 1.7e300, timeMax = -1.7e300;
     try {
-        for (size_t b = 0; b < blocks; ++b) {
-            const size_t first = b * BlockSize, last = std::min(first + BlockSize, count);
-            uint64_t minKey = UINT64_MAX, maxKey = 0;
-            size_t minAt = first, maxAt = first;
-            float minValue = std::numeric_limits<float>::infinity(), maxValue = -minValue;
-            uint32_t nans = 0;
-            size_t firstBack = last;
-            bool restOrdered = true;
-            for (size_t i = first; i < last; ++i) {
-                const TBcdTimeStamp& stamp = records[i].Time;
-                const uint32_t bytes =
-                    uint32_t{stamp.Year} << 16 | uint32_t{stamp.Month} << 8 | stamp.Day;
-                if (bytes != dateBytes) {
-                    convert(stamp); // throws for an impossible date or time
-                    dateBytes = bytes;
-                    dateKey = (DecodedBcd[stamp.Year] * 16u + DecodedBcd[stamp.Month]) * 32u +
-                              DecodedBcd[stamp.Day];
-                }
-                const unsigned hour = DecodedBcd[stamp.Hour], minute = DecodedBcd[stamp.Minute];
-                const unsigned second = DecodedBcd[stamp.Second];
-                if (hour >= 24 || minute >= 60 || second >= 60 || stamp.Hundredths >= 100)
-                    convert(stamp);
-                const uint64_t key =
-                    (((dateKey * 24 + hour) * 60 + minute) * 60 + second) * 100 + stamp.Hundredths;
-                if (key < minKey) {
-                    minKey = key;
-                    minAt = i;
-                }
-                if (key >= maxKey) {
-                    maxKey = key;
-                    maxAt = i;
-                }
-                if (key < previous && i > 0 && ordered) {
-                    if (Stretches.size() == maxStretches) {
-                        ordered = false;
-                        Stretches = {};
-                    } else {
-                        Stretches.push_back(i);
-                    }
-                }
-                if (key < previous && i > first) {
-                    if (firstBack == last)
-                        firstBack = i;
-                    else
-                        restOrdered = false;
-                }
-                previous = key;
-                const float v = records[i].AnalogIn;
-                if (std::isnan(v)) {
-                    ++nans;
-                    continue;
-                }
-                minValue = std::min(minValue, v);
-                maxValue = std::max(maxValue, v);
+        for (size_t i = SampleCount; i < count; ++i) {
+            const size_t first = i / BlockSize * BlockSize;
+            if (i == first) {
+                Open = {};
+                Open.MinAt = Open.MaxAt = i;
+                Open.MinValue = std::numeric_limits<float>::infinity();
+                Open.MaxValue = -Open.MinValue;
+                Open.FirstBack = BlockSize;
             }
-            const double minTime = convert(records[minAt].Time);
-            const double maxTime = convert(records[maxAt].Time);
-            BlockList[b] = {minTime,    maxTime, minValue,
-                            maxValue,   nans,    static_cast<uint8_t>(firstBack - first),
-                            restOrdered};
-            timeMin = std::min(timeMin, minTime);
-            timeMax = std::max(timeMax, maxTime);
+            const TBcdTimeStamp& stamp = records[i].Time;
+            const uint32_t bytes =
+                uint32_t{stamp.Year} << 16 | uint32_t{stamp.Month} << 8 | stamp.Day;
+            if (bytes != DateBytes) {
+                Convert(stamp); // throws for an impossible date or time
+                DateBytes = bytes;
+                DateKey = (DecodedBcd[stamp.Year] * 16u + DecodedBcd[stamp.Month]) * 32u +
+                          DecodedBcd[stamp.Day];
+            }
+            const unsigned hour = DecodedBcd[stamp.Hour], minute = DecodedBcd[stamp.Minute];
+            const unsigned second = DecodedBcd[stamp.Second];
+            if (hour >= 24 || minute >= 60 || second >= 60 || stamp.Hundredths >= 100)
+                Convert(stamp);
+            const uint64_t key =
+                (((DateKey * 24 + hour) * 60 + minute) * 60 + second) * 100 + stamp.Hundredths;
+            if (key < Open.MinKey) {
+                Open.MinKey = key;
+                Open.MinAt = i;
+            }
+            if (key >= Open.MaxKey) {
+                Open.MaxKey = key;
+                Open.MaxAt = i;
+            }
+            if (key < Previous && i > 0)
+                Stretches.push_back(i);
+            if (key < Previous && i > first) {
+                if (Open.FirstBack == BlockSize)
+                    Open.FirstBack = i - first;
+                else
+                    Open.RestOrdered = false;
+            }
+            Previous = key;
+            const float v = records[i].AnalogIn;
+            if (std::isnan(v)) {
+                ++Open.NaNs;
+            } else {
+                Open.MinValue = std::min(Open.MinValue, v);
+                Open.MaxValue = std::max(Open.MaxValue, v);
+            }
+            SampleCount = i + 1;
+            if (SampleCount % BlockSize == 0 || SampleCount == count)
+                SummarizeBlock(records);
         }
     } catch (...) {
         Clear();
         throw;
     }
-    if (!ordered)
-        Stretches.shrink_to_fit();
-    GroupList.resize((blocks + GroupBlocks - 1) / GroupBlocks);
-    for (size_t g = 0; g < GroupList.size(); ++g) {
-        TChartBlock& group = GroupList[g];
-        const size_t first = g * GroupBlocks, last = std::min(first + GroupBlocks, blocks);
-        group = BlockList[first];
-        for (size_t b = first + 1; b < last; ++b) {
-            const TChartBlock& block = BlockList[b];
-            group.MinTime = std::min(group.MinTime, block.MinTime);
-            group.MaxTime = std::max(group.MaxTime, block.MaxTime);
-            group.MinValue = std::min(group.MinValue, block.MinValue);
-            group.MaxValue = std::max(group.MaxValue, block.MaxValue);
-            group.NaNCount += block.NaNCount;
-        }
-    }
-    SampleCount = count;
-    FirstTime = timeMin;
-    LastTime = timeMax;
     Valid = true;
+}
+
+void TChartIndex::SummarizeBlock(const std::vector<TFSData>& records) {
+    const size_t b = (SampleCount - 1) / BlockSize;
+    const size_t size = SampleCount - b * BlockSize;
+    const double minTime = Convert(records[Open.MinAt].Time);
+    const double maxTime = Convert(records[Open.MaxAt].Time);
+    if (BlockList.size() <= b)
+        BlockList.resize(b + 1);
+    BlockList[b] = {minTime,         maxTime,
+                    Open.MinValue,   Open.MaxValue,
+                    Open.NaNs,       static_cast<uint8_t>(std::min(Open.FirstBack, size)),
+                    Open.RestOrdered};
+    FirstTime = std::min(FirstTime, minTime);
+    LastTime = std::max(LastTime, maxTime);
+    SummarizeGroup(b / GroupBlocks);
+}
+
+void TChartIndex::SummarizeGroup(size_t g) {
+    if (GroupList.size() <= g)
+        GroupList.resize(g + 1);
+    TChartBlock& group = GroupList[g];
+    const size_t first = g * GroupBlocks, last = std::min(first + GroupBlocks, BlockList.size());
+    group = BlockList[first];
+    for (size_t b = first + 1; b < last; ++b) {
+        const TChartBlock& block = BlockList[b];
+        group.MinTime = std::min(group.MinTime, block.MinTime);
+        group.MaxTime = std::max(group.MaxTime, block.MaxTime);
+        group.MinValue = std::min(group.MinValue, block.MinValue);
+        group.MaxValue = std::max(group.MaxValue, block.MaxValue);
+        group.NaNCount += block.NaNCount;
+    }
 }
 
 size_t TChartIndex::MemoryBytes() const {

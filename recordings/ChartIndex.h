@@ -47,6 +47,11 @@ public:
 
     // Throws EConvertError for an impossible time stamp; the index is then empty.
     void Build(const std::vector<TFSData>& records);
+    // The same built in pieces, while the samples arrive: takes the samples from Count() on, which
+    // `records` has gained since the last call. After Finish() the index is the one Build() gives
+    // for all of them; until then it holds every stretch start, however many.
+    void Append(const std::vector<TFSData>& records);
+    void Finish();
     void Clear();
 
     bool Built() const { return Valid; }
@@ -60,12 +65,33 @@ public:
     // Where the stretches of non-decreasing time begin, 0 first; empty when there are too many
     // (Disordered()).
     const std::vector<size_t>& StretchStarts() const { return Stretches; }
-    bool Disordered() const { return SampleCount > 0 && Stretches.empty(); }
+    bool Disordered() const {
+        return SampleCount > 0 && (Stretches.empty() || Stretches.size() > MaxStretches());
+    }
 
     // The memory the index holds beyond the samples themselves.
     size_t MemoryBytes() const;
 
 private:
+    size_t MaxStretches() const;
+    void SummarizeBlock(const std::vector<TFSData>& records);
+    void SummarizeGroup(size_t group);
+
+    // The block being filled, while the samples arrive.
+    struct TOpenBlock {
+        uint64_t MinKey = UINT64_MAX, MaxKey = 0;
+        size_t MinAt = 0, MaxAt = 0;
+        float MinValue = 0, MaxValue = 0;
+        uint32_t NaNs = 0;
+        size_t FirstBack = 0;
+        bool RestOrdered = true;
+    };
+    TOpenBlock Open;
+    TStampConverter Convert;
+    uint32_t DateBytes = UINT32_MAX;
+    uint64_t DateKey = 0, Previous = 0;
+    bool Dropped = false; // stretches given up by Finish()
+
     std::vector<TChartBlock> BlockList;
     std::vector<TChartBlock> GroupList;
     std::vector<size_t> Stretches;
