@@ -358,7 +358,7 @@ INSTANTIATE_TEST_SUITE_P(Times, ChartPiecesTest,
                                            TPiecesCase{"RestartEvery100", 100000, 1},
                                            TPiecesCase{"Random", 100000, 2},
                                            TPiecesCase{"Short", 70, 0}),
-                         [](const auto& info) { return std::string(info.param.Name); });
+                         [](const auto& param) { return std::string(param.param.Name); });
 
 TEST(ChartPiecesErrorTest, ABadStampEmptiesBoth) {
     std::vector<TFSData> records = Recording(3000, 1);
