@@ -56,3 +56,8 @@ private:
 // bytes for a shorter one), so that it fits wherever the target's name does, and ending in six
 // characters for the caller to make unique. Exposed for the tests.
 std::string TemporaryName(const std::string& target);
+
+// A new empty file, this user's alone, in the system's temporary folder, for a library that
+// writes only to a file it names itself; the caller removes it. Empty and the reason in `error`
+// when none can be made.
+std::string CreateScratchFile(int& error);

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
 #include <fcntl.h>
 #include <random>
 #include <sys/stat.h>
@@ -270,4 +271,16 @@ void TAtomicFile::Commit(const std::string& writeError) {
         SyncFolder(Target);
     }
     Committed = true;
+}
+
+std::string CreateScratchFile(int& error) {
+    const char* folder = std::getenv("TMPDIR");
+    std::string name = std::string(folder && *folder ? folder : "/tmp") + "/varnik-XXXXXX";
+    const int fd = mkostemp(name.data(), O_CLOEXEC);
+    if (fd < 0) {
+        error = errno;
+        return {};
+    }
+    close(fd);
+    return name;
 }

@@ -139,3 +139,14 @@ void TAtomicFile::Commit(const std::string& writeError) {
     }
     Committed = true;
 }
+
+std::string CreateScratchFile(int& error) {
+    char folder[MAX_PATH + 1];
+    char name[MAX_PATH + 1];
+    const DWORD length = GetTempPathA(sizeof folder, folder);
+    if (length == 0 || length > MAX_PATH || GetTempFileNameA(folder, "vrk", 0, name) == 0) {
+        error = ErrnoOf(GetLastError());
+        return {};
+    }
+    return name;
+}

@@ -16,3 +16,25 @@ enum class TFileRead {
 
 // Memory taken stays proportional to the file: at most `maxBytes` are ever held.
 TFileRead ReadRegularFile(const std::string& path, size_t maxBytes, std::string& text, int& error);
+
+// A file opened for reading whole in pieces, such as a recording: only a regular file, so that a
+// FIFO or a device in its place neither blocks nor streams for ever.
+class TInputFile {
+public:
+    // Throws Exception(openError + "\n" + the system's reason) when the file cannot be opened or
+    // is not a regular file.
+    TInputFile(const std::string& path, const std::string& openError);
+    ~TInputFile();
+    TInputFile(const TInputFile&) = delete;
+    TInputFile& operator=(const TInputFile&) = delete;
+
+    // The size when opened.
+    unsigned long long Size() const { return Size_; }
+    // Reads up to `count` bytes; fewer only at the end of the file. Throws
+    // Exception(readError + "\n" + the system's reason) when reading fails.
+    size_t Read(void* buffer, size_t count, const std::string& readError);
+
+private:
+    void* Handle = nullptr; // the backend's
+    unsigned long long Size_ = 0;
+};

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -55,4 +56,43 @@ TFileRead ReadRegularFile(const std::string& path, size_t maxBytes, std::string&
     }
     close(fd);
     return outcome;
+}
+
+#include "platform/Exception.h"
+#include "platform/SystemError.h"
+
+TInputFile::TInputFile(const std::string& path, const std::string& openError) {
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        throw Exception(openError + "\n" + SystemErrorText(errno));
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        const int error = S_ISDIR(st.st_mode) ? EISDIR : errno != 0 ? errno : EINVAL;
+        close(fd);
+        throw Exception(openError + "\n" + SystemErrorText(error));
+    }
+    // Regular files never block; the flag only kept the open itself from waiting.
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    Size_ = static_cast<unsigned long long>(st.st_size);
+    Handle = reinterpret_cast<void*>(static_cast<intptr_t>(fd) + 1);
+}
+
+TInputFile::~TInputFile() {
+    close(static_cast<int>(reinterpret_cast<intptr_t>(Handle) - 1));
+}
+
+size_t TInputFile::Read(void* buffer, size_t count, const std::string& readError) {
+    const int fd = static_cast<int>(reinterpret_cast<intptr_t>(Handle) - 1);
+    size_t used = 0;
+    while (used < count) {
+        const ssize_t n = read(fd, static_cast<char*>(buffer) + used, count - used);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            throw Exception(readError + "\n" + SystemErrorText(errno));
+        if (n == 0)
+            break;
+        used += static_cast<size_t>(n);
+    }
+    return used;
 }

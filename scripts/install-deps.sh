@@ -3,7 +3,7 @@
 # Usage: scripts/install-deps.sh [run|test|screenshot|package|bench]
 set -euo pipefail
 
-packages=(build-essential cmake ninja-build pkg-config qt6-base-dev librsvg2-bin
+packages=(build-essential cmake ninja-build pkg-config qt6-base-dev librsvg2-bin nettle-dev libxlsxwriter-dev
           libgl-dev fonts-dejavu-core fonts-liberation help2man)
 # Making the Debian package, installing it and checking what it installs.
 package=(dpkg-dev file lintian desktop-file-utils appstream xvfb xauth xdotool)
@@ -17,7 +17,8 @@ case "${1:-test}" in
     test) packages+=(libgtest-dev libgmock-dev googletest xvfb xauth clang clang-format libclang-rt-14-dev
                      g++-mingw-w64-x86-64-posix wine wine64
                      dpkg-dev icoutils nsis unzip fonts-wine xdotool xclip x11-xkb-utils imagemagick
-                     locales "${package[@]}" libqcustomplot-dev) ;;
+                     locales "${package[@]}" libqcustomplot-dev
+                     python3-openpyxl python3-pandas gtkwave libz-mingw-w64-dev) ;;
 esac
 
 missing=()

@@ -1,0 +1,91 @@
+#include "files/FileFormats.h"
+
+#include "files/CsvReader.h"
+#include "files/Exports.h"
+#include "files/RecordingFile.h"
+
+#include "platform/FileRead.h"
+#include "protocol/CsvWriter.h"
+
+#include <algorithm>
+#include <cctype>
+
+const std::vector<TFileFormatInfo>& FileFormats() {
+    static const std::vector<TFileFormatInfo> formats = {
+        {TFileFormat::Csv, "csv", "csv", "Textový soubor oddělený středníky (*.csv)"},
+        {TFileFormat::ExcelCsv, "excel", "csv", "CSV pro Excel (*.csv)"},
+        {TFileFormat::Xlsx, "xlsx", "xlsx", "Sešit Excelu (*.xlsx)"},
+        {TFileFormat::Vcd, "vcd", "vcd", "Průběhy pro prohlížeč logických signálů (*.vcd)"},
+        {TFileFormat::Recording, "rec", "vrec", "Záznam Varnik s kontrolním součtem (*.vrec)"},
+    };
+    return formats;
+}
+
+const TFileFormatInfo& FileFormatInfo(TFileFormat format) {
+    for (const TFileFormatInfo& info : FileFormats())
+        if (info.Format == format)
+            return info;
+    return FileFormats().front();
+}
+
+bool FileFormatByName(const std::string& name, TFileFormat& format) {
+    for (const TFileFormatInfo& info : FileFormats()) {
+        if (name == info.Name) {
+            format = info.Format;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool FileFormatByExtension(const std::string& fileName, TFileFormat& format) {
+    const size_t dot = fileName.find_last_of("./\\");
+    if (dot == std::string::npos || fileName[dot] != '.')
+        return false;
+    std::string extension = fileName.substr(dot + 1);
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    for (const TFileFormatInfo& info : FileFormats()) { // the first of two with .csv wins
+        if (extension == info.Extension) {
+            format = info.Format;
+            return true;
+        }
+    }
+    return false;
+}
+
+void SaveRecordingAs(TFileFormat format, const TRecording& recording, const std::string& fileName) {
+    switch (format) {
+    case TFileFormat::Csv:
+        SaveToCsv(recording.Records, fileName);
+        break;
+    case TFileFormat::ExcelCsv:
+        SaveExcelCsv(recording, fileName);
+        break;
+    case TFileFormat::Xlsx:
+        SaveXlsx(recording, fileName);
+        break;
+    case TFileFormat::Vcd:
+        SaveVcd(recording, fileName);
+        break;
+    case TFileFormat::Recording:
+        SaveRecordingFile(recording, fileName);
+        break;
+    }
+}
+
+void OpenRecording(const std::string& fileName, IProgress& progress, const TCancelToken& cancel,
+                   TRecording& recording) {
+    recording = TRecording();
+    char head[sizeof RecordingMagic] = {};
+    size_t got = 0;
+    {
+        TInputFile file(fileName, "Soubor nelze otev\xF8\xEDt");
+        got = file.Read(head, sizeof head, "Soubor nelze p\xF8\xE8\xEDst");
+    }
+    if (LooksLikeRecordingFile(head, got)) {
+        ReadRecordingFile(fileName, progress, cancel, recording);
+    } else {
+        ReadCsvFile(fileName, progress, cancel, recording.Records);
+    }
+}

@@ -1,0 +1,35 @@
+#pragma once
+// The formats a recording is saved in and opened from, for "Uložit jako", "Otevřít" and
+// varnik-cli.
+
+#include "files/Recording.h"
+
+#include <string>
+#include <vector>
+
+class IProgress;
+class TCancelToken;
+
+enum class TFileFormat { Csv, ExcelCsv, Xlsx, Vcd, Recording };
+
+struct TFileFormatInfo {
+    TFileFormat Format;
+    const char* Name;      // varnik-cli's --format
+    const char* Extension; // without the point
+    const char* Filter;    // the save dialog's entry (UTF-8)
+};
+
+// In the save dialog's order; the program's CSV first, the default.
+const std::vector<TFileFormatInfo>& FileFormats();
+const TFileFormatInfo& FileFormatInfo(TFileFormat format);
+// False when no format has that name.
+bool FileFormatByName(const std::string& name, TFileFormat& format);
+// By the file name's extension (any case); false when it names none. ".csv" is the program's CSV.
+bool FileFormatByExtension(const std::string& fileName, TFileFormat& format);
+
+void SaveRecordingAs(TFileFormat format, const TRecording& recording, const std::string& fileName);
+
+// A recording file or the program's CSV, told apart by their first bytes. A CSV brings no
+// information with it. On failure `recording` is left empty.
+void OpenRecording(const std::string& fileName, IProgress& progress, const TCancelToken& cancel,
+                   TRecording& recording);

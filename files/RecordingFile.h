@@ -1,0 +1,32 @@
+#pragma once
+// The recording file (.vrec): the samples exactly as the instrument sent them, where they came
+// from, and a SHA-256 that proves both. docs/recording-format.md describes the layout.
+
+#include "files/Recording.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+class IProgress;
+class TCancelToken;
+
+constexpr char RecordingMagic[8] = {'\x89', 'V', 'R', 'E', 'C', '\r', '\n', '\x1A'};
+constexpr uint32_t RecordingVersion = 1;
+constexpr uint32_t RecordingMetadataMax = 65536;
+
+// Whether the bytes begin as a recording file does (any version).
+bool LooksLikeRecordingFile(const void* head, size_t size);
+
+// Writes through the safe writer, with the CSV export's refusal and messages.
+void SaveRecordingFile(const TRecording& recording, const std::string& fileName);
+
+// Reads and checks the whole file; a file that is not whole and as written is refused with an
+// Exception naming what is wrong, and `recording` is left empty. Throws ECancelled when `cancel`
+// is set meanwhile.
+void ReadRecordingFile(const std::string& fileName, IProgress& progress, const TCancelToken& cancel,
+                       TRecording& recording);
+
+// The messages (Windows-1250), for the tests.
+extern const char* const RecordingNotOurs;
+extern const char* const RecordingChecksumWrong;

@@ -1,0 +1,98 @@
+// The workbook through libxlsxwriter, which writes only to a file it names itself: it writes to a
+// scratch file, which is then copied through the safe writer, so the target obeys the same rules
+// as every other export.
+
+#include "files/Exports.h"
+#include "files/OutputFile.h"
+
+#include "platform/Exception.h"
+#include "platform/FileRead.h"
+#include "platform/SystemError.h"
+#include "protocol/CsvWriter.h"
+#include "protocol/varnik.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <vector>
+#include <xlsxwriter.h>
+
+namespace {
+
+class TScratch {
+public:
+    TScratch() {
+        int error = 0;
+        Name = CreateScratchFile(error);
+        if (Name.empty())
+            throw Exception(std::string(CsvWriteError) + "\n" + SystemErrorText(error));
+    }
+    ~TScratch() { std::remove(Name.c_str()); }
+    std::string Name;
+};
+
+[[noreturn]] void Failed(lxw_error error) {
+    throw Exception(std::string(CsvWriteError) + "\n" + lxw_strerror(error));
+}
+
+} // namespace
+
+void SaveXlsx(const TRecording& recording, const std::string& fileName) {
+    TOutputFile file(fileName); // refuses a target that cannot be written before anything else
+    TScratch scratch;
+    // Its own temporary files go beside the scratch file, a folder that is known to be writable.
+    std::string folder = std::filesystem::path(scratch.Name).parent_path().string();
+    lxw_workbook_options options{};
+    options.constant_memory = LXW_TRUE; // rows go to disk as they are written
+    options.tmpdir = folder.data();
+    lxw_workbook* book = workbook_new_opt(scratch.Name.c_str(), &options);
+    if (!book)
+        Failed(LXW_ERROR_CREATING_XLSX_FILE);
+    lxw_format* bold = workbook_add_format(book);
+    format_set_bold(bold);
+    lxw_format* time = workbook_add_format(book);
+    format_set_num_format(time, "yyyy-mm-dd hh:mm:ss.00");
+
+    const std::vector<TFSData>& records = recording.Records;
+    const size_t perSheet = XlsxRowsPerSheet - 1; // below the header
+    const size_t sheets = records.empty() ? 1 : (records.size() + perSheet - 1) / perSheet;
+    size_t at = 0;
+    for (size_t s = 0; s < sheets; ++s) {
+        const std::string name = s == 0 ? "Data" : "Data " + std::to_string(s + 1);
+        lxw_worksheet* sheet = workbook_add_worksheet(book, name.c_str());
+        if (!sheet) {
+            workbook_close(book);
+            Failed(LXW_ERROR_MEMORY_MALLOC_FAILED);
+        }
+        worksheet_set_column(sheet, 0, 0, 22, nullptr);
+        worksheet_set_column(sheet, 1, 4, 11, nullptr);
+        int column = 0;
+        for (const char* caption : {"Time", "Trigger", "Ext Rising", "Ext Falling", "DIN", "AIN"})
+            worksheet_write_string(sheet, 0, static_cast<lxw_col_t>(column++), caption, bold);
+        const size_t end = std::min(records.size(), at + perSheet);
+        for (lxw_row_t row = 1; at < end; ++at, ++row) {
+            const TFSData& r = records[at];
+            int64_t hundredths = 0;
+            if (StampHundredths(r.Time, hundredths)) {
+                // A date-time cell counts days from 30 December 1899, as TDateTime does; 36526 is
+                // 1 January 2000.
+                worksheet_write_number(sheet, row, 0,
+                                       36526.0 + static_cast<double>(hundredths) / 8640000.0, time);
+            } else {
+                worksheet_write_string(sheet, row, 0, TimeStampToStr(r.Time).c_str(), nullptr);
+            }
+            worksheet_write_number(sheet, row, 1, r.TriggerSource, nullptr);
+            worksheet_write_number(sheet, row, 2, r.ExtRising, nullptr);
+            worksheet_write_number(sheet, row, 3, r.ExtFalling, nullptr);
+            worksheet_write_number(sheet, row, 4, r.DigitalIn, nullptr);
+            worksheet_write_number(sheet, row, 5, r.AnalogIn, nullptr);
+        }
+    }
+    if (const lxw_error error = workbook_close(book); error != LXW_NO_ERROR)
+        Failed(error);
+
+    TInputFile written(scratch.Name, CsvWriteError);
+    std::vector<char> buffer(1 << 20);
+    while (const size_t n = written.Read(buffer.data(), buffer.size(), CsvWriteError))
+        file.Put(buffer.data(), n);
+    file.Commit();
+}
