@@ -6,6 +6,7 @@
 #include "app/uMain.h"
 #include "app/uProgress.h"
 #include "dialogs/Dialogs.h"
+#include "platform/StandardDescriptors.h"
 
 #include <QLocale>
 
@@ -13,6 +14,10 @@
 #include <memory>
 
 int main(int argc, char** argv) {
+    // Before anything is opened: a closed standard descriptor must not become the port, where
+    // the framework's warnings would go out to the instrument.
+    if (!EnsureStandardDescriptors())
+        return 1;
     try {
         TApplication app(argc, argv);
         // Numbers are written and read with a point, whatever the user's locale says.

@@ -39,7 +39,7 @@ std::string CliProgramPath() {
 }
 
 TCliResult RunCliProgram(const std::vector<std::string>& args, bool stderrTerminal,
-                         const std::string& program) {
+                         const std::string& program, const std::vector<int>& closed) {
     const std::string exe = program.empty() ? CliProgramPath() : program;
     FILE* out = std::tmpfile();
     FILE* err = std::tmpfile();
@@ -60,6 +60,8 @@ TCliResult RunCliProgram(const std::vector<std::string>& args, bool stderrTermin
         dup2(null, 0);
         dup2(outFd, 1);
         dup2(errFd, 2);
+        for (const int fd : closed)
+            close(fd);
         execv(exe.c_str(), argv.data());
         _exit(127);
     }

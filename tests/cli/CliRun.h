@@ -11,9 +11,10 @@ struct TCliResult {
 };
 
 // Standard input is /dev/null; standard error a file, or with `stderrTerminal` a pseudo-terminal.
-// `program` defaults to the built executable. Killed after 60 s.
+// `program` defaults to the built executable. Killed after 60 s. The descriptors in `closed`
+// (of 0, 1, 2) are closed when the program starts, as the shell's 2>&- does.
 TCliResult RunCliProgram(const std::vector<std::string>& args, bool stderrTerminal = false,
-                         const std::string& program = "");
+                         const std::string& program = "", const std::vector<int>& closed = {});
 
 std::string CliProgramPath();
 

@@ -198,6 +198,39 @@ INSTANTIATE_TEST_SUITE_P(
         TWireCase{"Query", {"query", ":TRIG:COUN?"}, ":TRIG:COUN?\n", "100\n"}),
     [](const testing::TestParamInfo<TWireCase>& testInfo) { return testInfo.param.Name; });
 
+// Started with standard descriptors closed, the program must not open the port on one of their
+// numbers: the instrument receives the commands and nothing else (no progress bar, no CSV).
+struct TClosedCase {
+    const char* Name;
+    std::vector<int> Closed;
+    std::vector<std::string> Args;
+    const char* Wire;
+};
+
+class CliClosed : public CliSim, public testing::WithParamInterface<TClosedCase> {};
+
+TEST_P(CliClosed, InstrumentReceivesOnlyTheCommands) {
+    const TClosedCase& c = GetParam();
+    std::vector<std::string> args{"--port", Sim->SlavePath(), "--baud", "460800"};
+    args.insert(args.end(), c.Args.begin(), c.Args.end());
+    const TCliResult result = RunCliProgram(args, false, "", c.Closed);
+    EXPECT_EQ(result.Code, 0) << result.Err;
+    // Anything stray would follow the command: give it time to arrive.
+    Received(std::string(c.Wire).size());
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(Received(), c.Wire);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Descriptors, CliClosed,
+    testing::Values(
+        TClosedCase{"StderrClosed", {2}, {"catalog"}, ":DATA:CAT?\n"},
+        TClosedCase{"StderrClosedDownload", {2}, {"download", "0", "-o", "-"}, ":DATA:REC? 0,1\n"},
+        TClosedCase{"StdoutClosed", {1}, {"download", "0"}, ":DATA:REC? 0,1\n"},
+        TClosedCase{"AllClosed", {0, 1, 2}, {"download", "0"}, ":DATA:REC? 0,1\n"},
+        TClosedCase{"StdinClosed", {0}, {"catalog"}, ":DATA:CAT?\n"}),
+    [](const testing::TestParamInfo<TClosedCase>& info) { return info.param.Name; });
+
 TEST_F(CliSim, ChangesTakeEffect) {
     ASSERT_EQ(Run({"config", "set", "count=250", "AlarmHigh=9.125"}).Code, 0);
     ASSERT_EQ(Run({"send", ":TRIG:TIM 2.5"}).Code, 0);

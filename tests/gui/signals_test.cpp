@@ -1,6 +1,7 @@
 // The real program, sent SIGTERM, SIGINT or SIGHUP, ends as closing its main window does: exit
 // status 0, the settings written beside it, nothing else left there. Also with a modal box open,
-// whose loop the request ends as well.
+// whose loop the request ends as well. Started with its standard descriptors closed, it first
+// opens them on /dev/null, so that no file it opens later takes their numbers.
 
 #include <QDir>
 #include <QFile>
@@ -9,7 +10,9 @@
 #include <QTest>
 
 #include <csignal>
+#include <functional>
 #include <sys/types.h>
+#include <unistd.h>
 
 namespace {
 
@@ -39,7 +42,8 @@ class TestSignals : public QObject {
 
     // Runs a copy of the program (its settings file is the one beside it), sends `signal` once it
     // is ready, and checks that it ended normally.
-    void RunAndSignal(const QTemporaryDir& dir, int signal, int settleMs) {
+    void RunAndSignal(const QTemporaryDir& dir, int signal, int settleMs,
+                      const std::function<void(qint64)>& whileRunning = {}, bool closed = false) {
         const QString program = dir.filePath(QStringLiteral("varnik"));
         QVERIFY(QFile::copy(QStringLiteral(VARNIK_EXE), program));
         QProcess process;
@@ -47,10 +51,17 @@ class TestSignals : public QObject {
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         process.setProcessEnvironment(environment);
         process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        if (closed)
+            process.setChildProcessModifier([] {
+                for (int fd = 0; fd <= 2; ++fd)
+                    ::close(fd);
+            });
         process.start(program, {});
         QVERIFY(process.waitForStarted(10000));
         QTRY_VERIFY_WITH_TIMEOUT(Catches(process.processId(), signal), 30000);
         QTest::qWait(settleMs);
+        if (whileRunning)
+            whileRunning(process.processId());
         QCOMPARE(::kill(static_cast<pid_t>(process.processId()), signal), 0);
         QVERIFY(process.waitForFinished(30000));
         QCOMPARE(process.exitStatus(), QProcess::NormalExit);
@@ -92,6 +103,20 @@ private slots:
         }
         RunAndSignal(dir, SIGTERM, 500);
         QCOMPARE(Read(ini), QByteArray("[Port]\nName=COM1\nBaudrate=9600\n"));
+    }
+
+    void closedStandardDescriptorsAreOpenedOnNull() {
+        QTemporaryDir dir;
+        QStringList targets;
+        RunAndSignal(
+            dir, SIGTERM, 200,
+            [&](qint64 pid) {
+                for (int fd = 0; fd <= 2; ++fd)
+                    targets << QFile::symLinkTarget(
+                        QStringLiteral("/proc/%1/fd/%2").arg(pid).arg(fd));
+            },
+            true);
+        QCOMPARE(targets, QStringList({"/dev/null", "/dev/null", "/dev/null"}));
     }
 };
 

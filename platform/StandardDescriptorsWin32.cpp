@@ -1,0 +1,8 @@
+// EnsureStandardDescriptors on Windows: the port is a handle of its own (CreateFile), which never
+// takes the number of a C run-time descriptor, so nothing printed can reach the instrument.
+
+#include "platform/StandardDescriptors.h"
+
+bool EnsureStandardDescriptors() {
+    return true;
+}
