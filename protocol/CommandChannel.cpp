@@ -34,10 +34,12 @@ int32_t ReadBlockHeader(ILine& port) {
     std::string digits(static_cast<size_t>(start[1] - '0'), '\0');
     if (!digits.empty())
         port.Read(digits.data(), static_cast<uint32_t>(digits.size()));
-    // A signed length would be taken as a huge unsigned count by the readers.
-    if (digits.find_first_of("+-") != std::string::npos)
+    // A sign is what the common conversion takes ("+5" is 5), but a length below zero would be
+    // taken as a huge unsigned count by the readers.
+    const int32_t length = StrToInt(digits);
+    if (length < 0)
         throw Exception(InvalidBlockHeaderMessage);
-    return StrToInt(digits);
+    return length;
 }
 
 void PurgeLine(ILine& port) {
@@ -65,7 +67,7 @@ void ReadBlock(ILine& port, IProgress& progress, const std::string& caption,
     TProgressGuard guard(progress, caption, 100);
     PurgeLine(port);
     SendCommand(port, query, false);
-    // At most nine digits without a sign: never negative.
+    // At most nine digits, never negative.
     const auto length = static_cast<uint32_t>(ReadBlockHeader(port));
     progress.SetRange(0, ClampToInt(length));
     if (onLength)

@@ -92,8 +92,12 @@ INSTANTIATE_TEST_SUITE_P(
         THeaderCase{"BadMarker", "X3120", 0, Invalid, "120"},
         THeaderCase{"LetterForDigit", "#A120", 0, Invalid, "120"},
         THeaderCase{"ColonForDigit", "#:12", 0, Invalid, "12"},
-        THeaderCase{"Minus", "#3-12", 0, Invalid, ""}, THeaderCase{"Plus", "#2+5", 0, Invalid, ""},
-        THeaderCase{"MinusZero", "#2-0", 0, Invalid, ""}),
+        // A sign reads as the common conversion reads it; a length below zero is refused.
+        THeaderCase{"Plus", "#2+5", 5, "", ""}, THeaderCase{"PlusZero", "#2+0", 0, "", ""},
+        THeaderCase{"MinusZero", "#2-0", 0, "", ""}, THeaderCase{"Minus", "#3-12", 0, Invalid, ""},
+        THeaderCase{"MinusOne", "#2-1", 0, Invalid, ""},
+        THeaderCase{"NineWithMinus", "#9-99999999", 0, Invalid, ""},
+        THeaderCase{"TwoSigns", "#3+-5", 0, "'+-5' is not a valid integer value", ""}),
     [](const auto& testInfo) { return std::string(testInfo.param.Name); });
 
 class BlockTransfer : public TExchangeTest {

@@ -135,7 +135,7 @@ TEST_F(Records, AnnouncedLengthIsReservedUpFront) {
 }
 
 TEST_F(Records, BadHeaderFailsAndClosesTheProgressWindow) {
-    Peer.Answer(":DATA:REC? 0,1", "#2+5");
+    Peer.Answer(":DATA:REC? 0,1", "#2-5");
     EXPECT_EQ(MessageOf([&] { ReadRecords(Port, Progress, 0, Samples); }),
               "Neplatn\xE1 hlavi\xE8ka bloku dat\n");
     EXPECT_EQ(Progress.Calls.back(), "Close");
