@@ -229,7 +229,7 @@ INSTANTIATE_TEST_SUITE_P(
         TClosedCase{"StdoutClosed", {1}, {"download", "0"}, ":DATA:REC? 0,1\n"},
         TClosedCase{"AllClosed", {0, 1, 2}, {"download", "0"}, ":DATA:REC? 0,1\n"},
         TClosedCase{"StdinClosed", {0}, {"catalog"}, ":DATA:CAT?\n"}),
-    [](const testing::TestParamInfo<TClosedCase>& info) { return info.param.Name; });
+    [](const testing::TestParamInfo<TClosedCase>& testInfo) { return testInfo.param.Name; });
 
 TEST_F(CliSim, ChangesTakeEffect) {
     ASSERT_EQ(Run({"config", "set", "count=250", "AlarmHigh=9.125"}).Code, 0);
