@@ -129,15 +129,15 @@ bool LooksLikeRecordingFile(const void* head, size_t size) {
 void SaveRecordingFile(const TRecording& recording, const std::string& fileName) {
     TOutputFile file(fileName);
     const std::string metadata = Metadata(recording.Info);
-    char head[HeadSize], count[CountSize];
+    char head[HeadSize], countBytes[CountSize];
     std::memcpy(head, RecordingMagic, sizeof RecordingMagic);
     PutLe(head + 8, RecordingVersion, 4);
     PutLe(head + 12, metadata.size(), 4);
-    PutLe(count, recording.Records.size(), 8);
+    PutLe(countBytes, recording.Records.size(), 8);
     TSha256 hash;
     for (const auto& [data, size] : {std::pair<const void*, size_t>{head, HeadSize},
                                      {metadata.data(), metadata.size()},
-                                     {count, CountSize}}) {
+                                     {countBytes, CountSize}}) {
         hash.Update(data, size);
         file.Put(data, size);
     }

@@ -139,7 +139,7 @@ INSTANTIATE_TEST_SUITE_P(
         TFileCase{"BlankLine", OK_LINE "\r\n\r\n" OK_LINE "\r\n", 0, 2},
         TFileCase{"CutShort", OK_LINE "\r\n" OK_LINE "\r\n2008.12.31 23:5", 0, 3},
         TFileCase{"Binary", "\x89PNG\r\n\x1A\n\0\0\0", 0, 1}),
-    [](const testing::TestParamInfo<TFileCase>& info) { return info.param.Name; });
+    [](const testing::TestParamInfo<TFileCase>& param) { return param.param.Name; });
 
 TEST(CsvReaderTest, AVeryLongLineIsRefusedWithoutReadingOnForEver) {
     TTempFolder folder;

@@ -103,8 +103,8 @@ TEST_P(FormatFileTest, ReplacesTheFileALinkPointsToAndLeavesNoTemporary) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, FormatFileTest, testing::ValuesIn(FileFormats()),
-                         [](const testing::TestParamInfo<TFileFormatInfo>& info) {
-                             return std::string(info.param.Name);
+                         [](const testing::TestParamInfo<TFileFormatInfo>& param) {
+                             return std::string(param.param.Name);
                          });
 
 TEST(FileFormatTest, NamesAndExtensions) {

@@ -164,7 +164,7 @@ INSTANTIATE_TEST_SUITE_P(
         TDamage{"NotOursAtAll", [](std::string& b) { b = "PK\3\4 a zip, say"; },
                 "Soubor nen\xED z\xE1znam"},
         TDamage{"Empty", [](std::string& b) { b.clear(); }, "Soubor nen\xED z\xE1znam"}),
-    [](const testing::TestParamInfo<TDamage>& info) { return info.param.Name; });
+    [](const testing::TestParamInfo<TDamage>& param) { return param.param.Name; });
 
 TEST(RecordingFileTest, AMissingFileOrAFolderSaysWhy) {
     TTempFolder folder;
