@@ -69,8 +69,10 @@ std::string Unsigned(int64_t value) {
 } // namespace
 
 #define NO_PARAMS                                                                                  \
-    if (!params.empty())                                                                           \
-    return Fail(-108, "Parameter not allowed")
+    do {                                                                                           \
+        if (!params.empty())                                                                       \
+            return Fail(-108, "Parameter not allowed");                                            \
+    } while (false)
 
 #define CHECK_PARSE(result)                                                                        \
     do {                                                                                           \
