@@ -16,7 +16,7 @@ namespace {
 constexpr double MaxInterval = 86400; // seconds; the timer and the alarm interval
 constexpr double MaxVolts = 10;       // the analog input's range is -10 V to +10 V
 
-enum class EParse { Ok, Missing, Type, Range };
+enum class TParse { Ok, Missing, Type, Range };
 
 std::vector<std::string_view> SplitParams(std::string_view params) {
     std::vector<std::string_view> parts;
@@ -31,35 +31,35 @@ std::vector<std::string_view> SplitParams(std::string_view params) {
     }
 }
 
-EParse ParseInteger(std::string_view text, int64_t low, int64_t high, int64_t& value) {
+TParse ParseInteger(std::string_view text, int64_t low, int64_t high, int64_t& value) {
     if (text.empty())
-        return EParse::Missing;
+        return TParse::Missing;
     if (text.front() == '+')
         text.remove_prefix(1);
     const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
     if (result.ptr != text.data() + text.size() || text.empty())
-        return EParse::Type;
+        return TParse::Type;
     if (result.ec == std::errc::result_out_of_range)
-        return EParse::Range;
+        return TParse::Range;
     if (result.ec != std::errc())
-        return EParse::Type;
-    return value < low || value > high ? EParse::Range : EParse::Ok;
+        return TParse::Type;
+    return value < low || value > high ? TParse::Range : TParse::Ok;
 }
 
-EParse ParseReal(std::string_view text, double low, double high, double& value) {
+TParse ParseReal(std::string_view text, double low, double high, double& value) {
     if (text.empty())
-        return EParse::Missing;
+        return TParse::Missing;
     if (text.front() == '+')
         text.remove_prefix(1);
     const auto result =
         std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::general);
     if (result.ptr != text.data() + text.size() || text.empty())
-        return EParse::Type;
+        return TParse::Type;
     if (result.ec == std::errc::result_out_of_range)
-        return EParse::Range;
+        return TParse::Range;
     if (result.ec != std::errc() || !std::isfinite(value)) // "nan" and "inf" are no numbers here
-        return EParse::Type;
-    return value < low || value > high ? EParse::Range : EParse::Ok;
+        return TParse::Type;
+    return value < low || value > high ? TParse::Range : TParse::Ok;
 }
 
 std::string Unsigned(int64_t value) {
@@ -77,13 +77,13 @@ std::string Unsigned(int64_t value) {
 #define CHECK_PARSE(result)                                                                        \
     do {                                                                                           \
         switch (result) {                                                                          \
-        case EParse::Ok:                                                                           \
+        case TParse::Ok:                                                                           \
             break;                                                                                 \
-        case EParse::Missing:                                                                      \
+        case TParse::Missing:                                                                      \
             return Fail(-109, "Missing parameter");                                                \
-        case EParse::Type:                                                                         \
+        case TParse::Type:                                                                         \
             return Fail(-104, "Data type error");                                                  \
-        case EParse::Range:                                                                        \
+        case TParse::Range:                                                                        \
             return Fail(-222, "Data out of range");                                                \
         }                                                                                          \
     } while (false)
