@@ -2,6 +2,7 @@
 
 #include "platform/Conversions.h"
 #include "platform/Cp1250.h"
+#include "platform/Text.h"
 #include "protocol/varnik.h"
 
 #include <array>
@@ -31,15 +32,6 @@ const std::array<const char*, 7> SourceTokens = {"IMM", "TIM", "EXT", "ALRL", "A
 
 char Upper(char c) {
     return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
-bool SameText(std::string_view a, std::string_view b) {
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (Upper(a[i]) != Upper(b[i]))
-            return false;
-    return true;
 }
 
 int SettingIndex(std::string_view key) {

@@ -7,28 +7,19 @@
 #include "dialogs/Dialogs.h"
 #include "dialogs/QtText.h"
 #include "platform/Conversions.h"
+#include "platform/Text.h"
 #include "serial/SerialDevices.h"
 
 #include <QFile>
 
-#include <algorithm>
-#include <cctype>
+#include <string_view>
 
 namespace {
 
 // "COM1".."COM9" and the like name ports by number and are matched without regard to case; any
 // other name is a device path and is taken exactly as it stands.
 bool IsComName(const std::string& name) {
-    return name.size() > 3 && std::equal(name.begin(), name.begin() + 3, "COM", [](char a, char b) {
-               return std::toupper(static_cast<unsigned char>(a)) == b;
-           });
-}
-
-bool SameText(const std::string& a, const std::string& b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::toupper(static_cast<unsigned char>(x)) ==
-                      std::toupper(static_cast<unsigned char>(y));
-           });
+    return name.size() > 3 && SameText(std::string_view(name).substr(0, 3), "COM");
 }
 
 // The device name an item stands for: its bytes exactly as the system spells them.

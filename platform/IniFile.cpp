@@ -7,6 +7,7 @@
 #include "platform/FileRead.h"
 #include "platform/IniLocation.h"
 #include "platform/SystemError.h"
+#include "platform/Text.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -26,19 +27,6 @@ std::string_view Trim(std::string_view s) {
     while (!s.empty() && IsBlank(s.back()))
         s.remove_suffix(1);
     return s;
-}
-
-char Lower(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool SameText(std::string_view a, std::string_view b) {
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (Lower(a[i]) != Lower(b[i]))
-            return false;
-    return true;
 }
 
 bool IsCommentStart(char c) {
