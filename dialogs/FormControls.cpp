@@ -18,3 +18,13 @@ QPushButton* AddButton(QWidget* form, QAction* action, const QRect& geometry) {
     QObject::connect(button, &QPushButton::clicked, action, &QAction::trigger);
     return button;
 }
+
+void BindButton(QPushButton* button, QAction* action) {
+    button->setText(action->text());
+    button->setEnabled(action->isEnabled());
+    QObject::connect(button, &QPushButton::clicked, action, &QAction::trigger);
+    QObject::connect(action, &QAction::changed, button, [button, action] {
+        button->setText(action->text());
+        button->setEnabled(action->isEnabled());
+    });
+}

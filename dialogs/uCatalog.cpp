@@ -1,6 +1,7 @@
 #include "dialogs/uCatalog.h"
 
 #include "dialogs/Dialogs.h"
+#include "dialogs/FormControls.h"
 #include "platform/Conversions.h"
 #include "protocol/varnik.h"
 #include "recordings/WheelSelection.h"
@@ -21,15 +22,6 @@ namespace {
 
 uint8_t LowByte(uint32_t value) {
     return static_cast<uint8_t>(value & 0xFF);
-}
-
-// A push button that shows and runs an action, as the form's buttons do.
-void BindButton(QPushButton* button, QAction* action) {
-    button->setText(action->text());
-    button->setEnabled(action->isEnabled());
-    QObject::connect(button, &QPushButton::clicked, action, &QAction::trigger);
-    QObject::connect(action, &QAction::changed, button,
-                     [button, action] { button->setEnabled(action->isEnabled()); });
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "ui_uOptions.h"
 
 #include "dialogs/Dialogs.h"
+#include "dialogs/FormControls.h"
 #include "dialogs/QtText.h"
 #include "platform/Conversions.h"
 #include "platform/Text.h"
@@ -25,17 +26,6 @@ bool IsComName(const std::string& name) {
 // The device name an item stands for: its bytes exactly as the system spells them.
 std::string ItemName(const QComboBox* box, int index) {
     return box->itemData(index).toByteArray().toStdString();
-}
-
-// Buttons show and run their action, as in the form description.
-void BindButton(QPushButton* button, QAction* action) {
-    button->setText(action->text());
-    button->setEnabled(action->isEnabled());
-    QObject::connect(button, &QPushButton::clicked, action, &QAction::trigger);
-    QObject::connect(action, &QAction::changed, button, [button, action] {
-        button->setText(action->text());
-        button->setEnabled(action->isEnabled());
-    });
 }
 
 } // namespace
