@@ -3,6 +3,7 @@
 #include "cli/Values.h"
 
 #include "platform/Conversions.h"
+#include "platform/OptionScanner.h"
 
 #include <algorithm>
 #include <array>
@@ -133,32 +134,25 @@ TCliCommand ParseCommandLine(const std::vector<std::string>& args) {
     unsigned given = 0;
     std::vector<std::string> words;
     bool optionsEnded = false;
-    for (size_t i = 0; i < args.size(); ++i) {
-        std::string option = args[i], value;
-        if (optionsEnded || option.size() < 2 || option[0] != '-') {
-            words.push_back(option);
+    TOptionScanner scan(args);
+    while (scan.Next()) {
+        const std::string& arg = scan.Arg();
+        if (optionsEnded || arg.size() < 2 || arg[0] != '-') {
+            words.push_back(arg);
             continue;
         }
-        if (option == "--") {
+        if (arg == "--") {
             optionsEnded = true;
             continue;
         }
-        bool inlineValue = false;
-        if (const size_t eq = option.find('=');
-            option.starts_with("--") && eq != std::string::npos) {
-            value = option.substr(eq + 1);
-            option.resize(eq);
-            inlineValue = true;
-        }
+        const std::string& option = scan.Option();
         auto takeValue = [&]() -> std::string {
-            if (inlineValue)
-                return value;
-            if (i + 1 >= args.size())
-                throw EUsage("option " + option + " needs a value");
-            return args[++i];
+            if (std::optional<std::string> value = scan.TakeValue())
+                return *value;
+            throw EUsage("option " + option + " needs a value");
         };
         auto noValue = [&] {
-            if (inlineValue)
+            if (scan.HasInlineValue())
                 throw EUsage("option " + option + " takes no value");
         };
         if (option == "--port") {
@@ -190,7 +184,7 @@ TCliCommand ParseCommandLine(const std::vector<std::string>& args) {
         } else if (option == "--list-ports") {
             c.ListPorts = true;
         } else {
-            throw EUsage("unknown option '" + args[i] + "'");
+            throw EUsage("unknown option '" + arg + "'");
         }
     }
     if (words.empty()) {

@@ -1,5 +1,7 @@
 #include "simulator/CommandLine.h"
 
+#include "platform/OptionScanner.h"
+
 #include <charconv>
 #include <stdexcept>
 
@@ -47,24 +49,16 @@ std::string UsageText() {
 TCommandLine ParseCommandLine(const std::vector<std::string>& args) {
     TCommandLine result;
     TSimulatorOptions& o = result.Options;
-    for (size_t i = 0; i < args.size(); ++i) {
-        std::string option = args[i], value;
-        bool inlineValue = false;
-        if (const size_t eq = option.find('=');
-            option.starts_with("--") && eq != std::string::npos) {
-            value = option.substr(eq + 1);
-            option.resize(eq);
-            inlineValue = true;
-        }
+    TOptionScanner scan(args);
+    while (scan.Next()) {
+        const std::string& option = scan.Option();
         auto takeValue = [&]() -> std::string {
-            if (inlineValue)
-                return value;
-            if (i + 1 >= args.size())
-                throw std::invalid_argument(option + " needs a value");
-            return args[++i];
+            if (std::optional<std::string> value = scan.TakeValue())
+                return *value;
+            throw std::invalid_argument(option + " needs a value");
         };
         auto noValue = [&] {
-            if (inlineValue)
+            if (scan.HasInlineValue())
                 throw std::invalid_argument(option + " takes no value");
         };
         if (option == "--link")
@@ -96,7 +90,7 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& args) {
         else if (option == "--help" || option == "-h")
             result.Help = true;
         else
-            throw std::invalid_argument("unknown option '" + args[i] + "'");
+            throw std::invalid_argument("unknown option '" + scan.Arg() + "'");
         if (option == "--link" || option == "--card" || option == "--trace" ||
             option == "--refuse") {
             const std::string& given = option == "--link"    ? o.LinkPath
