@@ -1,6 +1,7 @@
 #include "recordings/ChartPainter.h"
 
 #include "recordings/ChartLine.h"
+#include "recordings/ChartTraces.h"
 
 #include <QFontMetrics>
 #include <QLine>
@@ -41,11 +42,13 @@ void TChartPainter::Draw(QPainter& canvas, int32_t width, int32_t height,
 
 void TChartPainter::Draw(QPainter& canvas, int32_t width, int32_t height,
                          const std::vector<TFSData>& records, const TChartIndex& index,
-                         const TTimeSpan* visible) {
+                         const TTimeSpan* visible, const TChartStats* stats) {
+    const uint8_t traces = stats ? Traces : 0;
+    AxisShift = TTraceRows::Band(traces);
     PlotLeft = MarginLeft;
-    PlotBottom = height - MarginBottom;
+    PlotBottom = height - MarginBottom - AxisShift;
     PlotWidth = width - MarginLeft - MarginRight;
-    PlotHeight = height - MarginTop - MarginBottom;
+    PlotHeight = height - MarginTop - MarginBottom - AxisShift;
 
     TimeMin = visible ? visible->Min : index.TimeMin();
     TimeMax = visible ? visible->Max : index.TimeMax();
@@ -74,9 +77,16 @@ void TChartPainter::Draw(QPainter& canvas, int32_t width, int32_t height,
     DrawDataLine(canvas, Mapping(), records, index, Reduce, visible != nullptr);
     if (visible)
         canvas.restore();
+    if (traces)
+        DrawTraces(canvas, Mapping(), TraceTop(), traces,
+                   TraceColumns(Mapping(), records, index, *stats, traces, Reduce));
 
     DrawTimeAxis(canvas, timeStep);
     DrawValueAxis(canvas, 1.0);
+}
+
+int TChartPainter::TraceTop() const {
+    return PlotBottom + TTraceRows::Gap;
 }
 
 void TChartPainter::DrawGrid(QPainter& canvas, double timeStep, double valueStep) {
@@ -101,16 +111,17 @@ void TChartPainter::DrawGrid(QPainter& canvas, double timeStep, double valueStep
 void TChartPainter::DrawTimeAxis(QPainter& canvas, double timeStep) {
     const TChartMapping& map = Mapping();
     canvas.setPen(LinePen(Qt::black, 2));
-    canvas.drawLine(PlotLeft - 1, PlotBottom + 2, PlotLeft + PlotWidth, PlotBottom + 2);
+    const int bottom = PlotBottom + AxisShift;
+    canvas.drawLine(PlotLeft - 1, bottom + 2, PlotLeft + PlotWidth, bottom + 2);
 
     canvas.setPen(LinePen(Qt::black, 1));
     const int tick = 8;
     const int half = canvas.fontMetrics().horizontalAdvance(QLatin1String(WidestTimeLabel)) / 2 + 1;
     for (const double t : GridTimes(TimeMin, TimeMax, timeStep)) {
         const int x = map.TimeToX(t);
-        canvas.drawLine(x, PlotBottom + 2, x, PlotBottom + tick + 2);
-        const QRect label(QPoint(x - half, PlotBottom + tick + 7),
-                          QPoint(x + half - 1, PlotBottom + tick + 40 - 1));
+        canvas.drawLine(x, bottom + 2, x, bottom + tick + 2);
+        const QRect label(QPoint(x - half, bottom + tick + 7),
+                          QPoint(x + half - 1, bottom + tick + 40 - 1));
         canvas.drawText(label, Qt::AlignLeft | Qt::AlignTop,
                         QString::fromLatin1(TimeLabel(t).c_str()));
     }
@@ -119,7 +130,8 @@ void TChartPainter::DrawTimeAxis(QPainter& canvas, double timeStep) {
 void TChartPainter::DrawValueAxis(QPainter& canvas, double valueStep) {
     const TChartMapping& map = Mapping();
     canvas.setPen(LinePen(Qt::black, 2));
-    canvas.drawLine(PlotLeft - 1, PlotBottom - PlotHeight - 1, PlotLeft - 1, PlotBottom + 2);
+    canvas.drawLine(PlotLeft - 1, PlotBottom - PlotHeight - 1, PlotLeft - 1,
+                    PlotBottom + AxisShift + 2);
 
     canvas.setPen(LinePen(Qt::black, 1));
     const int tick = 8;
