@@ -3,6 +3,7 @@
 #include "app/MainRecordings.h"
 
 #include "app/Application.h"
+#include "app/MainFiles.h"
 #include "app/PathMustExistDialog.h"
 #include "app/uMain.h"
 #include "dialogs/Dialogs.h"
@@ -13,6 +14,7 @@
 #include "protocol/varnik.h"
 #include "recordings/uDataSet.h"
 
+#include <QDateTime>
 #include <QFileDialog>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -24,17 +26,22 @@
 
 TAskSaveFileName AskSaveFileName = AskSaveFileNameDialog;
 
-bool AskSaveFileNameDialog(QWidget* parent, QString& fileName) {
+bool AskSaveFileNameDialog(QWidget* parent, QString& fileName, TFileFormat& format) {
     TPathMustExistDialog dialog(parent);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setNameFilter(QStringLiteral("Textový soubor oddělený středníky (*.csv)"));
+    // The program's CSV first and chosen; the other formats follow it.
+    dialog.setNameFilters(SaveFilters());
     dialog.setDefaultSuffix(QStringLiteral("csv"));
+    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, [&dialog](const QString& f) {
+        dialog.setDefaultSuffix(QString::fromUtf8(FileFormatInfo(ChosenFormat(f, {})).Extension));
+    });
     if (!fileName.isEmpty())
         dialog.selectFile(fileName);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return false;
     fileName = dialog.selectedFiles().first();
+    format = ChosenFormat(dialog.selectedNameFilter(), fileName);
     return true;
 }
 
@@ -67,6 +74,12 @@ void TfVarnik::actDownloadExecute() {
         if (!records.empty())
             dataSet->setWindowTitle(caption + QStringLiteral(" (%1)").arg(QString::fromLatin1(
                                                   TimeStampToStr(records.front().Time).c_str())));
+        dataSet->Source = {dataSet->windowTitle().toStdString(),
+                           index,
+                           QDateTime::currentDateTime().toString(Qt::ISODate).toStdString(),
+                           PortName,
+                           BaudRate,
+                           "Varnik " VARNIK_VERSION};
         dataSet->SetRecords(std::move(records));
     } catch (const Exception& error) {
         dataSet->CloseWindow();
@@ -84,11 +97,12 @@ void TfVarnik::actDataSaveAsExecute() {
     if (!dataSet)
         return;
     QString fileName = dlgSaveFileName;
-    if (!AskSaveFileName(this, fileName))
+    TFileFormat format = TFileFormat::Csv;
+    if (!AskSaveFileName(this, fileName, format))
         return;
     dlgSaveFileName = fileName;
     try {
-        SaveToCsv(*dataSet, fileName);
+        SaveDataSetAs(*dataSet, fileName, format);
     } catch (...) {
         TApplication::ShowCurrentException();
     }

@@ -95,6 +95,7 @@ TfVarnik::TfVarnik(const QString& iniPath, QWidget* parent) : QMainWindow(parent
     setCentralWidget(MdiArea);
 
     CreateActions();
+    setAcceptDrops(true);
     CreateMenus();
     CreateToolBar();
     CreateStatusBar();
@@ -157,6 +158,8 @@ void TfVarnik::CreateActions() {
     };
     using R = TUpdateRule;
     const TActionRow actionRows[] = {
+        {&TfVarnik::actFileOpen, "actFileOpen", "Otevřít", QKeySequence(Qt::CTRL | Qt::Key_O), 1,
+         &TfVarnik::actFileOpenExecute, R::Always},
         {&TfVarnik::actDataSaveAs, "actDataSaveAs", "Uložit jako",
          QKeySequence(Qt::CTRL | Qt::Key_S), 2, &TfVarnik::actDataSaveAsExecute, R::DatasetOpened},
         {&TfVarnik::actPortOptions,
@@ -317,6 +320,7 @@ void TfVarnik::CreateMenus() {
     };
 
     miFile = menu("miFile", "Soubor");
+    miFile->addAction(actFileOpen);
     miFile->addAction(actDataSaveAs);
     miFile->addSeparator()->setObjectName(QStringLiteral("N3"));
     miFile->addAction(actExit);

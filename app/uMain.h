@@ -16,6 +16,8 @@
 #include <vector>
 
 class QAction;
+class QDragEnterEvent;
+class QDropEvent;
 class QLabel;
 class QMdiArea;
 class QMdiSubWindow;
@@ -44,9 +46,10 @@ public:
     QToolButton* tbConnect = nullptr;
     QLabel* stPanel0 = nullptr; // panel 0 of the status bar: the connection state
     QString dlgSaveFileName;    // the save dialog opens with the name chosen last time
+    QString dlgOpenFileName;    // the open dialog opens in the folder of the file opened last
 
-    QAction *actDataSaveAs, *actPortOptions, *actExit, *actDownload, *actTerminal, *actConnect,
-        *actDisconnect, *actWindowClose, *actWindowCascade, *actWindowHorizontal,
+    QAction *actFileOpen, *actDataSaveAs, *actPortOptions, *actExit, *actDownload, *actTerminal,
+        *actConnect, *actDisconnect, *actWindowClose, *actWindowCascade, *actWindowHorizontal,
         *actWindowVertical, *actWindowMinimizeAll, *actFormat, *actErrorQueue, *actConfig,
         *actDateTime, *actStoreSettings, *actLoadSettings, *actInit, *actAbort, *actAbout;
     QMenu *miFile, *miPort, *miVarnik, *miWindow, *miTile, *miHelp;
@@ -91,7 +94,12 @@ public:
     void UpdateIfDatasetOpened(QAction* action);
     void UpdateActions();
 
+    // Opens a recording file or the program's CSV as a dataset window; false, after saying why,
+    // when it cannot be opened (or the operator cancelled).
+    bool OpenRecordingFile(const QString& fileName);
+
 public slots:
+    void actFileOpenExecute();
     void actDataSaveAsExecute();
     void actPortOptionsExecute();
     void actExitExecute();
@@ -111,6 +119,9 @@ public slots:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    // Files dropped on the window are opened as by "Otevřít".
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     enum class TUpdateRule { Always, Connected, Disconnected, DatasetOpened, ChildWindows };

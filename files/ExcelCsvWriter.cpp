@@ -28,7 +28,7 @@ int Bcd(uint8_t value) {
 
 } // namespace
 
-void SaveExcelCsv(const TRecording& recording, const std::string& fileName) {
+void SaveExcelCsv(TRecordingRef recording, const std::string& fileName) {
     TOutputFile file(fileName);
     file.Put("\xEF\xBB\xBFTime;Trigger;Ext Rising;Ext Falling;DIN;AIN\r\n");
     for (const TFSData& r : recording.Records) {

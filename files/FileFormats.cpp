@@ -54,7 +54,7 @@ bool FileFormatByExtension(const std::string& fileName, TFileFormat& format) {
     return false;
 }
 
-void SaveRecordingAs(TFileFormat format, const TRecording& recording, const std::string& fileName) {
+void SaveRecordingAs(TFileFormat format, TRecordingRef recording, const std::string& fileName) {
     switch (format) {
     case TFileFormat::Csv:
         SaveToCsv(recording.Records, fileName);
@@ -75,8 +75,8 @@ void SaveRecordingAs(TFileFormat format, const TRecording& recording, const std:
 }
 
 void OpenRecording(const std::string& fileName, IProgress& progress, const TCancelToken& cancel,
-                   TRecording& recording) {
-    recording = TRecording();
+                   TRecordingData& recording) {
+    recording = TRecordingData();
     char head[sizeof RecordingMagic] = {};
     size_t got = 0;
     {

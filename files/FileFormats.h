@@ -27,9 +27,9 @@ bool FileFormatByName(const std::string& name, TFileFormat& format);
 // By the file name's extension (any case); false when it names none. ".csv" is the program's CSV.
 bool FileFormatByExtension(const std::string& fileName, TFileFormat& format);
 
-void SaveRecordingAs(TFileFormat format, const TRecording& recording, const std::string& fileName);
+void SaveRecordingAs(TFileFormat format, TRecordingRef recording, const std::string& fileName);
 
 // A recording file or the program's CSV, told apart by their first bytes. A CSV brings no
 // information with it. On failure `recording` is left empty.
 void OpenRecording(const std::string& fileName, IProgress& progress, const TCancelToken& cancel,
-                   TRecording& recording);
+                   TRecordingData& recording);

@@ -18,7 +18,17 @@ struct TRecordingInfo {
     std::string Program; // program and version that downloaded it, "Varnik 1.0.0"
 };
 
-struct TRecording {
+struct TRecordingData {
     TRecordingInfo Info;
     std::vector<TFSData> Records; // AnalogIn in native order
+};
+
+// What the writers take: a recording, or a window's samples and origin, without a copy.
+struct TRecordingRef {
+    TRecordingRef(const TRecordingData& recording) // NOLINT: converts where a recording is at hand
+        : Info(recording.Info), Records(recording.Records) {}
+    TRecordingRef(const TRecordingInfo& info, const std::vector<TFSData>& records)
+        : Info(info), Records(records) {}
+    const TRecordingInfo& Info;
+    const std::vector<TFSData>& Records;
 };

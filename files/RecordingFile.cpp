@@ -126,7 +126,7 @@ bool LooksLikeRecordingFile(const void* head, size_t size) {
            std::memcmp(head, RecordingMagic, sizeof RecordingMagic) == 0;
 }
 
-void SaveRecordingFile(const TRecording& recording, const std::string& fileName) {
+void SaveRecordingFile(TRecordingRef recording, const std::string& fileName) {
     TOutputFile file(fileName);
     const std::string metadata = Metadata(recording.Info);
     char head[HeadSize], countBytes[CountSize];
@@ -156,8 +156,8 @@ void SaveRecordingFile(const TRecording& recording, const std::string& fileName)
 }
 
 void ReadRecordingFile(const std::string& fileName, IProgress& progress, const TCancelToken& cancel,
-                       TRecording& recording) {
-    recording = TRecording();
+                       TRecordingData& recording) {
+    recording = TRecordingData();
     TInputFile file(fileName, OpenError);
     const unsigned long long size = file.Size();
     uint8_t head[HeadSize];

@@ -19,13 +19,13 @@ constexpr uint32_t RecordingMetadataMax = 65536;
 bool LooksLikeRecordingFile(const void* head, size_t size);
 
 // Writes through the safe writer, with the CSV export's refusal and messages.
-void SaveRecordingFile(const TRecording& recording, const std::string& fileName);
+void SaveRecordingFile(TRecordingRef recording, const std::string& fileName);
 
 // Reads and checks the whole file; a file that is not whole and as written is refused with an
 // Exception naming what is wrong, and `recording` is left empty. Throws ECancelled when `cancel`
 // is set meanwhile.
 void ReadRecordingFile(const std::string& fileName, IProgress& progress, const TCancelToken& cancel,
-                       TRecording& recording);
+                       TRecordingData& recording);
 
 // The messages (Windows-1250), for the tests.
 extern const char* const RecordingNotOurs;

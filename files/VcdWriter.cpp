@@ -32,7 +32,7 @@ char* PutReal(char* out, float value) {
 
 } // namespace
 
-void SaveVcd(const TRecording& recording, const std::string& fileName) {
+void SaveVcd(TRecordingRef recording, const std::string& fileName) {
     TOutputFile file(fileName);
     const TRecordingInfo& info = recording.Info;
     std::string head;

@@ -36,7 +36,7 @@ public:
 
 } // namespace
 
-void SaveXlsx(const TRecording& recording, const std::string& fileName) {
+void SaveXlsx(TRecordingRef recording, const std::string& fileName) {
     TOutputFile file(fileName); // refuses a target that cannot be written before anything else
     TScratch scratch;
     // Its own temporary files go beside the scratch file, a folder that is known to be writable.

@@ -2,6 +2,8 @@
 // TfDataSet: the MDI child that shows one downloaded recording, as a table ("Tabulka") and as a
 // chart ("Graf"). It owns its samples; closing the window frees it.
 
+#include "files/Recording.h"
+
 #include "platform/DateTime.h"
 #include "protocol/Records.h"
 #include "recordings/ChartGeometry.h"
@@ -28,6 +30,7 @@ public:
 
     TChartPainter Chart;
     std::vector<TFSData> Records;
+    TRecordingInfo Source; // where the samples came from, kept by the recording file
 
     QTabWidget* PageControl1 = nullptr;
     QWidget* tsTab = nullptr;

@@ -14,8 +14,8 @@
 
 namespace {
 
-TRecording Small() {
-    TRecording recording;
+TRecordingData Small() {
+    TRecordingData recording;
     recording.Info.Caption = "DataSet #3 (2008.12.31 23:59:58.07)";
     recording.Info.Downloaded = "2027-01-03T05:44:38";
     recording.Info.Program = "Varnik 1.0.0";

@@ -16,8 +16,8 @@
 
 namespace {
 
-TRecording Recording(size_t count) {
-    TRecording recording;
+TRecordingData Recording(size_t count) {
+    TRecordingData recording;
     recording.Info.Caption = "DataSet #1";
     std::mt19937 random(5);
     std::uniform_real_distribution<float> analog(-1.0f, 11.0f);
@@ -40,7 +40,7 @@ TRecording Recording(size_t count) {
     return recording;
 }
 
-std::string Expected(const TRecording& recording, const TTempFolder& folder) {
+std::string Expected(const TRecordingData& recording, const TTempFolder& folder) {
     const std::string name = folder.File("expected.txt");
     FILE* file = std::fopen(name.c_str(), "w");
     for (const TFSData& r : recording.Records) {
@@ -68,7 +68,8 @@ void Check(const char* mode, const std::string& file, const std::string& expecte
 
 TEST(PeersTest, OpenpyxlReadsTheWorkbookSheetBySheetPastTheRowLimit) {
     TTempFolder folder;
-    const TRecording recording = Recording(XlsxRowsPerSheet + 5); // two sheets, the second short
+    const TRecordingData recording =
+        Recording(XlsxRowsPerSheet + 5); // two sheets, the second short
     const std::string file = folder.File("r.xlsx");
     SaveXlsx(recording, file);
     Check("xlsx", file, Expected(recording, folder));
@@ -76,7 +77,7 @@ TEST(PeersTest, OpenpyxlReadsTheWorkbookSheetBySheetPastTheRowLimit) {
 
 TEST(PeersTest, PandasReadsCsvForExcelWithDecimalCommas) {
     TTempFolder folder;
-    const TRecording recording = Recording(20000);
+    const TRecordingData recording = Recording(20000);
     const std::string file = folder.File("r.csv");
     SaveExcelCsv(recording, file);
     Check("excel", file, Expected(recording, folder));
@@ -84,7 +85,7 @@ TEST(PeersTest, PandasReadsCsvForExcelWithDecimalCommas) {
 
 TEST(PeersTest, Vcd2fstConvertsTheDumpWithoutAComplaintAndItsValuesMatch) {
     TTempFolder folder;
-    const TRecording recording = Recording(20000);
+    const TRecordingData recording = Recording(20000);
     const std::string file = folder.File("r.vcd");
     SaveVcd(recording, file);
     Check("vcd", file, Expected(recording, folder));

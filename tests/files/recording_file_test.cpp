@@ -17,8 +17,8 @@
 
 namespace {
 
-TRecording Varied(size_t count) {
-    TRecording recording;
+TRecordingData Varied(size_t count) {
+    TRecordingData recording;
     recording.Info = {"DataSet #3 (2008.12.31 23:59:58.07)",
                       3,
                       "2027-01-03T05:44:38",
@@ -34,10 +34,10 @@ TRecording Varied(size_t count) {
     return recording;
 }
 
-TRecording Read(const std::string& file) {
+TRecordingData Read(const std::string& file) {
     TNullProgress progress;
     TCancelToken cancel;
-    TRecording recording;
+    TRecordingData recording;
     ReadRecordingFile(file, progress, cancel, recording);
     return recording;
 }
@@ -56,10 +56,10 @@ TEST(Sha256Test, KnownDigests) {
 TEST(RecordingFileTest, EverySampleByteAndTheOriginComeBack) {
     TTempFolder folder;
     for (size_t count : {size_t{0}, size_t{1}, size_t{300000}}) { // 300000 spans several pieces
-        const TRecording saved = Varied(count);
+        const TRecordingData saved = Varied(count);
         const std::string file = folder.File("r.vrec");
         SaveRecordingFile(saved, file);
-        const TRecording read = Read(file);
+        const TRecordingData read = Read(file);
         ASSERT_EQ(read.Records.size(), count);
         EXPECT_EQ(std::memcmp(read.Records.data(), saved.Records.data(), count * 16), 0);
         EXPECT_EQ(read.Info.Caption, saved.Info.Caption);
@@ -75,7 +75,7 @@ TEST(RecordingFileTest, EverySampleByteAndTheOriginComeBack) {
 // The layout that docs/recording-format.md gives, byte for byte, so that a script can read it.
 TEST(RecordingFileTest, TheLayoutIsTheDocumentedOne) {
     TTempFolder folder;
-    TRecording recording;
+    TRecordingData recording;
     recording.Info.Caption = "DataSet #0";
     recording.Info.CatalogIndex = 0;
     recording.Records = {Sample({0x58, 0x59, 0x23, 0x31, 0x12, 0x08, 7}, 3.1415927f, 2, 1, 4, 5)};
@@ -117,7 +117,7 @@ TEST_P(RecordingDamageTest, IsRefusedWithItsOwnMessageAndNothingRead) {
     TTempFolder::Write(file, bytes);
     TNullProgress progress;
     TCancelToken cancel;
-    TRecording recording = Varied(2);
+    TRecordingData recording = Varied(2);
     try {
         ReadRecordingFile(file, progress, cancel, recording);
         FAIL() << "opened";
@@ -196,7 +196,7 @@ TEST(RecordingFileTest, ProgressRunsToItsMaximumAndACancelStopsTheReading) {
     SaveRecordingFile(Varied(600000), file);
     TCancelToken token;
     TCancelAfter whole(token, 1000);
-    TRecording recording;
+    TRecordingData recording;
     ReadRecordingFile(file, whole, token, recording);
     EXPECT_EQ(whole.Last, whole.Maximum);
     EXPECT_EQ(recording.Records.size(), 600000u);

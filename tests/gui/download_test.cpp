@@ -77,7 +77,7 @@ std::string ExpectedCsv(const TRecording& recording) {
 
 QString SaveAnswer;
 QString SaveOffered;
-bool AnswerSave(QWidget*, QString& fileName) {
+bool AnswerSave(QWidget*, QString& fileName, TFileFormat&) {
     SaveOffered = fileName;
     if (SaveAnswer.isEmpty())
         return false;
@@ -379,8 +379,10 @@ private slots:
         QString suffix;
         bool confirms = false;
         bool asked = false;
+        QString selected;
         WhenModal<QFileDialog>([&](QFileDialog* dialog) {
             filters = dialog->nameFilters();
+            selected = dialog->selectedNameFilter();
             suffix = dialog->defaultSuffix();
             confirms = dialog->acceptMode() == QFileDialog::AcceptSave &&
                        !dialog->testOption(QFileDialog::DontConfirmOverwrite);
@@ -395,9 +397,13 @@ private slots:
             QTest::keyClick(edit, Qt::Key_Return);
         });
         QString name = Files.filePath("first.csv");
-        QVERIFY(AskSaveFileNameDialog(Env->Main, name));
-        QCOMPARE(filters,
-                 QStringList{QString::fromUtf8("Textový soubor oddělený středníky (*.csv)")});
+        TFileFormat format = TFileFormat::Recording;
+        QVERIFY(AskSaveFileNameDialog(Env->Main, name, format));
+        // The program's CSV comes first and is the one chosen; the other formats follow.
+        QCOMPARE(filters.size(), 5);
+        QCOMPARE(filters.first(), QString::fromUtf8("Textový soubor oddělený středníky (*.csv)"));
+        QCOMPARE(selected, filters.first());
+        QCOMPARE(format, TFileFormat::Csv);
         QCOMPARE(suffix, QString("csv"));
         QVERIFY(confirms);
         QCOMPARE(name, existing); // "old" got its extension
@@ -427,7 +433,8 @@ private slots:
             QTest::keyClick(edit, Qt::Key_Return);
         });
         QString name;
-        QVERIFY(AskSaveFileNameDialog(Env->Main, name));
+        TFileFormat format{};
+        QVERIFY(AskSaveFileNameDialog(Env->Main, name, format));
         QCOMPARE(warning, missing + "\nDirectory not found.\nPlease verify the correct directory "
                                     "name was given.");
         QVERIFY(stayedOpen);

@@ -104,7 +104,7 @@ private:
 };
 
 QString SaveAnswer;
-bool AnswerSave(QWidget*, QString& fileName) {
+bool AnswerSave(QWidget*, QString& fileName, TFileFormat&) {
     fileName = SaveAnswer;
     return true;
 }

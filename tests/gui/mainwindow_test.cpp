@@ -199,6 +199,7 @@ private slots:
         }
         QCOMPARE(seen, QStringList({
                            "Soubor:",
+                           "Otevřít\tCtrl+O [01-open]",
                            "Uložit jako\tCtrl+S [02-save]",
                            "Konec",
                            "Port:",
@@ -236,12 +237,12 @@ private slots:
         }
     }
 
-    void actionsAreTwentyOne() {
+    void actionsAreTwentyTwo() {
         Open();
         QCOMPARE(
             Window->findChildren<QAction*>(QRegularExpression("^act"), Qt::FindDirectChildrenOnly)
                 .size(),
-            21);
+            22);
     }
 
     void menuTree() {
@@ -258,7 +259,7 @@ private slots:
         for (const QAction* action : Window->menuBar()->actions())
             titles << action->text();
         QCOMPARE(titles, QStringList({"Soubor", "Port", "Varnik", "Okno", "Nápověda"}));
-        QCOMPARE(layout(Window->miFile), QStringList({"Uložit jako", "-", "Konec"}));
+        QCOMPARE(layout(Window->miFile), QStringList({"Otevřít", "Uložit jako", "-", "Konec"}));
         QCOMPARE(layout(Window->miPort), QStringList({"Připojit", "Odpojit", "-", "Nastavení"}));
         QCOMPARE(layout(Window->miVarnik),
                  QStringList({"Download dat", "Terminál", "Chybová hlášení", "Konfigurace Varniku",

@@ -1,0 +1,153 @@
+// TfVarnik's recording files: "Otevřít", files dropped on the main window, and "Uložit jako" in
+// every format.
+
+#include "app/MainFiles.h"
+
+#include "files/FileFormats.h"
+
+#include "app/Application.h"
+#include "app/uMain.h"
+#include "app/uProgress.h"
+#include "dialogs/MessageBoxes.h"
+#include "dialogs/QtText.h"
+#include "platform/CancelToken.h"
+#include "platform/Exception.h"
+#include "protocol/varnik.h"
+#include "recordings/uDataSet.h"
+
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMdiArea>
+#include <QMimeData>
+#include <QTimer>
+#include <QUrl>
+
+#include <string>
+#include <utility>
+
+TAskOpenFileNames AskOpenFileNames = AskOpenFileNamesDialog;
+
+bool AskOpenFileNamesDialog(QWidget* parent, const QString& fileName, QStringList& names) {
+    QFileDialog dialog(parent);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFiles);
+    dialog.setNameFilters({QStringLiteral("Záznamy (*.vrec *.csv)"),
+                           QString::fromUtf8(FileFormatInfo(TFileFormat::Recording).Filter),
+                           QString::fromUtf8(FileFormatInfo(TFileFormat::Csv).Filter),
+                           QStringLiteral("Všechny soubory (*)")});
+    if (!fileName.isEmpty())
+        dialog.setDirectory(QFileInfo(fileName).absolutePath());
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return false;
+    names = dialog.selectedFiles();
+    return true;
+}
+
+QStringList SaveFilters() {
+    QStringList filters;
+    for (const TFileFormatInfo& info : FileFormats())
+        filters << QString::fromUtf8(info.Filter);
+    return filters;
+}
+
+TFileFormat ChosenFormat(const QString& filter, const QString& fileName) {
+    TFileFormat format = TFileFormat::Csv;
+    for (const TFileFormatInfo& info : FileFormats())
+        if (filter == QString::fromUtf8(info.Filter))
+            format = info.Format;
+    TFileFormat named{};
+    if (FileFormatByExtension(QFile::encodeName(fileName).toStdString(), named) &&
+        std::string(FileFormatInfo(named).Extension) != FileFormatInfo(format).Extension)
+        return named;
+    return format;
+}
+
+namespace {
+
+IProgress& OpenProgress() {
+    static TNullProgress unseen;
+    if (fProgress)
+        return *fProgress;
+    return unseen;
+}
+
+} // namespace
+
+void TfVarnik::actFileOpenExecute() {
+    QStringList names;
+    if (!AskOpenFileNames(this, dlgOpenFileName, names))
+        return;
+    dlgOpenFileName = names.first();
+    for (const QString& name : names)
+        if (!OpenRecordingFile(name))
+            break; // the operator has seen why; the rest can wait for another try
+}
+
+bool TfVarnik::OpenRecordingFile(const QString& fileName) {
+    TRecordingData recording;
+    TCancelToken cancel;
+    try {
+        OpenRecording(QFile::encodeName(fileName).toStdString(), OpenProgress(), cancel, recording);
+    } catch (const ECancelled&) {
+        return false;
+    } catch (const Exception& error) {
+        ShowError(QStringLiteral("Nelze otevřít soubor %1\n").arg(QFileInfo(fileName).fileName()) +
+                      FromCp1250(error.Message),
+                  this);
+        return false;
+    }
+    // The window opens only with its samples, so a file that cannot be read leaves none behind.
+    auto* dataSet = new TfDataSet;
+    QString caption = QFileInfo(fileName).fileName();
+    if (!recording.Records.empty())
+        caption += QStringLiteral(" (%1)").arg(
+            QString::fromLatin1(TimeStampToStr(recording.Records.front().Time).c_str()));
+    dataSet->setWindowTitle(caption);
+    dataSet->Source = std::move(recording.Info);
+    dataSet->SetRecords(std::move(recording.Records));
+    dataSet->ShowInMdiArea(*MdiArea);
+    return true;
+}
+
+void SaveDataSetAs(TfDataSet& dataSet, const QString& fileName, TFileFormat format) {
+    // A recording keeps the caption it was downloaded with; one opened from a CSV takes its
+    // window's.
+    TRecordingInfo info = dataSet.Source;
+    if (info.Caption.empty())
+        info.Caption = dataSet.windowTitle().toStdString();
+    SaveRecordingAs(format, TRecordingRef(info, dataSet.Records),
+                    QFile::encodeName(fileName).toStdString());
+}
+
+void TfVarnik::dragEnterEvent(QDragEnterEvent* event) {
+    if (event->mimeData()->hasUrls()) {
+        for (const QUrl& url : event->mimeData()->urls()) {
+            if (url.isLocalFile()) {
+                event->acceptProposedAction();
+                return;
+            }
+        }
+    }
+    QMainWindow::dragEnterEvent(event);
+}
+
+void TfVarnik::dropEvent(QDropEvent* event) {
+    QStringList names;
+    for (const QUrl& url : event->mimeData()->urls())
+        if (url.isLocalFile())
+            names << url.toLocalFile();
+    if (names.isEmpty()) {
+        QMainWindow::dropEvent(event);
+        return;
+    }
+    event->acceptProposedAction();
+    // Opened once the drop has finished, so that the program the files came from is not held up.
+    QTimer::singleShot(0, this, ReportingHandler([this, names] {
+                           for (const QString& name : names)
+                               if (!OpenRecordingFile(name))
+                                   break;
+                       }));
+}

@@ -1,0 +1,235 @@
+// Recording files in the real main window against the simulator: a download kept as a recording
+// file and opened again gives the direct download's CSV byte for byte, a CSV opens back to the
+// same bytes, every format of "Uložit jako" writes what the files library writes, damaged files
+// and foreign CSV lines are refused with their reason and open no window, and dropped files open.
+
+#include "files/FileFormats.h"
+#include "files/RecordingFile.h"
+#include "support/GuiSim.h"
+
+#include "app/MainFiles.h"
+#include "app/MainRecordings.h"
+#include "dialogs/uCatalog.h"
+#include "platform/CancelToken.h"
+#include "protocol/Progress.h"
+#include "recordings/DataSetModel.h"
+#include "recordings/WheelSelection.h"
+#include "recordings/uDataSet.h"
+#include "simulator/DemoCard.h"
+
+#include <QDir>
+#include <QFile>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QPushButton>
+#include <QTableView>
+#include <QTest>
+#include <QUrl>
+
+#include <memory>
+
+namespace {
+
+QString SaveAnswer;
+TFileFormat SaveFormat = TFileFormat::Csv;
+bool AnswerSave(QWidget*, QString& fileName, TFileFormat& format) {
+    fileName = SaveAnswer;
+    format = SaveFormat;
+    return true;
+}
+
+QStringList OpenAnswer;
+bool AnswerOpen(QWidget*, const QString&, QStringList& names) {
+    names = OpenAnswer;
+    return !names.isEmpty();
+}
+
+QByteArray Bytes(const QString& name) {
+    QFile file(name);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(unreadable)");
+}
+
+} // namespace
+
+class TestFiles : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<TVarnikOnSim> Env;
+    QTemporaryDir Files;
+
+    QList<QMdiSubWindow*> Children() const { return Env->Main->MdiArea->subWindowList(); }
+    TfDataSet* Current() const {
+        QMdiSubWindow* child = Env->Main->MdiArea->currentSubWindow();
+        return child ? qobject_cast<TfDataSet*>(child->widget()) : nullptr;
+    }
+
+    void Download(int row) {
+        WhenModal<TfCatalog>([row](TfCatalog* form) {
+            SelectRow(*form->lView, row);
+            form->bOk->click();
+        });
+        Env->Main->actDownloadExecute();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    void SaveAs(const QString& name, TFileFormat format) {
+        SaveAnswer = name;
+        SaveFormat = format;
+        Env->Main->actDataSaveAsExecute();
+    }
+
+    void Open(const QString& name) {
+        OpenAnswer = {name};
+        Env->Main->actFileOpenExecute();
+    }
+
+    // Opens a file that must be refused; what the box said.
+    QString Refused(const QString& name) {
+        QString text;
+        WhenModal<QMessageBox>([&text](QMessageBox* box) {
+            text = box->text();
+            box->button(QMessageBox::Ok)->click();
+        });
+        const int before = Children().size();
+        Open(name);
+        if (Children().size() != before)
+            return "a window opened";
+        return text;
+    }
+
+private slots:
+    void init() {
+        Env = std::make_unique<TVarnikOnSim>();
+        QVERIFY(Env->Connected());
+        Env->Main->show();
+        Env->Main->ComPort.ReadTimeout = 500;
+        AskSaveFileName = AnswerSave;
+        AskOpenFileNames = AnswerOpen;
+        auto lock = Env->Lock();
+        Env->Instrument().Card = BuildDemoCard();
+    }
+
+    void cleanup() {
+        CancelModalSteps();
+        AskSaveFileName = AskSaveFileNameDialog;
+        AskOpenFileNames = AskOpenFileNamesDialog;
+        Env.reset();
+    }
+
+    void aRecordingFileOpensToTheDownloadsOwnCsv() {
+        Download(1); // 120,000 samples across midnight
+        const QString direct = Files.filePath("direct.csv"), kept = Files.filePath("kept.vrec");
+        SaveAs(direct, TFileFormat::Csv);
+        SaveAs(kept, TFileFormat::Recording);
+        Open(kept);
+        QCOMPARE(Children().size(), 2);
+        TfDataSet* opened = Current();
+        QVERIFY(opened);
+        QCOMPARE(opened->windowTitle(), QString("kept.vrec (2025.06.30 23:50:00.00)"));
+        QCOMPARE(opened->Source.CatalogIndex, 1);
+        QCOMPARE(opened->Source.Caption, std::string("DataSet #1 (2025.06.30 23:50:00.00)"));
+        QCOMPARE(opened->Source.Program, std::string("Varnik 1.0.0"));
+        QCOMPARE(opened->Model()->rowCount(), 120000);
+        const QString again = Files.filePath("again.csv");
+        SaveAs(again, TFileFormat::Csv);
+        QVERIFY(Bytes(again) == Bytes(direct));
+        // Saved once more as a recording file, it keeps where it came from.
+        const QString twice = Files.filePath("twice.vrec");
+        SaveAs(twice, TFileFormat::Recording);
+        QVERIFY(Bytes(twice) == Bytes(kept));
+    }
+
+    void aCsvOpensBackToTheSameBytes() {
+        Download(0);
+        const QString first = Files.filePath("first.csv"), second = Files.filePath("second.csv");
+        SaveAs(first, TFileFormat::Csv);
+        Open(first);
+        QCOMPARE(Current()->windowTitle().left(10), QString("first.csv "));
+        SaveAs(second, TFileFormat::Csv);
+        QVERIFY(!Bytes(first).isEmpty());
+        QVERIFY(Bytes(second) == Bytes(first));
+    }
+
+    // Each format of the dialog writes what the files library (and so varnik-cli) writes.
+    void everyFormatWritesWhatTheLibraryWrites() {
+        Download(0);
+        const QString kept = Files.filePath("kept.vrec");
+        SaveAs(kept, TFileFormat::Recording);
+        TRecordingData recording;
+        TNullProgress progress;
+        TCancelToken cancel;
+        ReadRecordingFile(kept.toStdString(), progress, cancel, recording);
+        for (const TFileFormatInfo& format : FileFormats()) {
+            const QString gui = Files.filePath(QString("gui.") + format.Extension);
+            const QString library = Files.filePath(QString("library.") + format.Extension);
+            SaveAs(gui, format.Format);
+            SaveRecordingAs(format.Format, recording, library.toStdString());
+            if (format.Format == TFileFormat::Xlsx) // a workbook's zip carries its time of writing
+                QCOMPARE(Bytes(gui).size(), Bytes(library).size());
+            else
+                QVERIFY2(Bytes(gui) == Bytes(library), format.Name);
+        }
+    }
+
+    void damagedFilesAreRefusedWithTheirReasonAndOpenNothing() {
+        Download(0);
+        const QString kept = Files.filePath("kept.vrec");
+        SaveAs(kept, TFileFormat::Recording);
+        QByteArray bytes = Bytes(kept);
+        auto write = [this](const char* name, const QByteArray& content) {
+            QFile file(Files.filePath(name));
+            file.open(QIODevice::WriteOnly);
+            file.write(content);
+            return Files.filePath(name);
+        };
+        QByteArray flipped = bytes;
+        flipped[flipped.size() - 100] = static_cast<char>(flipped[flipped.size() - 100] ^ 4);
+        QCOMPARE(Refused(write("flipped.vrec", flipped)),
+                 QString::fromUtf8("Nelze otevřít soubor flipped.vrec\nKontrolní součet "
+                                   "nesouhlasí: soubor byl po uložení změněn nebo poškozen"));
+        QVERIFY(Refused(write("cut.vrec", bytes.left(bytes.size() - 40)))
+                    .startsWith(QString::fromUtf8("Nelze otevřít soubor cut.vrec\nSoubor je "
+                                                  "zkrácen")));
+        QByteArray later = bytes;
+        later[8] = 9;
+        QVERIFY(Refused(write("later.vrec", later))
+                    .startsWith(QString::fromUtf8("Nelze otevřít soubor later.vrec\nSoubor má "
+                                                  "verzi formátu 9")));
+        QCOMPARE(Refused(write("bad.csv", "2008.12.31 23:59:58.07;2;0;0;5;1.234\r\n"
+                                          "2008.12.31 23:59:58.07;2;0;0;5;1,234\r\n")),
+                 QString::fromUtf8("Nelze otevřít soubor bad.csv\nŘádek 2 není řádek CSV "
+                                   "programu Varnik"));
+        QVERIFY(Refused(Files.filePath("none.vrec")).startsWith("Nelze"));
+        QCOMPARE(Children().size(), 1);
+    }
+
+    void droppedFilesOpen() {
+        Download(0);
+        const QString kept = Files.filePath("kept.vrec"), csv = Files.filePath("kept.csv");
+        SaveAs(kept, TFileFormat::Recording);
+        SaveAs(csv, TFileFormat::Csv);
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(kept), QUrl::fromLocalFile(csv)});
+        QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton,
+                              Qt::NoModifier);
+        QCoreApplication::sendEvent(Env->Main, &enter);
+        QVERIFY(enter.isAccepted());
+        QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(Env->Main, &drop);
+        QTRY_COMPARE(Children().size(), 3);
+        QVERIFY(Current()->windowTitle().startsWith("kept.csv ("));
+    }
+
+    void openIsInTheFileMenuWithItsShortcut() {
+        QCOMPARE(Env->Main->miFile->actions().first(), Env->Main->actFileOpen);
+        QCOMPARE(Env->Main->actFileOpen->text(), QString::fromUtf8("Otevřít"));
+        QCOMPARE(Env->Main->actFileOpen->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_O));
+        QVERIFY(Env->Main->actFileOpen->isEnabled());
+    }
+};
+
+VARNIK_GUI_TEST_MAIN(TestFiles)
+#include "files_test.moc"
