@@ -7,7 +7,14 @@
 // Where a replacement could not be told from the old file by nothing but its contents (a hard
 // link, an owner this user may not give away, a device or FIFO) or no temporary file can be made
 // beside a target that is itself writable (a folder without write access), the target is written
-// in place instead: truncated, written and synced. That case is not atomic.
+// in place instead. A regular file is then not touched until Commit: the data is gathered in a
+// temporary file elsewhere, the room for it is reserved in the target, and only then is the
+// target overwritten, so that a full disk leaves it whole. Only a failure of the disk itself
+// while overwriting can still leave it half-written.
+//
+// A temporary file that has a name (where the file system cannot make an unnamed one, as FAT
+// cannot) is removed when SIGINT, SIGTERM or SIGHUP ends the program, unless the program
+// handles those signals itself.
 
 #include "platform/Exception.h"
 
@@ -47,6 +54,8 @@ public:
 private:
     std::string Target, TempName;
     FILE* File = nullptr;
+    int TargetFd = -1; // the target, held open while the data is gathered elsewhere
+    int TempSlot = -1; // where a named temporary is known to the signal handler
     bool InPlace_ = false;
     bool Unnamed = false; // the temporary has no name until Commit links it
     bool Committed = false;
@@ -56,6 +65,10 @@ private:
 // bytes for a shorter one), so that it fits wherever the target's name does, and ending in six
 // characters for the caller to make unique. Exposed for the tests.
 std::string TemporaryName(const std::string& target);
+
+// For the tests: true makes TAtomicFile use named temporaries, as on a file system without
+// unnamed ones.
+void ForceNamedTemporaries(bool force);
 
 // A new empty file, this user's alone, in the system's temporary folder, for a library that
 // writes only to a file it names itself; the caller removes it. Empty and the reason in `error`

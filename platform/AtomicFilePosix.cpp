@@ -4,9 +4,12 @@
 
 #include "platform/AtomicFile.h"
 
+#include <atomic>
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <random>
 #include <sys/stat.h>
@@ -17,6 +20,8 @@
 namespace {
 
 const char* const AccessListAttribute = "system.posix_acl_access";
+
+std::atomic<bool> ForceNamed{false};
 
 // umask() can only be read by setting it, which would race with files created meanwhile by
 // another thread; Linux shows it in /proc instead.
@@ -90,7 +95,9 @@ void SyncFolder(const std::string& target) {
 }
 
 // Gives the temporary file what the old one had: owner and group first (a change of owner clears
-// the set-user-ID bits), then the mode, then the access list. False when this user may not.
+// the set-user-ID bits), then the access list, or none where the old file had none (a new file
+// in a folder with a default list gets one), then the mode, which also sets the list's mask to
+// what it was. False when this user may not.
 bool CopyAttributes(int from, const struct stat& old, int to) {
     struct stat now {};
     if (fstat(to, &now) != 0)
@@ -98,19 +105,31 @@ bool CopyAttributes(int from, const struct stat& old, int to) {
     if ((now.st_uid != old.st_uid || now.st_gid != old.st_gid) &&
         fchown(to, old.st_uid, old.st_gid) != 0)
         return false;
-    if (fchmod(to, old.st_mode & 07777) != 0)
-        return false;
+    const auto noList = [](int error) {
+        return error == ENODATA || error == ENOTSUP || error == EOPNOTSUPP;
+    };
     const ssize_t size = fgetxattr(from, AccessListAttribute, nullptr, 0);
-    if (size < 0)
-        return errno == ENODATA || errno == ENOTSUP;
-    std::vector<char> list(static_cast<size_t>(size));
-    const ssize_t got = fgetxattr(from, AccessListAttribute, list.data(), list.size());
-    return got >= 0 &&
-           fsetxattr(to, AccessListAttribute, list.data(), static_cast<size_t>(got), 0) == 0;
+    if (size < 0) {
+        if (!noList(errno))
+            return false;
+        if (fremovexattr(to, AccessListAttribute) != 0 && !noList(errno))
+            return false;
+    } else {
+        std::vector<char> list(static_cast<size_t>(size));
+        const ssize_t got = fgetxattr(from, AccessListAttribute, list.data(), list.size());
+        if (got < 0 ||
+            fsetxattr(to, AccessListAttribute, list.data(), static_cast<size_t>(got), 0) != 0)
+            return false;
+    }
+    return fchmod(to, old.st_mode & 07777) == 0;
 }
 
 // An unnamed file in `folder`, or -1 with errno; ENOTSUP-like errors mean the file system cannot.
 int CreateUnnamed(const std::string& folder) {
+    if (ForceNamed.load()) {
+        errno = EOPNOTSUPP;
+        return -1;
+    }
 #ifdef O_TMPFILE
     return open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
 #else
@@ -118,6 +137,113 @@ int CreateUnnamed(const std::string& folder) {
     errno = EOPNOTSUPP;
     return -1;
 #endif
+}
+
+// Named temporaries that a signal ending the program must not leave behind. The handler may only
+// read what is complete, so a slot is claimed, filled, then marked ready.
+struct TTemporarySlot {
+    std::atomic<int> State{0}; // 0 free, 1 being filled, 2 ready
+    char Name[PATH_MAX];
+};
+TTemporarySlot TemporarySlots[16];
+const int CleanupSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+extern "C" void RemoveTemporaries(int signal) {
+    for (TTemporarySlot& slot : TemporarySlots)
+        if (slot.State.load() == 2)
+            unlink(slot.Name);
+    // The handler was reset on entry: the signal, raised again, ends the program as it would have.
+    raise(signal);
+}
+
+// A program that handles these signals itself ends in order, and the destructor removes the
+// temporary; only where a signal would simply end the program is the handler needed.
+void CatchEndingSignals() {
+    for (const int signal : CleanupSignals) {
+        struct sigaction current {};
+        if (sigaction(signal, nullptr, &current) != 0 || current.sa_handler != SIG_DFL ||
+            (current.sa_flags & SA_SIGINFO) != 0)
+            continue;
+        struct sigaction cleanup {};
+        cleanup.sa_handler = RemoveTemporaries;
+        sigemptyset(&cleanup.sa_mask);
+        cleanup.sa_flags = SA_RESETHAND;
+        sigaction(signal, &cleanup, nullptr);
+    }
+}
+
+// The slot that holds `name`, or -1 when all are taken (the name is then not removed on a
+// signal, which costs a stray file at worst).
+int RegisterTemporary(const std::string& name) {
+    if (name.size() >= PATH_MAX)
+        return -1;
+    CatchEndingSignals();
+    for (int i = 0; i < static_cast<int>(std::size(TemporarySlots)); ++i) {
+        int expected = 0;
+        if (TemporarySlots[i].State.compare_exchange_strong(expected, 1)) {
+            std::memcpy(TemporarySlots[i].Name, name.c_str(), name.size() + 1);
+            TemporarySlots[i].State.store(2);
+            return i;
+        }
+    }
+    return -1;
+}
+
+void UnregisterTemporary(int& slot) {
+    if (slot >= 0)
+        TemporarySlots[slot].State.store(0);
+    slot = -1;
+}
+
+// Makes sure that `size` bytes can be written over the start of the open file `fd` without the
+// disk filling up half-way: the blocks are reserved first, beyond the end without changing the
+// file's size. False with errno when they cannot be.
+bool ReserveRoom(int fd, off_t size) {
+    if (size == 0)
+        return true;
+    if (fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, size) == 0)
+        return true;
+    if (errno != EOPNOTSUPP && errno != ENOSYS)
+        return false;
+    // This file system cannot reserve blocks (exFAT, some network file systems): nothing can
+    // guarantee that the data fits. Overwriting no more than the file's own length takes no new
+    // blocks where files are written in place; anything longer is refused rather than risked.
+    struct stat st {};
+    if (fstat(fd, &st) != 0)
+        return false;
+    if (size <= st.st_size)
+        return true;
+    errno = EOPNOTSUPP;
+    return false;
+}
+
+// Copies the gathered data over the start of the target and cuts the target to its length.
+bool Overwrite(int from, int to, off_t size) {
+    std::vector<char> buffer(1 << 20);
+    for (off_t done = 0; done < size;) {
+        const ssize_t got = pread(from, buffer.data(), buffer.size(), done);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0) {
+            if (got == 0)
+                errno = EIO;
+            return false;
+        }
+        for (ssize_t put = 0; put < got;) {
+            const ssize_t n =
+                pwrite(to, buffer.data() + put, static_cast<size_t>(got - put), done + put);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0) {
+                if (n == 0)
+                    errno = ENOSPC;
+                return false;
+            }
+            put += n;
+        }
+        done += got;
+    }
+    return ftruncate(to, size) == 0;
 }
 
 bool UnnamedUnsupported(int error) {
@@ -165,8 +291,10 @@ TAtomicFile::TAtomicFile(std::string target, const std::string& openError)
             std::vector<char> name(pattern.begin(), pattern.end());
             name.push_back('\0');
             fd = mkostemp(name.data(), O_CLOEXEC);
-            if (fd >= 0)
+            if (fd >= 0) {
                 TempName = name.data();
+                TempSlot = RegisterTemporary(TempName);
+            }
         }
         const int error = errno;
         if (fd < 0 && !(exists && FolderRefused(error))) {
@@ -186,6 +314,7 @@ TAtomicFile::TAtomicFile(std::string target, const std::string& openError)
             if (!TempName.empty())
                 unlink(TempName.c_str());
             TempName.clear();
+            UnregisterTemporary(TempSlot);
             Unnamed = false;
             if (!exists)
                 throw EFileError(openError, errno);
@@ -193,13 +322,19 @@ TAtomicFile::TAtomicFile(std::string target, const std::string& openError)
         InPlace_ = fd < 0;
     }
 
-    if (InPlace_) {
-        // Not atomic: from here on the target holds only what has been written.
-        if (S_ISREG(old.st_mode) && ftruncate(targetFd, 0) != 0) {
+    if (InPlace_ && S_ISREG(old.st_mode)) {
+        // The target stays untouched until Commit knows how much there is to write.
+        File = std::tmpfile();
+        if (!File) {
             const int error = errno;
             close(targetFd);
             throw EFileError(openError, error);
         }
+        TargetFd = targetFd;
+        return;
+    }
+    if (InPlace_) {
+        // A device or FIFO: what is written goes out as it is written.
         fd = targetFd;
         targetFd = -1;
     }
@@ -213,6 +348,7 @@ TAtomicFile::TAtomicFile(std::string target, const std::string& openError)
         if (!TempName.empty())
             unlink(TempName.c_str());
         TempName.clear();
+        UnregisterTemporary(TempSlot);
         throw EFileError(openError, error);
     }
 }
@@ -220,8 +356,15 @@ TAtomicFile::TAtomicFile(std::string target, const std::string& openError)
 TAtomicFile::~TAtomicFile() {
     if (File)
         std::fclose(File);
+    if (TargetFd >= 0)
+        close(TargetFd);
     if (!TempName.empty())
         unlink(TempName.c_str());
+    UnregisterTemporary(TempSlot);
+}
+
+void ForceNamedTemporaries(bool force) {
+    ForceNamed.store(force);
 }
 
 void TAtomicFile::Commit(const std::string& writeError) {
@@ -232,9 +375,13 @@ void TAtomicFile::Commit(const std::string& writeError) {
         if (File)
             std::fclose(File);
         File = nullptr;
+        if (TargetFd >= 0)
+            close(TargetFd);
+        TargetFd = -1;
         if (!TempName.empty())
             unlink(TempName.c_str());
         TempName.clear();
+        UnregisterTemporary(TempSlot);
         Committed = true;
         throw EFileError(writeError, error);
     };
@@ -246,6 +393,22 @@ void TAtomicFile::Commit(const std::string& writeError) {
     if (std::fflush(File) != 0)
         fail(errno);
     const int fd = fileno(File);
+    if (TargetFd >= 0) {
+        // Written in place: nothing of the old file is overwritten before the room for all of
+        // the new one is reserved.
+        const off_t size = lseek(fd, 0, SEEK_END);
+        if (size < 0 || !ReserveRoom(TargetFd, size) || !Overwrite(fd, TargetFd, size) ||
+            fsync(TargetFd) != 0)
+            fail(errno);
+        const int target = TargetFd;
+        TargetFd = -1;
+        std::fclose(File);
+        File = nullptr;
+        Committed = true;
+        if (close(target) != 0)
+            fail(errno);
+        return;
+    }
     // A device or FIFO written in place may not sync; its data has gone out all the same.
     if (fsync(fd) != 0 && !(InPlace_ && (errno == EINVAL || errno == EROFS)))
         fail(errno);
@@ -254,9 +417,10 @@ void TAtomicFile::Commit(const std::string& writeError) {
         const std::string pattern = TemporaryName(Target);
         for (int attempt = 0; TempName.empty(); ++attempt) {
             const std::string name = UniqueName(pattern);
-            if (LinkUnnamed(fd, name))
+            if (LinkUnnamed(fd, name)) {
                 TempName = name;
-            else if (errno != EEXIST || attempt >= 100)
+                TempSlot = RegisterTemporary(TempName);
+            } else if (errno != EEXIST || attempt >= 100)
                 fail(errno);
         }
     }
@@ -268,6 +432,7 @@ void TAtomicFile::Commit(const std::string& writeError) {
         if (std::rename(TempName.c_str(), Target.c_str()) != 0)
             fail(errno);
         TempName.clear();
+        UnregisterTemporary(TempSlot);
         SyncFolder(Target);
     }
     Committed = true;

@@ -268,6 +268,81 @@ TEST_F(AtomicFileTest, KeepsTheAccessList) {
     EXPECT_EQ(TTempFolder::Read(Target), "new");
 }
 
+// A file without an access list gets none from its folder's default list when it is replaced,
+// whether the temporary is unnamed or, as on file systems without unnamed files, named.
+TEST_F(AtomicFileTest, AFileWithoutAnAccessListStaysWithoutOne) {
+    // Default: user::rw-, user:12345:rwx, group::r--, mask::rwx, other::---.
+    const uint32_t list[] = {2,          1 | 6u << 16,  0xFFFFFFFF, 2 | 7u << 16,
+                             12345,      4 | 4u << 16,  0xFFFFFFFF, 16 | 7u << 16,
+                             0xFFFFFFFF, 32 | 0u << 16, 0xFFFFFFFF};
+    if (setxattr(Folder.Path.c_str(), "system.posix_acl_default", list, sizeof list, 0) != 0)
+        GTEST_SKIP() << "no access lists here: " << std::strerror(errno);
+    for (const bool named : {false, true}) {
+        SCOPED_TRACE(named ? "named temporary" : "unnamed temporary");
+        std::filesystem::remove(Target);
+        TTempFolder::Write(Target, "old"); // gets the default list as it is created
+        ASSERT_EQ(removexattr(Target.c_str(), "system.posix_acl_access"), 0);
+        ASSERT_EQ(chmod(Target.c_str(), 0640), 0);
+        ForceNamedTemporaries(named);
+        WriteVia(Target, "new");
+        ForceNamedTemporaries(false);
+        char read[256];
+        EXPECT_LT(getxattr(Target.c_str(), "system.posix_acl_access", read, sizeof read), 0);
+        EXPECT_EQ(errno, ENODATA);
+        struct stat st {};
+        ASSERT_EQ(stat(Target.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0640u);
+        EXPECT_EQ(TTempFolder::Read(Target), "new");
+        EXPECT_EQ(Folder.Names(), OnlyTarget());
+    }
+}
+
+// Where the temporary has a name (no unnamed files on this file system), a signal that ends the
+// program removes it; the old file is as it was, and the program ends by that signal.
+TEST_F(AtomicFileTest, ASignalRemovesANamedTemporary) {
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        for (const bool existing : {true, false}) {
+            SCOPED_TRACE(std::string(strsignal(signal)) + (existing ? ", existing" : ", new"));
+            if (existing)
+                TTempFolder::Write(Target, "the old file");
+            int ready[2];
+            ASSERT_EQ(pipe(ready), 0);
+            const pid_t child = fork();
+            ASSERT_GE(child, 0);
+            if (child == 0) {
+                close(ready[0]);
+                std::signal(signal, SIG_DFL);
+                ForceNamedTemporaries(true);
+                TAtomicFile file(Target, "open failed");
+                const std::string block(1 << 20, 'x');
+                std::fwrite(block.data(), 1, block.size(), file.Stream());
+                std::fflush(file.Stream());
+                if (write(ready[1], "r", 1) != 1)
+                    _exit(1);
+                for (;;)
+                    pause();
+            }
+            close(ready[1]);
+            char byte = 0;
+            ASSERT_EQ(read(ready[0], &byte, 1), 1);
+            close(ready[0]);
+            // The named temporary is there while the child writes.
+            EXPECT_EQ(Folder.Names().size(), existing ? 2u : 1u);
+            ASSERT_EQ(kill(child, signal), 0);
+            int status = 0;
+            ASSERT_EQ(waitpid(child, &status, 0), child);
+            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
+            if (existing) {
+                EXPECT_EQ(TTempFolder::Read(Target), "the old file");
+                EXPECT_EQ(Folder.Names(), OnlyTarget());
+            } else {
+                EXPECT_TRUE(Folder.Names().empty());
+            }
+            std::filesystem::remove(Target);
+        }
+    }
+}
+
 // Owner and group are root's to give; the user who may not give them writes the file in place.
 TEST_F(AtomicFileTest, KeepsTheOwnerAndGroup) {
     if (geteuid() != 0)
