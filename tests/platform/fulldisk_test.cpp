@@ -152,7 +152,8 @@ TEST_P(FullDisk, TheOldFileStaysWholeUnlessTheNewOneFits) {
             fchown(fd, Nobody, Nobody) != 0)
             _exit(4);
         close(fd);
-        if (c.Layout == TLayout::HardLinked && link(target.c_str(), (folder + "/other.csv").c_str()))
+        if (c.Layout == TLayout::HardLinked &&
+            link(target.c_str(), (folder + "/other.csv").c_str()))
             _exit(5);
         if (c.Layout == TLayout::ReadOnlyFolder && chmod(folder.c_str(), 0555) != 0)
             _exit(6);
@@ -203,8 +204,7 @@ INSTANTIATE_TEST_SUITE_P(
                     TFullCase{"HardLinkedSameSize", TLayout::HardLinked, OldSize, true},
                     TFullCase{"ReadOnlyFolderLonger", TLayout::ReadOnlyFolder, OldSize + 5000,
                               false},
-                    TFullCase{"ReadOnlyFolderShorter", TLayout::ReadOnlyFolder, OldSize / 3,
-                              true}),
+                    TFullCase{"ReadOnlyFolderShorter", TLayout::ReadOnlyFolder, OldSize / 3, true}),
     [](const testing::TestParamInfo<TFullCase>& testInfo) { return testInfo.param.Name; });
 
 } // namespace
