@@ -1,9 +1,12 @@
 #include "recordings/ChartPage.h"
 
+#include "recordings/ChartBench.h"
 #include "recordings/DataSetModel.h"
 #include "recordings/uDataSet.h"
 
+#include <QContextMenuEvent>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QRubberBand>
@@ -24,6 +27,8 @@ constexpr double KeyPan = 0.1;
 constexpr int MinBand = 3;
 // With more stretches of ordered time than this, a readout takes milliseconds.
 constexpr size_t SlowReadout = 64;
+// A press this close to a cursor takes it.
+constexpr int CursorGrip = 4;
 
 } // namespace
 
@@ -53,6 +58,98 @@ TChartPage::TChartPage(TfDataSet& owner) : Owner(owner) {
         if (MouseX >= 0)
             SetReadoutAt(MouseX);
     });
+    Panel = new TChartBenchPanel(owner, this);
+    Panel->hide();
+    connect(Panel, &TChartBenchPanel::OverlayChanged, this, [this] { update(); });
+    connect(Panel, &TChartBenchPanel::TracesChanged, this, [this] {
+        Owner.Chart.Traces = Panel->Traces();
+        if (isVisible())
+            Owner.tsChartShow();
+    });
+}
+
+QSize TChartPage::ChartArea() const {
+    if (!PanelShown)
+        return size();
+    return QSize(width(), std::max(height() - Panel->sizeHint().height(), 0));
+}
+
+void TChartPage::LayOutBench() {
+    if (!PanelShown)
+        return;
+    const int h = std::min(Panel->sizeHint().height(), height());
+    Panel->setGeometry(0, height() - h, width(), h);
+}
+
+void TChartPage::OpenBench(bool open) {
+    if (open == PanelShown)
+        return;
+    PanelShown = open;
+    Panel->setVisible(open);
+    LayOutBench();
+    if (isVisible())
+        Owner.tsChartShow();
+    if (open)
+        Panel->Refresh();
+    update();
+}
+
+int TChartPage::CursorX(int which) const {
+    const size_t sample = Panel->Cursor(which);
+    const TChartMapping& map = Owner.Chart.Mapping();
+    if (sample >= Owner.Records.size())
+        return -1;
+    const int x = map.TimeToX(Owner.SampleTime(sample));
+    return x >= map.PlotLeft && x <= map.PlotLeft + map.PlotWidth ? x : -1;
+}
+
+int TChartPage::CursorNear(int x) const {
+    int best = -1, distance = CursorGrip + 1;
+    for (const int k : {Panel->ActiveCursor(), 1 - Panel->ActiveCursor()}) {
+        const int at = CursorX(k);
+        if (at >= 0 && std::abs(at - x) < distance) {
+            best = k;
+            distance = std::abs(at - x);
+        }
+    }
+    return best;
+}
+
+void TChartPage::PlaceCursorAt(int which, int x) {
+    if (Owner.Records.empty() || !Owner.ChartIndexReady())
+        return;
+    const TChartMapping& map = Owner.Chart.Mapping();
+    if (x < map.PlotLeft || x > map.PlotLeft + map.PlotWidth)
+        x = map.PlotLeft + map.PlotWidth / 2;
+    const double time = map.TimeMax > map.TimeMin ? TimeAt(x + 0.5) : map.TimeMin;
+    const size_t sample = Owner.NearestSample(time);
+    if (sample == SIZE_MAX)
+        return;
+    OpenBench(true);
+    Panel->SetCursor(which, sample);
+}
+
+void TChartPage::StepCursor(int direction, bool column) {
+    const int which = Panel->ActiveCursor();
+    const size_t current = Panel->Cursor(which);
+    const size_t count = Owner.Records.size();
+    if (current >= count)
+        return;
+    const auto step = [&] {
+        if (direction < 0)
+            return current == 0 ? current : current - 1;
+        return current + 1 < count ? current + 1 : current;
+    };
+    size_t target = step();
+    const TChartMapping& map = Owner.Chart.Mapping();
+    if (column && map.TimeMax > map.TimeMin) {
+        const int x = map.TimeToX(Owner.SampleTime(current)) + direction;
+        const size_t nearest = Owner.NearestSample(TimeAt(x + 0.5));
+        // Where samples stand further apart than a column, the next one is the next column's.
+        if (nearest != SIZE_MAX && nearest != current)
+            target = nearest;
+    }
+    Panel->SetCursor(which, target);
 }
 
 void TChartPage::showEvent(QShowEvent* event) {
@@ -62,6 +159,7 @@ void TChartPage::showEvent(QShowEvent* event) {
 
 void TChartPage::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
+    LayOutBench();
     if (isVisible())
         Owner.tsChartShow(); // the zoom is a time span, so the visible span stays
 }
@@ -69,9 +167,12 @@ void TChartPage::resizeEvent(QResizeEvent* event) {
 void TChartPage::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.drawImage(0, 0, Owner.iChart);
+    const TChartMapping& map = Owner.Chart.Mapping();
+    if (PanelShown || Panel->HasCursors())
+        PaintBenchOverlay(painter, map, map.PlotBottom + Owner.Chart.AxisShift, Owner.Records,
+                          *Panel);
     if (Readout >= Owner.Records.size())
         return;
-    const TChartMapping& map = Owner.Chart.Mapping();
     const TFSData& sample = Owner.Records[Readout];
     if (!std::isnan(sample.AnalogIn)) {
         const QPoint at(map.TimeToX(Owner.SampleTime(Readout)), map.ValueToY(sample.AnalogIn));
@@ -83,7 +184,9 @@ void TChartPage::paintEvent(QPaintEvent*) {
     }
     // Under the time labels, which end 47 pixels below the plot.
     const int lineHeight = fontMetrics().height() + 4;
-    const QRect line(map.PlotLeft, std::max(map.PlotBottom + 50, height() - lineHeight - 4),
+    const int bottom = ChartArea().height();
+    const QRect line(map.PlotLeft,
+                     std::max(map.PlotBottom + Owner.Chart.AxisShift + 50, bottom - lineHeight - 4),
                      std::max(width() - map.PlotLeft - 4, 0), lineHeight);
     painter.fillRect(line, QColor(255, 255, 225));
     painter.setPen(Qt::black);
@@ -119,6 +222,8 @@ void TChartPage::ZoomChanged(const TTimeSpan& before, bool wasZoomed) {
     if (Owner.ChartZoom.Zoomed() == wasZoomed && Owner.ChartZoom.Visible() == before)
         return;
     Owner.tsChartShow();
+    if (PanelShown && !Panel->HasCursors())
+        Panel->Refresh(); // the statistics of the visible span
     const int x = MouseX;
     Readout = SIZE_MAX; // the same sample may now stand elsewhere
     if (x >= 0)
@@ -148,7 +253,13 @@ void TChartPage::mousePressEvent(QMouseEvent* event) {
     const bool pan =
         event->button() == Qt::MiddleButton ||
         (event->button() == Qt::LeftButton && (event->modifiers() & Qt::ShiftModifier));
-    if (pan) {
+    const int grip = pan || event->button() != Qt::LeftButton ? -1 : CursorNear(x);
+    if (grip >= 0) {
+        Drag = TDrag::Cursor;
+        DraggedCursor = grip;
+        Panel->SetActiveCursor(grip);
+        setCursor(Qt::SizeHorCursor);
+    } else if (pan) {
         Drag = TDrag::Pan;
         setCursor(Qt::ClosedHandCursor);
     } else if (event->button() == Qt::LeftButton && Owner.ChartZoom.CanZoom()) {
@@ -173,6 +284,11 @@ void TChartPage::mouseMoveEvent(QMouseEvent* event) {
             ZoomChanged(before, true);
             return;
         }
+    } else if (Drag == TDrag::Cursor && map.PlotWidth > 0 && map.TimeMax > map.TimeMin) {
+        const int at = std::clamp(x, map.PlotLeft, map.PlotLeft + map.PlotWidth);
+        const size_t sample = Owner.NearestSample(TimeAt(at + 0.5));
+        if (sample != SIZE_MAX && sample != Panel->Cursor(DraggedCursor))
+            Panel->SetCursor(DraggedCursor, sample);
     } else if (Drag == TDrag::Band) {
         DragLastX = x;
         const int top = map.PlotBottom - map.PlotHeight;
@@ -235,6 +351,35 @@ void TChartPage::keyPressEvent(QKeyEvent* event) {
     const TTimeSpan visible = zoom.Visible();
     const bool wasZoomed = zoom.Zoomed();
     const double middle = visible.Min / 2 + visible.Max / 2;
+    const bool cursors = Panel->HasCursors();
+    const bool shift = event->modifiers() & Qt::ShiftModifier;
+    switch (event->key()) {
+    case Qt::Key_1:
+    case Qt::Key_2:
+        PlaceCursorAt(event->key() == Qt::Key_1 ? 0 : 1, MouseX);
+        event->accept();
+        return;
+    case Qt::Key_Escape:
+    case Qt::Key_Space:
+        if (!cursors)
+            break;
+        if (event->key() == Qt::Key_Escape)
+            Panel->RemoveCursors();
+        else if (Panel->Cursor(1 - Panel->ActiveCursor()) != SIZE_MAX)
+            Panel->SetActiveCursor(1 - Panel->ActiveCursor());
+        update();
+        event->accept();
+        return;
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+        if (!cursors)
+            break;
+        StepCursor(event->key() == Qt::Key_Left ? -1 : 1, shift);
+        event->accept();
+        return;
+    default:
+        break;
+    }
     switch (event->key()) {
     case Qt::Key_Plus:
     case Qt::Key_Equal:
@@ -269,4 +414,43 @@ void TChartPage::leaveEvent(QEvent* event) {
         ReadoutString.clear();
         update();
     }
+}
+
+void TChartPage::contextMenuEvent(QContextMenuEvent* event) {
+    QMenu menu(this);
+    QAction* bench = menu.addAction(QStringLiteral("&Měřicí panel"));
+    bench->setCheckable(true);
+    bench->setChecked(PanelShown);
+    connect(bench, &QAction::toggled, this, [this](bool on) { OpenBench(on); });
+    QMenu* traces = menu.addMenu(QStringLiteral("&Logické vstupy"));
+    const uint8_t shown = Panel->Traces();
+    connect(traces->addAction(QStringLiteral("&Všechny")), &QAction::triggered, this,
+            [this] { Panel->SetTraces(0xFF); });
+    connect(traces->addAction(QStringLiteral("Žá&dné")), &QAction::triggered, this,
+            [this] { Panel->SetTraces(0); });
+    traces->addSeparator();
+    for (int k = 0; k < DigitalInputs; ++k) {
+        QAction* input = traces->addAction(QStringLiteral("DIN&%1").arg(k));
+        input->setCheckable(true);
+        input->setChecked(shown >> k & 1);
+        connect(input, &QAction::toggled, this, [this, k](bool on) {
+            const uint8_t bit = static_cast<uint8_t>(1u << k);
+            Panel->SetTraces(on ? Panel->Traces() | bit : Panel->Traces() & ~bit);
+        });
+    }
+    menu.addSeparator();
+    const int x = event->reason() == QContextMenuEvent::Mouse ? event->pos().x() : MouseX;
+    connect(menu.addAction(QStringLiteral("Kurzor &A sem\t1")), &QAction::triggered, this,
+            [this, x] { PlaceCursorAt(0, x); });
+    connect(menu.addAction(QStringLiteral("Kurzor &B sem\t2")), &QAction::triggered, this,
+            [this, x] { PlaceCursorAt(1, x); });
+    QAction* remove = menu.addAction(QStringLiteral("&Odstranit kurzory\tEsc"));
+    remove->setEnabled(Panel->HasCursors());
+    connect(remove, &QAction::triggered, this, [this] { Panel->RemoveCursors(); });
+    menu.addSeparator();
+    connect(menu.addAction(QStringLiteral("&Kopírovat graf")), &QAction::triggered, this,
+            [this] { Panel->CopyPicture(); });
+    connect(menu.addAction(QStringLiteral("&Uložit graf…")), &QAction::triggered, this,
+            [this] { Panel->SaveAs(); });
+    menu.exec(event->globalPos());
 }

@@ -5,6 +5,12 @@
 // zoom, the arrows pan, Home or a double click shows the whole again. Under the plot a line reads
 // out the sample nearest the mouse, which is marked on the chart. Marker and readout are painted
 // over the bitmap, never into it.
+//
+// The measurement bench (ChartBench.h) waits until the operator asks for it: keys 1 and 2 put the
+// cursors A and B at the mouse, a cursor dragged moves, the arrows (while a cursor is placed) move
+// the active one by a sample and with Shift by a pixel column, Space makes the other one active,
+// Esc removes both; the context menu opens the bench's panel and shows the logic traces. The
+// panel then takes its room under the chart.
 
 #include "protocol/Records.h"
 #include "recordings/ChartGeometry.h"
@@ -15,7 +21,9 @@
 #include <cstddef>
 #include <string>
 
+class QContextMenuEvent;
 class QRubberBand;
+class TChartBenchPanel;
 class QTimer;
 class TfDataSet;
 
@@ -35,6 +43,17 @@ public:
     // The readout for the mouse at x (a column of the image), or none outside the plot.
     void SetReadoutAt(int x);
 
+    // The bench and its panel, and whether the panel shows.
+    TChartBenchPanel& Bench() const { return *Panel; }
+    bool BenchOpen() const { return PanelShown; }
+    void OpenBench(bool open);
+    // The room the chart has on the page: all of it until the bench opens.
+    QSize ChartArea() const;
+    // Places a cursor on the sample nearest the column x (the middle of the plot for x < 0).
+    void PlaceCursorAt(int which, int x);
+    // The column of a cursor on the chart, or -1 when it is not placed or not in view.
+    int CursorX(int which) const;
+
 protected:
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -46,9 +65,16 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void leaveEvent(QEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
-    enum class TDrag { None, Band, Pan };
+    enum class TDrag { None, Band, Pan, Cursor };
+
+    void LayOutBench();
+    // Moves the active cursor by one sample, or with `column` by one pixel column, either way.
+    void StepCursor(int direction, bool column);
+    // The cursor within a few pixels of x, or -1.
+    int CursorNear(int x) const;
 
     // Redraws after a change of zoom, and reads out again under the mouse.
     void ZoomChanged(const TTimeSpan& before, bool wasZoomed);
@@ -57,6 +83,9 @@ private:
     TfDataSet& Owner;
     QRubberBand* Band = nullptr;
     QTimer* ReadoutTimer = nullptr;
+    TChartBenchPanel* Panel = nullptr;
+    bool PanelShown = false;
+    int DraggedCursor = 0;
     TDrag Drag = TDrag::None;
     int DragStartX = 0, DragLastX = 0;
     int MouseX = -1;

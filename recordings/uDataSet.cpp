@@ -71,6 +71,7 @@ void TfDataSet::CloseWindow() {
 
 void TfDataSet::SetItemCount(int count) {
     Index.Clear();
+    Stats.Clear();
     if (count != lViewModel->ItemCount())
         lViewModel->SetItemCount(count);
 }
@@ -97,6 +98,12 @@ const TChartIndex& TfDataSet::ChartIndex() {
     return Index;
 }
 
+const TChartStats& TfDataSet::ChartStats() {
+    if (Stats.Count() != Records.size())
+        Stats.Build(Records);
+    return Stats;
+}
+
 TDateTime TfDataSet::SampleTime(size_t i) const {
     return TimeStampToDateTime(Records.at(i).Time);
 }
@@ -107,7 +114,8 @@ size_t TfDataSet::NearestSample(double time) {
 
 void TfDataSet::tsChartShow() {
     const TChartIndex& index = ChartIndex();
-    const QSize size = tsChart->size();
+    // The page's bench, once opened, takes its room under the chart.
+    const QSize size = static_cast<TChartPage*>(tsChart)->ChartArea();
     if (size.isEmpty())
         return;
     if (iChart.size() != size)
@@ -116,7 +124,7 @@ void TfDataSet::tsChartShow() {
     const TTimeSpan visible = ChartZoom.Visible();
     QPainter canvas(&iChart);
     Chart.Draw(canvas, size.width(), size.height(), Records, index,
-               ChartZoom.Zoomed() ? &visible : nullptr);
+               ChartZoom.Zoomed() ? &visible : nullptr, Chart.Traces ? &ChartStats() : nullptr);
     canvas.end();
     tsChart->update();
 }

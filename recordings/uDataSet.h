@@ -9,6 +9,7 @@
 #include "recordings/ChartGeometry.h"
 #include "recordings/ChartIndex.h"
 #include "recordings/ChartPainter.h"
+#include "recordings/ChartStats.h"
 
 #include <QImage>
 #include <QWidget>
@@ -62,6 +63,8 @@ public:
     const TChartIndex& ChartIndex();
     // Whether the index is built for the samples as they are (the chart has been drawn).
     bool ChartIndexReady() const { return Index.Built() && Index.Count() == Records.size(); }
+    // What the measurement bench keeps of the samples, built when the bench first asks for it.
+    const TChartStats& ChartStats();
     TDateTime SampleTime(size_t i) const;
     // The sample nearest a time on the chart (NearestSample, ChartIndex.h).
     size_t NearestSample(double time);
@@ -73,6 +76,7 @@ protected:
 private:
     TDataSetModel* lViewModel = nullptr;
     TChartIndex Index;
+    TChartStats Stats;
 };
 
 // Writes the window's samples to the named file as semicolon-separated lines (CsvWriter.h).

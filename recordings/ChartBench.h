@@ -1,0 +1,116 @@
+#pragma once
+// The measurement bench of the "Graf" page: two cursors, A and B, on samples of the recording; a
+// high and a low level; the statistics between the cursors (or of the visible span); the digital
+// measurements of one input; the inputs shown as logic traces; and the chart as a picture. The
+// texts are pure functions; TChartBenchPanel is the row of controls and read-outs under the chart,
+// hidden until the operator uses the bench.
+
+#include "protocol/Records.h"
+#include "recordings/ChartGeometry.h"
+#include "recordings/ChartIndex.h"
+#include "recordings/ChartStats.h"
+
+#include <QWidget>
+
+#include <cstddef>
+#include <string>
+#include <utility>
+#include <vector>
+
+class QCheckBox;
+class QComboBox;
+class QDoubleSpinBox;
+class QLabel;
+class QPainter;
+class QPushButton;
+class TfDataSet;
+
+// "A: 2008.12.31 23:59:58.07 (1.500)   B: ...   Δt: 1.00 s   1/Δt: 1.000 Hz   ΔAIN: 0.250
+// Vzorků: 101", times and values as the table shows them; a cursor not placed shows "–". Empty
+// when neither is placed.
+std::string CursorReadoutText(const std::vector<TFSData>& records, size_t a, size_t b);
+
+// The statistics, headed by where they come from ("Mezi kurzory" or "Zobrazený úsek"); the times
+// above and below only for the levels that are on (NaN for off).
+std::string StatsText(const TRangeStats& stats, bool betweenCursors, double high, double low);
+
+// "DIN3: náběžné hrany 12   sestupné hrany 12   perioda 0.100 s   ..."
+std::string DigitalText(const TDigitalStats& stats, int input);
+
+// The first and the last sample in stored order whose time lies in the span; {SIZE_MAX, SIZE_MAX}
+// for none.
+std::pair<size_t, size_t> SamplesInSpan(const std::vector<TFSData>& records,
+                                        const TChartIndex& index, const TTimeSpan& span);
+
+class TChartBenchPanel : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit TChartBenchPanel(TfDataSet& owner, QWidget* parent = nullptr);
+
+    // The two cursors as samples, SIZE_MAX for one not placed.
+    size_t Cursor(int which) const { return Cursors[which]; }
+    int ActiveCursor() const { return Active; }
+    void SetCursor(int which, size_t sample);
+    void SetActiveCursor(int which) { Active = which; }
+    void RemoveCursors();
+    bool HasCursors() const { return Cursors[0] != SIZE_MAX || Cursors[1] != SIZE_MAX; }
+
+    // NaN for a level that is off.
+    double HighLevel() const;
+    double LowLevel() const;
+    void SetLevels(double high, double low);
+    int DigitalInput() const;
+    void SetDigitalInput(int input);
+    uint8_t Traces() const;
+    void SetTraces(uint8_t inputs);
+
+    QString CursorLine() const;
+    QString StatsLine() const;
+    QString DigitalLine() const;
+
+    // Reads the statistics again: after a change of cursors, levels or the visible span.
+    void Refresh();
+
+    // The chart as the page shows it (cursors, levels and traces, without the mouse's marker),
+    // with the read-out lines under it, `size` in all (the chart's size when empty).
+    QImage Picture(QSize size) const;
+    // Writes the picture as PNG, or PDF for a name ending in ".pdf", whole or not at all; the
+    // system's reason on failure, empty on success.
+    QString SavePicture(const QString& fileName, QSize size) const;
+    void CopyPicture() const;
+    // The size chosen for saving: the chart's own when empty.
+    QSize ChosenSize() const;
+    // Asks for a file name and saves the picture there, or says why it could not.
+    void SaveAs();
+
+signals:
+    // Something the chart shows has changed: levels or cursors (repaint), or traces (redraw).
+    void OverlayChanged();
+    void TracesChanged();
+
+private:
+    bool PaintPicture(QPainter& canvas, QSize size) const;
+    // The lines of text under the picture.
+    std::vector<QString> PictureLines() const;
+
+    TfDataSet& Owner;
+    size_t Cursors[2] = {SIZE_MAX, SIZE_MAX};
+    int Active = 0;
+    QLabel* CursorLabel = nullptr;
+    QLabel* StatsLabel = nullptr;
+    QLabel* DigitalLabel = nullptr;
+    QCheckBox* HighOn = nullptr;
+    QCheckBox* LowOn = nullptr;
+    QDoubleSpinBox* High = nullptr;
+    QDoubleSpinBox* Low = nullptr;
+    QComboBox* Input = nullptr;
+    QComboBox* Size = nullptr;
+    QCheckBox* TraceBoxes[DigitalInputs] = {};
+    bool Updating = false;
+};
+
+// Paints the cursors and the levels over a chart drawn with `map`, rows of traces reaching down to
+// `bottom`.
+void PaintBenchOverlay(QPainter& painter, const TChartMapping& map, int bottom,
+                       const std::vector<TFSData>& records, const TChartBenchPanel& bench);

@@ -1,0 +1,310 @@
+// The measurement bench on the "Graf" page: the cursor readout text at several positions, the
+// cursors placed, moved and removed by keyboard alone and dragged by the mouse, drawn on top at
+// their samples' columns and kept through zoom and page switches; the statistics of the cursors'
+// range and of the visible span; the traces switched on from the panel; the chart saved as PNG and
+// PDF (and a failed save reported); every new control reachable and named; and the chart left
+// exactly as it was until the bench is used.
+
+#include "Samples.h"
+
+#include "recordings/ChartBench.h"
+#include "recordings/ChartPage.h"
+#include "recordings/ChartTraces.h"
+#include "recordings/uDataSet.h"
+
+#include <QAbstractButton>
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QTabWidget>
+#include <QTemporaryDir>
+
+#include <cmath>
+#include <gtest/gtest.h>
+#include <limits>
+#include <memory>
+
+namespace {
+
+std::vector<TFSData> Samples(size_t count) {
+    std::vector<TFSData> records;
+    for (size_t i = 0; i < count; ++i)
+        records.push_back(Sample(StampAfterMidnight(static_cast<int64_t>(i) * 10),
+                                 static_cast<float>(i % 100) / 10, 0, i % 10 == 0 ? 1 : 0, 0,
+                                 static_cast<uint8_t>(i / 5 % 2 | (i % 10 < 3) << 3)));
+    return records;
+}
+
+std::unique_ptr<TfDataSet> Window(size_t count = 1000) {
+    auto window = std::make_unique<TfDataSet>();
+    window->Records = Samples(count);
+    window->Records[500].AnalogIn = std::numeric_limits<float>::quiet_NaN();
+    window->resize(1000, 700);
+    window->show();
+    window->SetItemCount(static_cast<int>(count));
+    window->PageControl1->setCurrentWidget(window->tsChart);
+    QApplication::processEvents();
+    return window;
+}
+
+TChartPage& Page(TfDataSet& window) {
+    return *static_cast<TChartPage*>(window.tsChart);
+}
+
+void Key(QWidget* widget, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    QKeyEvent press(QEvent::KeyPress, key, modifiers);
+    QApplication::sendEvent(widget, &press);
+}
+
+void Mouse(QWidget* widget, QEvent::Type type, int x, Qt::MouseButton button,
+           Qt::MouseButtons buttons) {
+    const QPointF at(x, 200);
+    QMouseEvent event(type, at, widget->mapToGlobal(at), button, buttons, Qt::NoModifier);
+    QApplication::sendEvent(widget, &event);
+}
+
+QImage Plain(TfDataSet& window) {
+    QImage image(window.iChart.size(), QImage::Format_RGB32);
+    TChartPainter painter;
+    QPainter canvas(&image);
+    const TTimeSpan visible = window.ChartZoom.Visible();
+    painter.Draw(canvas, image.width(), image.height(), window.Records, window.ChartIndex(),
+                 window.ChartZoom.Zoomed() ? &visible : nullptr);
+    return image;
+}
+
+struct TReadoutCase {
+    size_t A, B;
+    const char* Text;
+};
+
+class CursorReadoutTest : public ::testing::TestWithParam<TReadoutCase> {};
+
+TEST_P(CursorReadoutTest, ShowsPositionsAndDifferencesAsTheTable) {
+    std::vector<TFSData> records = Samples(1000);
+    records[500].AnalogIn = std::numeric_limits<float>::quiet_NaN();
+    EXPECT_EQ(CursorReadoutText(records, GetParam().A, GetParam().B), GetParam().Text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Positions, CursorReadoutTest,
+    ::testing::Values(
+        TReadoutCase{SIZE_MAX, SIZE_MAX, ""},
+        TReadoutCase{12, SIZE_MAX, "A: 2008.12.31 00:00:01.20 (1.200)   B: \u2013"},
+        TReadoutCase{SIZE_MAX, 3, "A: \u2013   B: 2008.12.31 00:00:00.30 (0.300)"},
+        TReadoutCase{10, 135,
+                     "A: 2008.12.31 00:00:01.00 (1.000)   B: 2008.12.31 00:00:13.50 (3.500)"
+                     "   \u0394t: 12.50 s   1/\u0394t: 0.080 Hz   \u0394AIN: 2.500   Vzorků: 126"},
+        TReadoutCase{
+            135, 10,
+            "A: 2008.12.31 00:00:13.50 (3.500)   B: 2008.12.31 00:00:01.00 (1.000)"
+            "   \u0394t: -12.50 s   1/\u0394t: -0.080 Hz   \u0394AIN: -2.500   Vzorků: 126"},
+        TReadoutCase{7, 7,
+                     "A: 2008.12.31 00:00:00.70 (0.700)   B: 2008.12.31 00:00:00.70 (0.700)"
+                     "   \u0394t: 0.00 s   1/\u0394t: \u2013 Hz   \u0394AIN: 0.000   Vzorků: 1"},
+        TReadoutCase{499, 500,
+                     "A: 2008.12.31 00:00:49.90 (9.900)   B: 2008.12.31 00:00:50.00 (NAN)"
+                     "   \u0394t: 0.10 s   1/\u0394t: 10.000 Hz   \u0394AIN: \u2013   Vzorků: 2"}));
+
+TEST(ChartBenchTest, NothingChangesUntilTheBenchIsUsed) {
+    auto window = Window();
+    TChartPage& page = Page(*window);
+    EXPECT_FALSE(page.BenchOpen());
+    EXPECT_FALSE(page.Bench().isVisible());
+    EXPECT_EQ(page.ChartArea(), page.size());
+    EXPECT_EQ(window->iChart.size(), page.size());
+    EXPECT_EQ(window->iChart, Plain(*window));
+    // The arrows still pan a zoomed chart when no cursor is placed.
+    Key(&page, Qt::Key_Plus);
+    const TTimeSpan zoomed = window->ChartZoom.Visible();
+    Key(&page, Qt::Key_Right);
+    EXPECT_GT(window->ChartZoom.Visible().Min, zoomed.Min);
+    EXPECT_FALSE(page.BenchOpen());
+}
+
+TEST(ChartBenchTest, KeyboardAlonePlacesMovesSwitchesAndRemovesTheCursors) {
+    auto window = Window();
+    TChartPage& page = Page(*window);
+    page.setFocus();
+    // No mouse over the chart: a cursor goes to the middle of the plot.
+    Key(&page, Qt::Key_1);
+    ASSERT_TRUE(page.BenchOpen());
+    const size_t a = page.Bench().Cursor(0);
+    ASSERT_NE(a, SIZE_MAX);
+    EXPECT_NEAR(static_cast<double>(a), 500, 2);
+    EXPECT_EQ(window->iChart.size(), page.ChartArea()); // the chart makes room for the panel
+    EXPECT_LT(page.ChartArea().height(), page.height());
+    Key(&page, Qt::Key_Right);
+    Key(&page, Qt::Key_Right);
+    Key(&page, Qt::Key_Left);
+    EXPECT_EQ(page.Bench().Cursor(0), a + 1);
+    // Shift: one pixel column; here about 1.1 samples to a column.
+    const int x = page.CursorX(0);
+    Key(&page, Qt::Key_Right, Qt::ShiftModifier);
+    EXPECT_GT(page.Bench().Cursor(0), a + 1);
+    EXPECT_EQ(page.CursorX(0), x + 1);
+    Key(&page, Qt::Key_2);
+    EXPECT_EQ(page.Bench().ActiveCursor(), 1);
+    EXPECT_EQ(page.Bench().Cursor(1), a);
+    for (int i = 0; i < 10; ++i)
+        Key(&page, Qt::Key_Right);
+    const size_t b = page.Bench().Cursor(1);
+    EXPECT_EQ(b, a + 10);
+    // Space makes A active again.
+    Key(&page, Qt::Key_Space);
+    EXPECT_EQ(page.Bench().ActiveCursor(), 0);
+    const size_t before = page.Bench().Cursor(0);
+    Key(&page, Qt::Key_Left);
+    EXPECT_EQ(page.Bench().Cursor(0), before - 1);
+    EXPECT_EQ(page.Bench().Cursor(1), b);
+    EXPECT_EQ(page.Bench().CursorLine().toStdString(),
+              CursorReadoutText(window->Records, before - 1, b));
+    EXPECT_TRUE(page.Bench().StatsLine().startsWith(QStringLiteral("Mezi kurzory:")));
+    // Esc removes both; the arrows pan again.
+    Key(&page, Qt::Key_Escape);
+    EXPECT_FALSE(page.Bench().HasCursors());
+    EXPECT_TRUE(page.Bench().StatsLine().startsWith(QStringLiteral("Zobrazený úsek:")));
+}
+
+TEST(ChartBenchTest, CursorsAreDrawnOnTopAndSurviveZoomAndPageSwitches) {
+    auto window = Window();
+    TChartPage& page = Page(*window);
+    page.OpenBench(true);
+    page.Bench().SetCursor(0, 200);
+    page.Bench().SetCursor(1, 700);
+    const TChartMapping& map = window->Chart.Mapping();
+    for (const int k : {0, 1}) {
+        const size_t sample = page.Bench().Cursor(k);
+        EXPECT_EQ(page.CursorX(k), map.TimeToX(window->SampleTime(sample)));
+    }
+    const QImage shown = page.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const int top = map.PlotBottom - map.PlotHeight;
+    EXPECT_EQ(shown.pixel(page.CursorX(0), top + 40), qRgb(230, 80, 0));
+    EXPECT_EQ(shown.pixel(page.CursorX(1), top + 40), qRgb(140, 0, 200));
+    // The bitmap itself stays the chart alone.
+    EXPECT_EQ(window->iChart, Plain(*window));
+
+    Key(&page, Qt::Key_Plus);
+    Key(&page, Qt::Key_Plus);
+    EXPECT_EQ(page.Bench().Cursor(0), 200u);
+    EXPECT_EQ(page.Bench().Cursor(1), 700u);
+    window->PageControl1->setCurrentWidget(window->tsTab);
+    window->PageControl1->setCurrentWidget(window->tsChart);
+    QApplication::processEvents();
+    EXPECT_EQ(page.Bench().Cursor(0), 200u);
+    EXPECT_EQ(page.CursorX(1), -1); // zoomed in on the middle: B is out of view
+}
+
+TEST(ChartBenchTest, ACursorDraggedByTheMouseFollowsIt) {
+    auto window = Window();
+    TChartPage& page = Page(*window);
+    page.OpenBench(true);
+    page.Bench().SetCursor(0, 300);
+    const int from = page.CursorX(0);
+    Mouse(&page, QEvent::MouseButtonPress, from + 2, Qt::LeftButton, Qt::LeftButton);
+    Mouse(&page, QEvent::MouseMove, from + 60, Qt::NoButton, Qt::LeftButton);
+    Mouse(&page, QEvent::MouseButtonRelease, from + 60, Qt::LeftButton, Qt::NoButton);
+    EXPECT_NEAR(page.CursorX(0), from + 60, 1);
+    EXPECT_GT(page.Bench().Cursor(0), 300u);
+    EXPECT_FALSE(window->ChartZoom.Zoomed()); // a drag of a cursor is no band
+}
+
+TEST(ChartBenchTest, StatisticsOfTheCursorsAndOfTheVisibleSpan) {
+    auto window = Window();
+    TChartPage& page = Page(*window);
+    page.OpenBench(true);
+    page.Bench().SetLevels(8.5, 0.5);
+    const std::vector<TFSData>& r = window->Records;
+    const TRangeStats whole =
+        RangeStats(r, window->ChartIndex(), window->ChartStats(), 0, r.size() - 1, 8.5, 0.5);
+    EXPECT_EQ(page.Bench().StatsLine().toStdString(), StatsText(whole, false, 8.5, 0.5));
+    EXPECT_EQ(whole.Gaps, 1u);
+    // Zoomed: the samples of the visible span.
+    Key(&page, Qt::Key_Plus);
+    const auto [first, last] = SamplesInSpan(r, window->ChartIndex(), window->ChartZoom.Visible());
+    EXPECT_NEAR(static_cast<double>(first), 250, 2);
+    EXPECT_NEAR(static_cast<double>(last), 750, 2);
+    EXPECT_EQ(
+        page.Bench().StatsLine().toStdString(),
+        StatsText(RangeStats(r, window->ChartIndex(), window->ChartStats(), first, last, 8.5, 0.5),
+                  false, 8.5, 0.5));
+    page.Bench().SetCursor(0, 120);
+    page.Bench().SetCursor(1, 40);
+    EXPECT_EQ(
+        page.Bench().StatsLine().toStdString(),
+        StatsText(RangeStats(r, window->ChartIndex(), window->ChartStats(), 40, 120, 8.5, 0.5),
+                  true, 8.5, 0.5));
+    page.Bench().SetDigitalInput(3);
+    EXPECT_EQ(page.Bench().DigitalLine().toStdString(),
+              DigitalText(DigitalStats(r, window->ChartStats(), 40, 120, 3), 3));
+    EXPECT_TRUE(page.Bench().DigitalLine().contains(QStringLiteral("perioda 1.000 s")));
+    EXPECT_TRUE(page.Bench().DigitalLine().contains(QStringLiteral("střída 30.0 %")));
+}
+
+TEST(ChartBenchTest, TracesFromThePanelRedrawTheChartWithTheirRows) {
+    auto window = Window();
+    TChartPage& page = Page(*window);
+    page.OpenBench(true);
+    const int plotBottom = window->Chart.PlotBottom;
+    page.Bench().SetTraces(0x09);
+    EXPECT_EQ(window->Chart.Traces, 0x09);
+    EXPECT_EQ(window->Chart.PlotBottom, plotBottom - TTraceRows::Band(0x09));
+    page.Bench().SetTraces(0);
+    EXPECT_EQ(window->Chart.PlotBottom, plotBottom);
+}
+
+TEST(ChartBenchTest, TheChartSavedAsPngAndPdfAndAFailureSaysWhy) {
+    auto window = Window(800'000);
+    TChartPage& page = Page(*window);
+    page.OpenBench(true);
+    page.Bench().SetCursor(0, 100000);
+    page.Bench().SetCursor(1, 700000);
+    page.Bench().SetTraces(0x01);
+    QTemporaryDir dir;
+    const QString png = dir.filePath(QStringLiteral("graf.png"));
+    EXPECT_EQ(page.Bench().SavePicture(png, QSize()), QString());
+    QImage saved(png);
+    ASSERT_FALSE(saved.isNull());
+    EXPECT_EQ(saved.size(), window->iChart.size());
+    EXPECT_EQ(page.Bench().SavePicture(png, QSize(1920, 1080)), QString());
+    EXPECT_EQ(QImage(png).size(), QSize(1920, 1080));
+
+    const QString pdf = dir.filePath(QStringLiteral("graf.pdf"));
+    EXPECT_EQ(page.Bench().SavePicture(pdf, QSize()), QString());
+    QFile file(pdf);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.read(5) == "%PDF-");
+    // The drawn columns, not a million segments.
+    EXPECT_LT(file.size(), 400'000);
+
+    const QString missing = dir.filePath(QStringLiteral("nowhere/graf.png"));
+    EXPECT_FALSE(page.Bench().SavePicture(missing, QSize()).isEmpty());
+    EXPECT_FALSE(QFile::exists(missing));
+}
+
+TEST(ChartBenchTest, EveryNewControlIsNamedAndReachableByKeyboard) {
+    auto window = Window();
+    TChartPage& page = Page(*window);
+    page.OpenBench(true);
+    int controls = 0;
+    for (QWidget* child : page.Bench().findChildren<QWidget*>()) {
+        const bool control = qobject_cast<QAbstractButton*>(child) ||
+                             qobject_cast<QComboBox*>(child) ||
+                             qobject_cast<QAbstractSpinBox*>(child);
+        const auto* label = qobject_cast<QLabel*>(child);
+        if (!control && !(label && !label->accessibleName().isEmpty()))
+            continue;
+        ++controls;
+        EXPECT_FALSE(child->accessibleName().isEmpty()) << child->metaObject()->className();
+        EXPECT_TRUE(child->focusPolicy() & Qt::TabFocus) << child->accessibleName().toStdString();
+    }
+    EXPECT_GE(controls, 3 + 4 + 1 + 1 + 2 + 8);
+}
+
+} // namespace
