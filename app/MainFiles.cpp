@@ -101,10 +101,8 @@ bool TfVarnik::OpenRecordingFile(const QString& fileName) {
     }
     // The window opens only with its samples, so a file that cannot be read leaves none behind.
     auto* dataSet = new TfDataSet;
-    QString caption = QFileInfo(fileName).fileName();
-    if (!recording.Records.empty())
-        caption += QStringLiteral(" (%1)").arg(
-            QString::fromLatin1(TimeStampToStr(recording.Records.front().Time).c_str()));
+    const QString caption = QString::fromStdString(
+        OpenedCaption(QFileInfo(fileName).fileName().toStdString(), recording.Records));
     dataSet->setWindowTitle(caption);
     dataSet->Source = std::move(recording.Info);
     dataSet->SetRecords(std::move(recording.Records));

@@ -14,7 +14,7 @@
 
 namespace {
 
-enum TOption : unsigned { oJson = 1, oOutput = 2, oAll = 4, oYes = 8 };
+enum TOption : unsigned { oJson = 1, oOutput = 2, oAll = 4, oYes = 8, oFormat = 16 };
 
 struct TSubcommand {
     const char* Name;
@@ -25,7 +25,7 @@ struct TSubcommand {
     size_t MinArgs, MaxArgs; // arguments after the name
 };
 
-const std::array<TSubcommand, 12> Subcommands = {{
+const std::array<TSubcommand, 14> Subcommands = {{
     {"catalog", "catalog [--json]", "list the recordings on the card",
      "Prints the catalog of the recordings on the card: the columns Index, Records, Trigger,\n"
      "Timer, Ext Rising, Ext Falling, Alarm L, Alarm H and Alarm T, tab-separated under a header\n"
@@ -33,8 +33,8 @@ const std::array<TSubcommand, 12> Subcommands = {{
      "\n"
      "  --json        print a JSON array of objects with typed fields instead\n",
      oJson, 0, 0},
-    {"download", "download N [-o FILE|-] | download --all FOLDER",
-     "save recordings as semicolon-separated text (CSV)",
+    {"download", "download N [--format F] [-o FILE|-] | download --all FOLDER [--format F]",
+     "save recordings as CSV or in another format",
      "Downloads the recording at position N (0-based, as catalog shows it) and writes it as the\n"
      "program's CSV export does, byte for byte. Without -o, or with -o -, it goes to standard\n"
      "output. A file is written beside its target and replaces it only once complete, so a\n"
@@ -44,8 +44,29 @@ const std::array<TSubcommand, 12> Subcommands = {{
      "  -o, --output FILE  write to FILE (- for standard output)\n"
      "  --all FOLDER       download every recording into FOLDER (created when missing), each\n"
      "                     named after its position and first time stamp, such as\n"
-     "                     003_2008-12-31_23-59-58.07.csv (003.csv when empty)\n",
-     oOutput | oAll, 0, 1},
+     "                     003_2008-12-31_23-59-58.07.csv (003.csv when empty)\n"
+     "  --format F         the file's format (csv when not given):\n"
+     "                       csv    the program's CSV\n"
+     "                       excel  CSV for Excel: UTF-8, semicolons, decimal commas, a header\n"
+     "                       xlsx   an Excel workbook, further sheets past 1,048,576 rows\n"
+     "                       vcd    a Value Change Dump of DI0 to DI7 and AIN for logic viewers\n"
+     "                       rec    the recording file (.vrec): the samples as received, where\n"
+     "                              they came from and a SHA-256 of it all\n"
+     "                     Formats other than csv need -o FILE; with --all the names end in\n"
+     "                     the format's extension.\n",
+     oOutput | oAll | oFormat, 0, 1},
+    {"convert", "convert IN OUT [--format F]",
+     "convert a recording file or the program's CSV into another format",
+     "Opens IN, a recording file (.vrec) or the program's CSV, as the program's \"Otevřít\"\n"
+     "does, refusing a damaged file or a line that is not the program's, and writes OUT as\n"
+     "\"Uložit jako\" does, byte for byte. The format is OUT's extension (.csv is the program's\n"
+     "CSV) unless --format names it (csv, excel, xlsx, vcd or rec, as for download).\n",
+     oFormat, 2, 2},
+    {"verify", "verify FILE", "check that a recording file is whole and unchanged",
+     "Checks a recording file (.vrec): its layout, its length and its SHA-256. Prints what the\n"
+     "file holds and exits with 0 when it is intact; says what is wrong and exits with 1 when\n"
+     "not. For the program's CSV, which holds no checksum, it checks every line.\n",
+     0, 1, 1},
     {"config", "config get [--json] | config set KEY=VALUE...",
      "read or change the trigger settings",
      "config get prints the eight trigger settings as KEY=VALUE lines, which config set takes\n"
@@ -166,6 +187,9 @@ TCliCommand ParseCommandLine(const std::vector<std::string>& args) {
         } else if (option == "-o" || option == "--output") {
             c.Output = takeValue();
             given |= oOutput;
+        } else if (option == "--format") {
+            c.Format = takeValue();
+            given |= oFormat;
         } else if (option == "--all") {
             c.AllFolder = takeValue();
             given |= oAll;
@@ -204,6 +228,7 @@ TCliCommand ParseCommandLine(const std::vector<std::string>& args) {
                      (foreign & oJson     ? "--json"
                       : foreign & oOutput ? "-o"
                       : foreign & oAll    ? "--all"
+                      : foreign & oFormat ? "--format"
                                           : "--yes") +
                      " does not go with '" + c.Name + "'");
     const bool allFolder = c.AllFolder.has_value();

@@ -9,7 +9,7 @@
 struct TCliCommand {
     std::string Name;              // the subcommand; empty when none was given
     std::vector<std::string> Args; // its arguments
-    std::optional<std::string> Port, Ini, Output, AllFolder;
+    std::optional<std::string> Port, Ini, Output, AllFolder, Format;
     std::optional<int> Baud;
     bool Quiet = false, Json = false, Yes = false;
     bool Help = false, Version = false, ListPorts = false;

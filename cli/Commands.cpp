@@ -2,6 +2,7 @@
 
 #include "cli/CommandLine.h"
 #include "cli/Console.h"
+#include "cli/FileCommands.h"
 #include "cli/TerminalProgress.h"
 #include "cli/Values.h"
 
@@ -245,7 +246,8 @@ void WriteStdout(const std::vector<TFSData>& records, FILE* out) {
         throw EFailed(std::string(CsvWriteError) + "\n" + SystemErrorText(errno));
 }
 
-void DownloadAll(TComPort& port, IProgress& progress, const fs::path& folder) {
+void DownloadAll(TComPort& port, IProgress& progress, const fs::path& folder,
+                 const TPortSettings& settings, TFileFormat format) {
     std::vector<TCatalogRecord> catalog;
     Reported(CatalogFailed, [&] { ReadCatalog(port, progress, catalog); });
     for (size_t i = 0; i < catalog.size(); ++i) {
@@ -254,7 +256,15 @@ void DownloadAll(TComPort& port, IProgress& progress, const fs::path& folder) {
         std::vector<TFSData> records;
         Reported(DataFailed,
                  [&] { ReadRecords(port, numbered, static_cast<uint32_t>(i), records); });
-        SaveToCsv(records, (folder / RecordingFileName(i, records)).string());
+        const std::string name = (folder / RecordingFileName(i, records)).string();
+        if (format == TFileFormat::Csv)
+            SaveToCsv(records, name);
+        else
+            SaveRecordingAs(format,
+                            TRecordingRef(DownloadInfo(static_cast<uint32_t>(i), records,
+                                                       settings.Name, settings.BaudRate),
+                                          records),
+                            WithExtension(name, format));
     }
 }
 
@@ -277,7 +287,12 @@ int Run(const TCliCommand& c, FILE* out, FILE* err) {
         throw EUsage("no subcommand given");
 
     const std::string& name = c.Name;
+    if (name == "convert")
+        return RunConvert(c);
+    if (name == "verify")
+        return RunVerify(c, out);
     const std::string verb = c.Args.empty() ? "" : c.Args[0];
+    const TFileFormat format = c.Format ? ParseFileFormat(*c.Format) : TFileFormat::Csv;
     TPlan plan;
     std::unique_ptr<TCsvFile> file;
     std::optional<fs::path> folder;
@@ -292,6 +307,8 @@ int Run(const TCliCommand& c, FILE* out, FILE* err) {
         } else {
             plan.Number = ParsePosition(c.Args[0]);
             plan.ToStdout = !c.Output || *c.Output == "-";
+            if (plan.ToStdout && format != TFileFormat::Csv)
+                throw EUsage("--format " + *c.Format + " needs -o FILE");
         }
     } else if (name == "config" && verb == "set") {
         TTriggerSettings probe;
@@ -319,8 +336,10 @@ int Run(const TCliCommand& c, FILE* out, FILE* err) {
 
     const TPortSettings portSettings = PortSettings(c);
     // A target that cannot be written is refused before anything is sent or fetched.
-    if (name == "download" && !folder && !plan.ToStdout)
+    if (name == "download" && !folder && !plan.ToStdout && format == TFileFormat::Csv)
         file = std::make_unique<TCsvFile>(*c.Output);
+    else if (name == "download" && !folder && !plan.ToStdout)
+        CheckWritable(*c.Output);
 
     TComPort port;
     Connect(port, portSettings);
@@ -336,7 +355,7 @@ int Run(const TCliCommand& c, FILE* out, FILE* err) {
         Reported(CatalogFailed, [&] { ReadCatalog(port, progress, catalog); });
         Print(out, c.Json ? CatalogJson(catalog) : CatalogText(catalog));
     } else if (name == "download" && folder) {
-        DownloadAll(port, progress, *folder);
+        DownloadAll(port, progress, *folder, portSettings, format);
     } else if (name == "download") {
         std::vector<TFSData> records;
         if (file) {
@@ -344,6 +363,13 @@ int Run(const TCliCommand& c, FILE* out, FILE* err) {
             Reported(DataFailed, [&] { ReadRecords(port, streaming, plan.Number, records); });
             streaming.Catch();
             file->Commit();
+        } else if (!plan.ToStdout) {
+            Reported(DataFailed, [&] { ReadRecords(port, progress, plan.Number, records); });
+            SaveRecordingAs(format,
+                            TRecordingRef(DownloadInfo(plan.Number, records, portSettings.Name,
+                                                       portSettings.BaudRate),
+                                          records),
+                            *c.Output);
         } else {
             Reported(DataFailed, [&] { ReadRecords(port, progress, plan.Number, records); });
             WriteStdout(records, out);

@@ -6,6 +6,7 @@
 
 #include "platform/FileRead.h"
 #include "protocol/CsvWriter.h"
+#include "protocol/varnik.h"
 
 #include <algorithm>
 #include <cctype>
@@ -88,4 +89,12 @@ void OpenRecording(const std::string& fileName, IProgress& progress, const TCanc
     } else {
         ReadCsvFile(fileName, progress, cancel, recording.Records);
     }
+}
+
+std::string OpenedCaption(const std::string& fileName, const std::vector<TFSData>& records) {
+    const size_t slash = fileName.find_last_of("/\\");
+    std::string caption = slash == std::string::npos ? fileName : fileName.substr(slash + 1);
+    if (!records.empty())
+        caption += " (" + TimeStampToStr(records.front().Time) + ")";
+    return caption;
 }

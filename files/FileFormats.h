@@ -33,3 +33,7 @@ void SaveRecordingAs(TFileFormat format, TRecordingRef recording, const std::str
 // information with it. On failure `recording` is left empty.
 void OpenRecording(const std::string& fileName, IProgress& progress, const TCancelToken& cancel,
                    TRecordingData& recording);
+
+// The caption of a window opened from a file: the file's name, and the first sample's time in
+// parentheses as a download's caption has it ("zaznam.vrec (2008.12.31 23:59:58.07)").
+std::string OpenedCaption(const std::string& fileName, const std::vector<TFSData>& records);

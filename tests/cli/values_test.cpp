@@ -244,12 +244,12 @@ INSTANTIATE_TEST_SUITE_P(
         TLineCase{{"config", "set", "--json", "Timer=1"},
                   "option --json does not go with 'config set'"},
         TLineCase{{"download"},
-                  "too few arguments for 'download'; usage: varnik-cli download N [-o FILE|-] | "
-                  "download --all FOLDER"},
+                  "too few arguments for 'download'; usage: varnik-cli download N [--format F] "
+                  "[-o FILE|-] | download --all FOLDER [--format F]"},
         TLineCase{{"download", "1", "--all", "d"},
                   "too many arguments for 'download'; usage: "
-                  "varnik-cli download N [-o FILE|-] | download "
-                  "--all FOLDER"},
+                  "varnik-cli download N [--format F] [-o FILE|-] | download "
+                  "--all FOLDER [--format F]"},
         TLineCase{{"download", "-o", "x", "--all", "d"}, "download takes either -o or --all"},
         TLineCase{{"download", "1", "-o"}, "option -o needs a value"},
         TLineCase{{"bank", "store", "1"},

@@ -1,0 +1,132 @@
+#include "cli/FileCommands.h"
+
+#include "cli/CommandLine.h"
+#include "cli/Values.h"
+#include "files/RecordingFile.h"
+#include "files/Sha256.h"
+
+#include "platform/AtomicFile.h"
+#include "platform/CancelToken.h"
+#include "platform/Cp1250.h"
+#include "platform/Exception.h"
+#include "platform/FileRead.h"
+#include "protocol/CsvWriter.h"
+#include "protocol/Progress.h"
+#include "protocol/varnik.h"
+
+#include <ctime>
+
+#ifndef VARNIK_VERSION
+#define VARNIK_VERSION "0"
+#endif
+
+TFileFormat ParseFileFormat(const std::string& name) {
+    TFileFormat format{};
+    if (!FileFormatByName(name, format))
+        throw EUsage("--format takes csv, excel, xlsx, vcd or rec, not '" + name + "'");
+    return format;
+}
+
+namespace {
+
+// The heading of a file that cannot be opened, as the program's box has it.
+std::string CannotOpen(const std::string& fileName) {
+    return "Nelze otev\xF8\xEDt soubor " + Utf8ToCp1250(fileName) + "\n";
+}
+
+TRecordingData Open(const std::string& fileName) {
+    TNullProgress progress;
+    TCancelToken cancel;
+    TRecordingData recording;
+    try {
+        OpenRecording(fileName, progress, cancel, recording);
+    } catch (const Exception& e) {
+        throw Exception(CannotOpen(fileName) + e.Message);
+    }
+    return recording;
+}
+
+void Print(FILE* out, const std::string& text) {
+    std::fwrite(text.data(), 1, text.size(), out);
+}
+
+} // namespace
+
+int RunConvert(const TCliCommand& c) {
+    const std::string& input = c.Args[0];
+    const std::string& output = c.Args[1];
+    TFileFormat format{};
+    if (c.Format)
+        format = ParseFileFormat(*c.Format);
+    else if (!FileFormatByExtension(output, format))
+        throw EUsage("say the format with --format: '" + output +
+                     "' ends in none of .csv, .xlsx, .vcd, .vrec");
+    TRecordingData recording = Open(input);
+    // A CSV brings no caption; the program's window would give it this one.
+    if (recording.Info.Caption.empty())
+        recording.Info.Caption = OpenedCaption(input, recording.Records);
+    SaveRecordingAs(format, recording, output);
+    return 0;
+}
+
+int RunVerify(const TCliCommand& c, FILE* out) {
+    const std::string& name = c.Args[0];
+    char head[sizeof RecordingMagic] = {};
+    size_t got = 0;
+    try {
+        TInputFile file(name, "Soubor nelze otev\xF8\xEDt");
+        got = file.Read(head, sizeof head, "Soubor nelze p\xF8\xE8\xEDst");
+    } catch (const Exception& e) {
+        throw Exception(CannotOpen(name) + e.Message);
+    }
+    if (!LooksLikeRecordingFile(head, got)) {
+        // A CSV has no checksum to prove; that every line is the program's is all it can show.
+        const TRecordingData recording = Open(name);
+        Print(out, name + ": CSV of " + std::to_string(recording.Records.size()) +
+                       " samples, every line in the program's format (a CSV holds no checksum)\n");
+        return 0;
+    }
+    const TRecordingData recording = Open(name);
+    const TRecordingInfo& info = recording.Info;
+    std::string text = name + ": intact, " + std::to_string(recording.Records.size()) +
+                       " samples, SHA-256 matches\n";
+    auto line = [&text](const char* key, const std::string& value) {
+        if (!value.empty())
+            text += std::string("  ") + key + value + "\n";
+    };
+    line("caption:    ", info.Caption);
+    line("index:      ", info.CatalogIndex >= 0 ? std::to_string(info.CatalogIndex) : "");
+    line("downloaded: ", info.Downloaded);
+    line("port:       ", info.Port);
+    line("baud rate:  ", info.BaudRate > 0 ? std::to_string(info.BaudRate) : "");
+    line("program:    ", info.Program);
+    Print(out, text);
+    return 0;
+}
+
+TRecordingInfo DownloadInfo(uint32_t index, const std::vector<TFSData>& records,
+                            const std::string& port, int baudRate) {
+    TRecordingInfo info;
+    info.Caption = "DataSet #" + std::to_string(index);
+    if (!records.empty())
+        info.Caption += " (" + TimeStampToStr(records.front().Time) + ")";
+    info.CatalogIndex = index;
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%S", &local);
+    info.Downloaded = stamp;
+    info.Port = port;
+    info.BaudRate = baudRate;
+    info.Program = std::string("Varnik ") + VARNIK_VERSION;
+    return info;
+}
+
+void CheckWritable(const std::string& fileName) {
+    TAtomicFile probe(fileName, CsvCreateError); // dropped uncommitted: nothing is written
+}
+
+std::string WithExtension(const std::string& csvName, TFileFormat format) {
+    return csvName.substr(0, csvName.size() - 3) + FileFormatInfo(format).Extension;
+}

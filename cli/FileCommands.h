@@ -1,0 +1,33 @@
+#pragma once
+// varnik-cli's recording files: convert and verify, which need no instrument, and the formats
+// that download writes besides the program's CSV.
+
+#include "files/FileFormats.h"
+
+#include "protocol/Records.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <vector>
+
+struct TCliCommand;
+
+// --format's value; EUsage for a name that is none.
+TFileFormat ParseFileFormat(const std::string& name);
+
+// "convert IN OUT" and "verify FILE" (which prints what the file holds to `out`); the exit code.
+int RunConvert(const TCliCommand& c);
+int RunVerify(const TCliCommand& c, FILE* out);
+
+// What a download knows of where its samples came from, as the program's window keeps it.
+TRecordingInfo DownloadInfo(uint32_t index, const std::vector<TFSData>& records,
+                            const std::string& port, int baudRate);
+
+// Refuses a target that cannot be written (Exception "Soubor nelze vytvořit"), before anything is
+// fetched; the target stays as it was.
+void CheckWritable(const std::string& fileName);
+
+// A name from RecordingFileName with the format's extension in place of ".csv".
+std::string WithExtension(const std::string& csvName, TFileFormat format);
