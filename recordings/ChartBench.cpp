@@ -353,8 +353,9 @@ void TChartBenchPanel::Refresh() {
                    std::isnan(high) ? INFINITY : high, std::isnan(low) ? -INFINITY : low);
     StatsLabel->setText(QString::fromStdString(StatsText(analog, between, high, low)));
     const int input = DigitalInput();
-    DigitalLabel->setText(QString::fromStdString(
-        DigitalText(DigitalStats(records, stats, range.first, range.second, input), input)));
+    DigitalLabel->setText(QString::fromStdString(DigitalText(
+        DigitalStats(records, Owner.ChartIndex(), stats, range.first, range.second, input),
+        input)));
 }
 
 QSize TChartBenchPanel::ChosenSize() const {

@@ -265,23 +265,113 @@ TRangeStats RangeStats(const std::vector<TFSData>& records, const TChartIndex& i
     return result;
 }
 
-TDigitalStats DigitalStats(const std::vector<TFSData>& records, const TChartStats& stats,
-                           size_t first, size_t last, int input) {
-    TDigitalStats result;
-    result.Period = result.Frequency = result.Duty = NaN;
-    result.ShortestPulse = result.LongestPulse = NaN;
-    if (first > last || last >= records.size() || stats.Count() != records.size() || input < 0 ||
-        input >= DigitalInputs)
-        return result;
+namespace {
+
+// The edges of one input, each at its time held since the range's first sample.
+struct TEdges {
+    TDigitalStats Result;
+    bool Rose = false, Fell = false;
+    int64_t LastRise = 0, CycleHigh = 0, TotalHigh = 0, TotalCycles = 0;
+    int64_t Shortest = INT64_MAX, Longest = -1;
+    std::vector<int64_t> Periods;
+
+    void Edge(bool level, int64_t at) {
+        if (level) {
+            ++Result.Rising;
+            if (Rose) {
+                Periods.push_back(at - LastRise);
+                TotalCycles += at - LastRise;
+                TotalHigh += CycleHigh;
+            }
+            Rose = true;
+            Fell = false;
+            LastRise = at;
+            CycleHigh = 0;
+        } else {
+            ++Result.Falling;
+            if (Rose && !Fell) {
+                const int64_t pulse = at - LastRise;
+                Shortest = std::min(Shortest, pulse);
+                Longest = std::max(Longest, pulse);
+                CycleHigh = pulse;
+                Fell = true;
+            }
+        }
+    }
+
+    TDigitalStats Finish() {
+        Result.Period = Result.Frequency = Result.Duty = NaN;
+        Result.ShortestPulse = Result.LongestPulse = NaN;
+        if (!Periods.empty()) {
+            const size_t n = Periods.size();
+            std::nth_element(Periods.begin(), Periods.begin() + n / 2, Periods.end());
+            double median = static_cast<double>(Periods[n / 2]);
+            if (n % 2 == 0)
+                median = (median + static_cast<double>(*std::max_element(
+                                       Periods.begin(), Periods.begin() + n / 2))) /
+                         2;
+            Result.Period = median / 100;
+            Result.Frequency = 1 / Result.Period;
+            Result.Duty = TotalCycles > 0 ? static_cast<double>(TotalHigh) / TotalCycles : NaN;
+        }
+        if (Longest >= 0) {
+            Result.ShortestPulse = static_cast<double>(Shortest) / 100;
+            Result.LongestPulse = static_cast<double>(Longest) / 100;
+        }
+        return Result;
+    }
+};
+
+// Time goes back only where a stretch begins, and there a sample holds nothing; within a
+// stretch the time held since its first sample is the difference of their times. So only the
+// samples at an edge are converted, and blocks whose input stays at the level reached are passed.
+void StretchEdges(const std::vector<TFSData>& records, const TChartIndex& index,
+                  const TChartStats& stats, size_t first, size_t last, int input, TEdges& edges) {
+    const std::vector<size_t>& starts = index.StretchStarts();
+    const std::vector<TDigitalBlock>& blocks = stats.DigitalBlocks();
+    size_t s = static_cast<size_t>(std::upper_bound(starts.begin(), starts.end(), first) -
+                                   starts.begin()) -
+               1;
+    THundredths time;
+    bool high = records[first].DigitalIn >> input & 1;
+    int64_t at = 0; // held from `first` to where the stretch's part begins
+    for (size_t begin = first; begin <= last; ++s) {
+        const size_t end =
+            std::min(last, (s + 1 < starts.size() ? starts[s + 1] : records.size()) - 1);
+        const int64_t t0 = time(records[begin].Time);
+        const auto look = [&](size_t i) {
+            const bool level = records[i].DigitalIn >> input & 1;
+            if (level != high) {
+                edges.Edge(level, at + time(records[i].Time) - t0);
+                high = level;
+            }
+        };
+        if (begin > first)
+            look(begin);
+        for (size_t i = begin + 1; i <= end;) {
+            if (i % B == 0 && i + B - 1 <= end) {
+                const TDigitalBlock& block = blocks[i / B];
+                const bool steady = high ? (block.And >> input & 1) : !(block.Or >> input & 1);
+                if (steady) {
+                    i += B;
+                    continue;
+                }
+            }
+            look(i);
+            ++i;
+        }
+        at += time(records[end].Time) - t0;
+        begin = end + 1;
+    }
+}
+
+// Any time order: every sample's time is read, groups without an edge passed by their summary.
+void WalkEdges(const std::vector<TFSData>& records, const TChartStats& stats, size_t first,
+               size_t last, int input, TEdges& edges) {
     const std::vector<TStatsGroup>& groups = stats.Groups();
     THundredths time;
-    // Hundredths held since the first sample; the time of sample i while it is looked at.
-    int64_t at = 0;
+    int64_t at = 0; // held since the first sample, to the sample before i
     bool high = records[first].DigitalIn >> input & 1;
-    bool rose = false, fell = false;
-    int64_t lastRise = 0, pulse = 0, cycleHigh = 0, totalHigh = 0, totalCycles = 0;
-    int64_t shortest = INT64_MAX, longest = -1;
-    std::vector<int64_t> periods;
     int64_t t = time(records[first].Time);
     for (size_t i = first + 1; i <= last;) {
         const size_t g = i / G, end = std::min((g + 1) * G, records.size());
@@ -302,46 +392,24 @@ TDigitalStats DigitalStats(const std::vector<TFSData>& records, const TChartStat
         t = now;
         const bool level = records[i].DigitalIn >> input & 1;
         if (level != high) {
-            if (level) {
-                ++result.Rising;
-                if (rose) {
-                    periods.push_back(at - lastRise);
-                    totalCycles += at - lastRise;
-                    totalHigh += cycleHigh;
-                }
-                rose = true;
-                fell = false;
-                lastRise = at;
-                cycleHigh = 0;
-            } else {
-                ++result.Falling;
-                if (rose && !fell) {
-                    pulse = at - lastRise;
-                    shortest = std::min(shortest, pulse);
-                    longest = std::max(longest, pulse);
-                    cycleHigh = pulse;
-                    fell = true;
-                }
-            }
+            edges.Edge(level, at);
             high = level;
         }
         ++i;
     }
-    if (!periods.empty()) {
-        const size_t n = periods.size();
-        std::nth_element(periods.begin(), periods.begin() + n / 2, periods.end());
-        double median = static_cast<double>(periods[n / 2]);
-        if (n % 2 == 0)
-            median = (median + static_cast<double>(
-                                   *std::max_element(periods.begin(), periods.begin() + n / 2))) /
-                     2;
-        result.Period = median / 100;
-        result.Frequency = 1 / result.Period;
-        result.Duty = totalCycles > 0 ? static_cast<double>(totalHigh) / totalCycles : NaN;
-    }
-    if (longest >= 0) {
-        result.ShortestPulse = static_cast<double>(shortest) / 100;
-        result.LongestPulse = static_cast<double>(longest) / 100;
-    }
-    return result;
+}
+
+} // namespace
+
+TDigitalStats DigitalStats(const std::vector<TFSData>& records, const TChartIndex& index,
+                           const TChartStats& stats, size_t first, size_t last, int input) {
+    TEdges edges;
+    if (first > last || last >= records.size() || stats.Count() != records.size() ||
+        index.Count() != records.size() || input < 0 || input >= DigitalInputs)
+        return edges.Finish();
+    if (index.Disordered())
+        WalkEdges(records, stats, first, last, input, edges);
+    else
+        StretchEdges(records, index, stats, first, last, input, edges);
+    return edges.Finish();
 }

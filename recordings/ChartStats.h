@@ -112,5 +112,5 @@ struct TDigitalStats {
     double ShortestPulse = 0, LongestPulse = 0;
 };
 
-TDigitalStats DigitalStats(const std::vector<TFSData>& records, const TChartStats& stats,
-                           size_t first, size_t last, int input);
+TDigitalStats DigitalStats(const std::vector<TFSData>& records, const TChartIndex& index,
+                           const TChartStats& stats, size_t first, size_t last, int input);

@@ -241,8 +241,9 @@ TEST(ChartBenchTest, StatisticsOfTheCursorsAndOfTheVisibleSpan) {
         StatsText(RangeStats(r, window->ChartIndex(), window->ChartStats(), 40, 120, 8.5, 0.5),
                   true, 8.5, 0.5));
     page.Bench().SetDigitalInput(3);
-    EXPECT_EQ(page.Bench().DigitalLine().toStdString(),
-              DigitalText(DigitalStats(r, window->ChartStats(), 40, 120, 3), 3));
+    EXPECT_EQ(
+        page.Bench().DigitalLine().toStdString(),
+        DigitalText(DigitalStats(r, window->ChartIndex(), window->ChartStats(), 40, 120, 3), 3));
     EXPECT_TRUE(page.Bench().DigitalLine().contains(QStringLiteral("perioda 1.000 s")));
     EXPECT_TRUE(page.Bench().DigitalLine().contains(QStringLiteral("střída 30.0 %")));
 }

@@ -237,7 +237,7 @@ TEST_F(ChartStatsTest, DigitalMeasurementsOfRandomRangesMatchAPlainPass) {
         const int input = k % 8;
         SCOPED_TRACE(testing::Message() << first << ".." << last << " input " << input);
         const TDigitalStats want = NaiveDigital(*Records, first, last, input);
-        const TDigitalStats got = DigitalStats(*Records, *Stats, first, last, input);
+        const TDigitalStats got = DigitalStats(*Records, *Index, *Stats, first, last, input);
         EXPECT_EQ(got.Rising, want.Rising);
         EXPECT_EQ(got.Falling, want.Falling);
         ExpectNear(got.Period, want.Period, 1e-12, "period");
@@ -245,6 +245,40 @@ TEST_F(ChartStatsTest, DigitalMeasurementsOfRandomRangesMatchAPlainPass) {
         ExpectNear(got.Duty, want.Duty, 1e-12, "duty");
         ExpectNear(got.ShortestPulse, want.ShortestPulse, 1e-12, "shortest");
         ExpectNear(got.LongestPulse, want.LongestPulse, 1e-12, "longest");
+    }
+}
+
+TEST(ChartStatsOrderTest, StatisticsInAnyTimeOrderMatchAPlainPass) {
+    for (const int times : {1, 2}) {
+        std::vector<TFSData> records = Recording(300000, 9);
+        std::mt19937 random(3);
+        for (size_t i = 0; i < records.size(); ++i)
+            records[i].Time = StampFrom(
+                8640000 + (times == 1 ? static_cast<int64_t>(i % 100) : random() % 100000));
+        TChartIndex index;
+        index.Build(records);
+        ASSERT_TRUE(index.Disordered());
+        TChartStats stats;
+        stats.Build(records);
+        for (int k = 0; k < 12; ++k) {
+            size_t a = random() % records.size(), b = random() % records.size();
+            const size_t first = std::min(a, b), last = std::max(a, b);
+            const int input = k % 8;
+            SCOPED_TRACE(testing::Message() << times << ": " << first << ".." << last);
+            const TDigitalStats want = NaiveDigital(records, first, last, input);
+            const TDigitalStats got = DigitalStats(records, index, stats, first, last, input);
+            EXPECT_EQ(got.Rising, want.Rising);
+            EXPECT_EQ(got.Falling, want.Falling);
+            ExpectNear(got.Period, want.Period, 1e-12, "period");
+            ExpectNear(got.Duty, want.Duty, 1e-12, "duty");
+            ExpectNear(got.LongestPulse, want.LongestPulse, 1e-12, "longest");
+            const TRangeStats naive = NaiveStats(records, first, last, 7.5, 2.25).Stats;
+            const TRangeStats range = RangeStats(records, index, stats, first, last, 7.5, 2.25);
+            EXPECT_EQ(range.Gaps, naive.Gaps);
+            EXPECT_DOUBLE_EQ(range.Seconds, naive.Seconds);
+            EXPECT_DOUBLE_EQ(range.SecondsAbove, naive.SecondsAbove);
+            EXPECT_DOUBLE_EQ(range.SecondsBelow, naive.SecondsBelow);
+        }
     }
 }
 
@@ -259,7 +293,7 @@ TEST(ChartStatsSmallTest, KnownSquareWaveAndLevels) {
     index.Build(records);
     TChartStats stats;
     stats.Build(records);
-    const TDigitalStats d = DigitalStats(records, stats, 0, 99, 0);
+    const TDigitalStats d = DigitalStats(records, index, stats, 0, 99, 0);
     EXPECT_EQ(d.Rising, 9u); // at 10, 20, ... 90
     EXPECT_EQ(d.Falling, 10u);
     EXPECT_DOUBLE_EQ(d.Period, 0.1);
@@ -283,7 +317,7 @@ TEST(ChartStatsSmallTest, KnownSquareWaveAndLevels) {
     EXPECT_TRUE(std::isnan(one.Mean));
     EXPECT_EQ(one.Seconds, 0);
     // No whole cycle: nothing to measure but the edges.
-    const TDigitalStats part = DigitalStats(records, stats, 1, 12, 0);
+    const TDigitalStats part = DigitalStats(records, index, stats, 1, 12, 0);
     EXPECT_EQ(part.Rising, 1u);
     EXPECT_EQ(part.Falling, 1u);
     EXPECT_TRUE(std::isnan(part.Period));
