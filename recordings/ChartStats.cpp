@@ -51,6 +51,7 @@ int64_t THundredths::operator()(const TBcdTimeStamp& stamp) {
 }
 
 void TChartStats::Clear() {
+    Levels = {};
     GroupList = {};
     Blocks = {};
     DigitalGroupList = {};
@@ -113,6 +114,7 @@ void TChartStats::Append(const std::vector<TFSData>& records) {
 
 size_t TChartStats::MemoryBytes() const {
     return GroupList.capacity() * sizeof(TStatsGroup) +
+           (Levels.Above.capacity() + Levels.Below.capacity()) * sizeof(int64_t) +
            (Blocks.capacity() + DigitalGroupList.capacity()) * sizeof(TDigitalBlock);
 }
 
@@ -159,6 +161,24 @@ struct TScan {
     }
 };
 
+// The times a whole group held above `high` and below `low`; only groups that reach across a
+// level are read sample by sample.
+std::pair<int64_t, int64_t> GroupLevelTimes(const std::vector<TFSData>& records,
+                                            const TChartBlock& summary, const TStatsGroup& group,
+                                            size_t first, size_t end, double high, double low) {
+    const bool allAbove = summary.NaNCount == 0 && summary.MinValue > high;
+    const bool allBelow = summary.NaNCount == 0 && summary.MaxValue < low;
+    int64_t above = allAbove ? group.Held : 0, below = allBelow ? group.Held : 0;
+    if ((!allAbove && summary.MaxValue > high) || (!allBelow && summary.MinValue < low)) {
+        TScan levels(records, std::min(end, records.size() - 1), allAbove ? NaN : high,
+                     allBelow ? NaN : low);
+        levels.Run(first, end - 1, false, true);
+        above += levels.Above;
+        below += levels.Below;
+    }
+    return {above, below};
+}
+
 // Of the groups and partial groups of a range, for the mean and the spread.
 struct TMoments {
     double Total = 0, TotalCompensation = 0;
@@ -191,6 +211,26 @@ struct TMoments {
 
 } // namespace
 
+const TChartStats::TLevelTimes& TChartStats::LevelTimes(const std::vector<TFSData>& records,
+                                                        const TChartIndex& index, double high,
+                                                        double low) const {
+    const auto same = [](double a, double b) { return a == b || (std::isnan(a) && std::isnan(b)); };
+    if (Levels.Count == SampleCount && same(Levels.High, high) && same(Levels.Low, low))
+        return Levels;
+    Levels = {high, low, SampleCount, {}, {}};
+    Levels.Above.resize(GroupList.size());
+    Levels.Below.resize(GroupList.size());
+    const std::vector<TChartBlock>& summaries = index.Groups();
+    for (size_t g = 0; g < GroupList.size() && g < summaries.size(); ++g) {
+        const size_t first = g * G, end = std::min(first + G, records.size());
+        const auto [above, below] =
+            GroupLevelTimes(records, summaries[g], GroupList[g], first, end, high, low);
+        Levels.Above[g] = above;
+        Levels.Below[g] = below;
+    }
+    return Levels;
+}
+
 TRangeStats RangeStats(const std::vector<TFSData>& records, const TChartIndex& index,
                        const TChartStats& stats, size_t first, size_t last, double high,
                        double low) {
@@ -201,6 +241,7 @@ TRangeStats RangeStats(const std::vector<TFSData>& records, const TChartIndex& i
     result.Count = last - first + 1;
     const std::vector<TChartBlock>& summaries = index.Groups();
     const std::vector<TStatsGroup>& groups = stats.Groups();
+    const TChartStats::TLevelTimes& levels = stats.LevelTimes(records, index, high, low);
     TScan head(records, last, high, low), tail(records, last, high, low);
     TMoments moments;
     int64_t held = 0, above = 0, below = 0;
@@ -217,18 +258,8 @@ TRangeStats RangeStats(const std::vector<TFSData>& records, const TChartIndex& i
             max = std::max(max, summary.MaxValue);
             gaps += summary.NaNCount;
             held += group.Held;
-            const bool allAbove = summary.NaNCount == 0 && summary.MinValue > high;
-            const bool allBelow = summary.NaNCount == 0 && summary.MaxValue < low;
-            if (allAbove)
-                above += group.Held;
-            if (allBelow)
-                below += group.Held;
-            if ((!allAbove && summary.MaxValue > high) || (!allBelow && summary.MinValue < low)) {
-                TScan levels(records, last, allAbove ? NaN : high, allBelow ? NaN : low);
-                levels.Run(i, end - 1, false, true);
-                above += levels.Above;
-                below += levels.Below;
-            }
+            above += levels.Above[g];
+            below += levels.Below[g];
             i = end;
             continue;
         }

@@ -73,7 +73,18 @@ public:
 
     size_t MemoryBytes() const;
 
+    // Per group, the hundredths held above `high` and below `low`: kept for the last levels asked
+    // for, so that moving the cursors reads no sample twice. Built on first asking.
+    struct TLevelTimes {
+        double High = 0, Low = 0;
+        size_t Count = SIZE_MAX;
+        std::vector<int64_t> Above, Below;
+    };
+    const TLevelTimes& LevelTimes(const std::vector<TFSData>& records, const TChartIndex& index,
+                                  double high, double low) const;
+
 private:
+    mutable TLevelTimes Levels;
     std::vector<TStatsGroup> GroupList;
     std::vector<TDigitalBlock> Blocks, DigitalGroupList;
     THundredths Time;
