@@ -4,8 +4,11 @@
 
 #include "platform/Exception.h"
 
-#include <bcrypt.h>
+// windows.h first: bcrypt.h builds on its definitions.
+// clang-format off
 #include <windows.h>
+#include <bcrypt.h>
+// clang-format on
 
 struct TSha256::TState {
     BCRYPT_ALG_HANDLE Algorithm = nullptr;

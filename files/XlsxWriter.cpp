@@ -1,6 +1,7 @@
 // The workbook through libxlsxwriter, which writes only to a file it names itself: it writes to a
 // scratch file, which is then copied through the safe writer, so the target obeys the same rules
-// as every other export.
+// as every other export. The library formats its numbers with the C library's printf, so this
+// needs LC_NUMERIC at "C", which both programs keep.
 
 #include "files/Exports.h"
 #include "files/OutputFile.h"

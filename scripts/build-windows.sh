@@ -6,11 +6,13 @@
 set -euo pipefail
 main() {
     cd "$(dirname "$0")/.."
-    local jobs=${JOBS:-$(nproc)} build=build-windows start qt
+    local jobs=${JOBS:-$(nproc)} build=build-windows start qt xlsxwriter
     qt=$(JOBS=$jobs scripts/build-qt-windows.sh | tail -n1)
+    xlsxwriter=$(JOBS=$jobs scripts/build-xlsxwriter-windows.sh | tail -n1)
     start=$SECONDS
     cmake -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
         -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVARNIK_WERROR=ON -DCMAKE_PREFIX_PATH="$qt" \
+        -DVARNIK_XLSXWRITER_PREFIX="$xlsxwriter" \
         -DQT_HOST_PATH=/usr >/dev/null
     cmake --build "$build" -j "$jobs"
     echo "Windows build: $((SECONDS - start)) s"

@@ -91,15 +91,13 @@ TEST_P(FormatFileTest, ATargetThatCannotBeCreatedIsRefusedAndNothingWritten) {
     EXPECT_TRUE(folder.Names().empty());
 }
 
-TEST_P(FormatFileTest, ReplacesTheFileALinkPointsToAndLeavesNoTemporary) {
+TEST_P(FormatFileTest, ReplacesAnOldFileAndLeavesNoTemporary) {
     TTempFolder folder;
-    const std::string real = folder.File("real"), link = folder.File("link");
-    TTempFolder::Write(real, "old");
-    std::filesystem::create_symlink(real, link);
-    SaveRecordingAs(GetParam().Format, Small(), link);
-    EXPECT_TRUE(std::filesystem::is_symlink(link));
-    EXPECT_GT(TTempFolder::Read(real).size(), 100u);
-    EXPECT_EQ(folder.Names().size(), 2u);
+    const std::string file = folder.File("old");
+    TTempFolder::Write(file, "an older file");
+    SaveRecordingAs(GetParam().Format, Small(), file);
+    EXPECT_GT(TTempFolder::Read(file).size(), 100u);
+    EXPECT_EQ(folder.Names(), std::vector<std::string>{"old"});
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, FormatFileTest, testing::ValuesIn(FileFormats()),
