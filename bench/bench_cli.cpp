@@ -227,8 +227,10 @@ int main(int argc, char** argv) {
                         bench::Stats(bench::Ratios(sideSeconds[k], sideSeconds[0])), "%.2f", "x");
     }
     {
-        // Header, data and trailer at ten bits a byte.
-        const double bytes = 2 + 6 + PacedSamples * sizeof(TFSData) + 1;
+        // From the call to its return (the program's start to its exit), all that must cross the
+        // line at ten bits a byte: the command out, then the header, the data and the trailer.
+        const double bytes =
+            std::string(":DATA:REC? 0,1\n").size() + 2 + 6 + PacedSamples * sizeof(TFSData) + 1;
         const double ideal = bytes * 10 / BaudRate;
         TSimProcess sim(true);
         const auto seconds = bench::Interleave(
@@ -241,13 +243,16 @@ int main(int argc, char** argv) {
                 share[k].push_back(s > 0 ? 100 * ideal / s : 0);
         char figure[96];
         std::snprintf(figure, sizeof figure,
-                      "varnik-cli download paced at %u baud, %.1f s: share of line rate", BaudRate,
-                      ideal);
+                      "varnik-cli download paced at %u baud, %.1f s: share of line rate, start to "
+                      "exit",
+                      BaudRate, ideal);
         const bench::TStats cli = bench::Stats(share[0]);
         bench::Row(figure, cli, "%.2f", "%", ">= 99.50", cli.Median >= 99.5);
         std::snprintf(figure, sizeof figure,
-                      "ReadRecords paced at %u baud, %.1f s: share of line rate", BaudRate, ideal);
-        bench::Info(figure, bench::Stats(share[1]), "%.2f", "%");
+                      "ReadRecords paced at %u baud, %.1f s: share of line rate, call to return",
+                      BaudRate, ideal);
+        const bench::TStats program = bench::Stats(share[1]);
+        bench::Row(figure, program, "%.2f", "%", ">= 99.50", program.Median >= 99.5);
     }
     bench::Row("varnik-cli CSV equals the program's export; downloads complete",
                correct ? "yes" : "no", "yes", correct);

@@ -1,8 +1,8 @@
 // The CSV export of 1,000,000 samples: SaveToCsv (formatting, a temporary file synced and renamed
-// over the target) against the floor, one write() and fsync() of the very same bytes into the same
-// folder, and for comparison a bare fprintf loop. Target: at most 2x the floor, with bytes
-// identical to the printf format. Usage: bench_csv [folder] (default: a new folder in the current
-// directory, so that all contenders write to the same disk).
+// over the target) against the floor, one write() and fsync() of the very same bytes into a new
+// file in the same folder, and for comparison a bare fprintf loop. Target: at most 2x the floor,
+// with bytes identical to the printf format. Usage: bench_csv [folder] (default: a new folder in
+// the current directory, so that all contenders write to the same disk).
 
 #include "BenchSupport.h"
 
@@ -62,9 +62,9 @@ void Fail(const std::string& what) {
     std::exit(1);
 }
 
-// The floor: the finished bytes in one write(), made durable.
+// The floor: the finished bytes in one write() to a new file, made durable.
 void WriteAndSync(const std::string& bytes, const std::string& file) {
-    const int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (fd < 0)
         Fail(file);
     size_t done = 0;
@@ -119,21 +119,29 @@ int main(int argc, char** argv) {
     std::printf("CSV export of %zu rows (%.1f MB) into %s, %d interleaved rounds\n", Rows,
                 expected.size() / 1e6, folder.c_str(), Rounds);
 
+    // The floor and the fprintf loop each make a new file, as SaveToCsv does (a new temporary
+    // renamed over the target): the last round's file is removed first, outside the time.
+    const auto fresh = [](const std::string& file, auto write) {
+        return [file, write] {
+            std::filesystem::remove(file);
+            return bench::Time(write);
+        };
+    };
     const auto seconds =
-        bench::Interleave(Rounds, {bench::Timed([&] { WriteAndSync(expected, floor); }),
+        bench::Interleave(Rounds, {fresh(floor, [&] { WriteAndSync(expected, floor); }),
                                    bench::Timed([&] { SaveToCsv(records, ours); }),
-                                   bench::Timed([&] { BareFprintf(records, bare); })});
+                                   fresh(bare, [&] { BareFprintf(records, bare); })});
     const bool same = Read(ours) == expected;
 
     const auto ratio = bench::Stats(bench::Ratios(seconds[1], seconds[0]));
-    bench::Info("CSV 1 M rows: write()+fsync of the bytes",
+    bench::Info("CSV 1 M rows: write()+fsync of the bytes to a new file",
                 bench::Stats(bench::Milliseconds(seconds[0])), "%.1f", "ms");
     bench::Info("CSV 1 M rows: SaveToCsv", bench::Stats(bench::Milliseconds(seconds[1])), "%.1f",
                 "ms");
     bench::Info("CSV 1 M rows: fprintf loop + fsync", bench::Stats(bench::Milliseconds(seconds[2])),
                 "%.1f", "ms");
-    bench::Row("CSV 1 M rows: SaveToCsv / write()+fsync", ratio, "%.2f", "x", "<= 2.00",
-               ratio.Median <= 2.0);
+    bench::Row("CSV 1 M rows: SaveToCsv / write()+fsync to a new file", ratio, "%.2f", "x",
+               "<= 2.00", ratio.Median <= 2.0);
     bench::Row("CSV bytes identical to the printf format", same ? "yes" : "no", "yes", same);
 
     if (own)

@@ -74,6 +74,78 @@ FILE* CreateTemp(std::string& name) {
     return nullptr;
 }
 
+// A file in the user's temporary folder that goes with its descriptor, for the data of an
+// in-place write; null with errno when none can be made.
+FILE* CreateStaging() {
+    char folder[MAX_PATH + 1];
+    char name[MAX_PATH + 1];
+    const DWORD length = GetTempPathA(sizeof folder, folder);
+    if (length == 0 || length > MAX_PATH || GetTempFileNameA(folder, "vrk", 0, name) == 0) {
+        errno = ErrnoOf(GetLastError());
+        return nullptr;
+    }
+    int fd = -1;
+    if (_sopen_s(&fd, name, _O_RDWR | _O_BINARY | _O_TRUNC | _O_TEMPORARY | _O_SHORT_LIVED,
+                 _SH_DENYWR, _S_IREAD | _S_IWRITE) != 0) {
+        const int error = errno;
+        DeleteFileA(name);
+        errno = error;
+        return nullptr;
+    }
+    FILE* file = _fdopen(fd, "w+b");
+    if (!file) {
+        const int error = errno;
+        _close(fd);
+        errno = error;
+    }
+    return file;
+}
+
+// Makes sure that `size` bytes can be written over the start of `fd` before anything of it is
+// overwritten: the file is grown to that length (which takes the disk's room for it) and cut
+// back when the room is not there.
+bool ReserveRoom(int fd, __int64 size) {
+    const __int64 old = _lseeki64(fd, 0, SEEK_END);
+    if (old < 0)
+        return false;
+    if (size <= old)
+        return true;
+    const errno_t error = _chsize_s(fd, size);
+    if (error == 0)
+        return true;
+    _chsize_s(fd, old);
+    errno = error;
+    return false;
+}
+
+bool Overwrite(int from, int to, __int64 size) {
+    if (_lseeki64(from, 0, SEEK_SET) != 0 || _lseeki64(to, 0, SEEK_SET) != 0)
+        return false;
+    std::vector<char> buffer(1 << 20);
+    for (__int64 done = 0; done < size;) {
+        const int got = _read(from, buffer.data(), static_cast<unsigned>(buffer.size()));
+        if (got <= 0) {
+            if (got == 0)
+                errno = EIO;
+            return false;
+        }
+        for (int put = 0; put < got;) {
+            const int n = _write(to, buffer.data() + put, static_cast<unsigned>(got - put));
+            if (n <= 0) {
+                if (n == 0)
+                    errno = ENOSPC;
+                return false;
+            }
+            put += n;
+        }
+        done += got;
+    }
+    const errno_t error = _chsize_s(to, size);
+    if (error != 0)
+        errno = error;
+    return error == 0;
+}
+
 } // namespace
 
 TAtomicFile::TAtomicFile(std::string target, const std::string& openError)
@@ -88,22 +160,26 @@ TAtomicFile::TAtomicFile(std::string target, const std::string& openError)
     const int error = errno;
     if (!exists || error != EACCES)
         throw EFileError(openError, error);
-    // No file can be made in the folder, but the target can be written: in place, not atomic.
+    // No file can be made in the folder, but the target can be written: in place. The target is
+    // left untouched until Commit, which knows how much there is and reserves the room first.
     int fd = -1;
-    if (_sopen_s(&fd, Target.c_str(), _O_WRONLY | _O_TRUNC | _O_BINARY, _SH_DENYNO, 0) != 0)
+    if (_sopen_s(&fd, Target.c_str(), _O_RDWR | _O_BINARY, _SH_DENYNO, 0) != 0)
         throw EFileError(openError, errno);
-    File = _fdopen(fd, "wb");
+    File = CreateStaging();
     if (!File) {
-        const int fdopenError = errno;
+        const int stagingError = errno;
         _close(fd);
-        throw EFileError(openError, fdopenError);
+        throw EFileError(openError, stagingError);
     }
+    TargetFd = fd;
     InPlace_ = true;
 }
 
 TAtomicFile::~TAtomicFile() {
     if (File)
         std::fclose(File);
+    if (TargetFd >= 0)
+        _close(TargetFd);
     if (!TempName.empty())
         std::remove(TempName.c_str());
 }
@@ -116,6 +192,9 @@ void TAtomicFile::Commit(const std::string& writeError) {
         if (File)
             std::fclose(File);
         File = nullptr;
+        if (TargetFd >= 0)
+            _close(TargetFd);
+        TargetFd = -1;
         if (!TempName.empty())
             std::remove(TempName.c_str());
         TempName.clear();
@@ -125,6 +204,23 @@ void TAtomicFile::Commit(const std::string& writeError) {
 
     if (std::ferror(File))
         fail(errno != 0 ? errno : EIO);
+    if (TargetFd >= 0) {
+        // In place: nothing of the old file is overwritten before the room for the new is there.
+        if (std::fflush(File) != 0)
+            fail(errno);
+        const __int64 size = _lseeki64(_fileno(File), 0, SEEK_END);
+        if (size < 0 || !ReserveRoom(TargetFd, size) || !Overwrite(_fileno(File), TargetFd, size) ||
+            _commit(TargetFd) != 0)
+            fail(errno);
+        std::fclose(File);
+        File = nullptr;
+        const int target = TargetFd;
+        TargetFd = -1;
+        Committed = true;
+        if (_close(target) != 0)
+            fail(errno);
+        return;
+    }
     if (std::fflush(File) != 0 || _commit(_fileno(File)) != 0)
         fail(errno);
     FILE* file = File;
@@ -149,4 +245,8 @@ std::string CreateScratchFile(int& error) {
         return {};
     }
     return name;
+}
+
+void ForceNamedTemporaries(bool) {
+    // The temporary always has a name here.
 }

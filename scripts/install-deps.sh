@@ -12,12 +12,12 @@ case "${1:-test}" in
     screenshot) packages+=(xvfb xauth xdotool imagemagick) ;;
     package) packages+=("${package[@]}") ;;
     # The chart benchmark compares with QCustomPlot, a benchmark-only dependency.
-    bench) packages+=(libgtest-dev libgmock-dev googletest xvfb xauth python3-serial
+    bench) packages+=(libgtest-dev libgmock-dev googletest xvfb xauth libxcb-damage0-dev python3-serial
                       python3-pyvisa-py libqcustomplot-dev python3-numpy python3-pandas) ;;
     test) packages+=(libgtest-dev libgmock-dev googletest xvfb xauth clang clang-format libclang-rt-14-dev
                      g++-mingw-w64-x86-64-posix wine wine64
                      dpkg-dev icoutils nsis unzip fonts-wine xdotool xclip x11-xkb-utils imagemagick
-                     locales "${package[@]}" libqcustomplot-dev
+                     locales "${package[@]}" libqcustomplot-dev libxcb-damage0-dev
                      python3-openpyxl python3-pandas gtkwave libz-mingw-w64-dev) ;;
 esac
 
