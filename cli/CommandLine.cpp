@@ -132,7 +132,8 @@ const char* const GlobalOptions =
     "Options for every subcommand:\n"
     "  --port NAME   the serial port: COM1 to COM9 or a device path such as /dev/ttyUSB0\n"
     "  --baud RATE   the line speed in bit/s\n"
-    "  --ini FILE    take the port and speed from FILE instead of varnik.ini\n"
+    "  --ini FILE    take the port and speed from FILE instead of varnik.ini; a FILE that\n"
+    "                cannot be read ends the run (exit status 1)\n"
     "  -q, --quiet   show no progress bar\n"
     "  -h, --help    show the help and exit\n";
 
