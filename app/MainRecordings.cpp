@@ -2,6 +2,8 @@
 
 #include "app/MainRecordings.h"
 
+#include "session/Texts.h"
+
 #include "app/Application.h"
 #include "app/MainFiles.h"
 #include "app/PathMustExistDialog.h"
@@ -50,8 +52,7 @@ void TfVarnik::actDownloadExecute() {
     try {
         ReadCatalog(catalog);
     } catch (const Exception& error) {
-        ShowError(QStringLiteral("Nelze načíst seznam záznamů\n") + FromCp1250(error.Message),
-                  this);
+        ShowError(FromCp1250(CatalogFailedHeading) + FromCp1250(error.Message), this);
         return;
     }
 
@@ -83,7 +84,7 @@ void TfVarnik::actDownloadExecute() {
         dataSet->SetRecords(std::move(records));
     } catch (const Exception& error) {
         dataSet->CloseWindow();
-        ShowError(QStringLiteral("Nelze načíst data\n") + FromCp1250(error.Message), this);
+        ShowError(FromCp1250(DataFailedHeading) + FromCp1250(error.Message), this);
     } catch (...) {
         // Whatever else went wrong, no half-filled window stays behind.
         dataSet->CloseWindow();

@@ -1,5 +1,7 @@
 // TfVarnik's instrument-settings handlers and the terminal.
 
+#include "session/Texts.h"
+
 #include "app/uMain.h"
 #include "dialogs/Dialogs.h"
 #include "dialogs/MessageBoxes.h"
@@ -53,7 +55,7 @@ void TfVarnik::actFormatExecute() {
     try {
         EraseCard();
     } catch (const Exception& e) {
-        ShowError(QStringLiteral("Nelze naformátovat kartu\n") + FromCp1250(e.Message), this);
+        ShowError(FromCp1250(EraseFailedHeading) + FromCp1250(e.Message), this);
     }
 }
 
@@ -97,7 +99,7 @@ void TfVarnik::actStoreSettingsExecute() {
     try {
         SaveSettingsBank(bank);
     } catch (const Exception& e) {
-        ShowError(QStringLiteral("Nelze uložit nastavení\n") + FromCp1250(e.Message), this);
+        ShowError(FromCp1250(BankSaveFailedHeading) + FromCp1250(e.Message), this);
     }
 }
 
@@ -109,7 +111,7 @@ void TfVarnik::actLoadSettingsExecute() {
     try {
         RecallSettingsBank(bank);
     } catch (const Exception& e) {
-        ShowError(QStringLiteral("Nelze načíst nastavení\n") + FromCp1250(e.Message), this);
+        ShowError(FromCp1250(BankRecallFailedHeading) + FromCp1250(e.Message), this);
     }
 }
 

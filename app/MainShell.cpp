@@ -1,6 +1,11 @@
 // TfVarnik's settings, connection and shell handlers: the INI file, Connect and Disconnect, the
 // options dialog, exit and the About box.
 
+#include "session/InstrumentSession.h"
+#include "session/PortSettings.h"
+#include "session/Texts.h"
+
+#include "app/SessionThread.h"
 #include "app/uMain.h"
 #include "dialogs/Dialogs.h"
 #include "dialogs/MessageBoxes.h"
@@ -26,12 +31,6 @@
 #endif
 
 namespace {
-
-const char* const PortSection = "Port";
-const char* const NameKey = "Name";
-const char* const BaudrateKey = "Baudrate";
-const char* const DefaultPortName = "COM1";
-constexpr int DefaultBaudRate = 460800;
 
 std::string FileSystemName(const QString& path) {
     return QFile::encodeName(path).toStdString();
@@ -96,8 +95,9 @@ void TfVarnik::FormDestroy() {
 
 void TfVarnik::LoadPortSettings(const QString& fileName) {
     const TIniFile ini(FileSystemName(fileName));
-    PortName = ini.ReadString(PortSection, NameKey, DefaultPortName);
-    BaudRate = ini.ReadInteger(PortSection, BaudrateKey, DefaultBaudRate);
+    const TPortSettings settings = ReadPortSettings(ini);
+    PortName = settings.Name;
+    BaudRate = settings.BaudRate;
     QString word;
     if (ini.Unreadable())
         word = UnreadableIniText(fileName, ini);
@@ -119,8 +119,7 @@ void TfVarnik::SavePortSettings(const QString& fileName) {
     // A file that exists but cannot be read would lose everything else it holds; leave it be.
     if (ini.Unreadable())
         return;
-    ini.WriteString(PortSection, NameKey, PortName);
-    ini.WriteInteger(PortSection, BaudrateKey, BaudRate);
+    WritePortSettings(ini, {PortName, BaudRate});
     // A file that holds these settings already, as they would be written, is not written again
     // at every close.
     if (!ini.UpToDate())
@@ -128,15 +127,12 @@ void TfVarnik::SavePortSettings(const QString& fileName) {
 }
 
 void TfVarnik::Connect() {
+    const TPortSettings settings{PortName, BaudRate};
     try {
-        ComPort.Open(PortName);
-        ComPort.Setup(static_cast<uint32_t>(BaudRate), 8, 0, 0, false, true);
+        RunExchange([&](TInstrumentSession& s) { s.Connect(settings); });
     } catch (const Exception& e) {
-        ComPort.Close();
-        // A port failure also says why, when the system told: absent, busy or not permitted.
-        const auto* port = dynamic_cast<const EComPort*>(&e);
-        ShowError(QStringLiteral("Nelze se připojit k portu ") + PortText(PortName) + "\n" +
-                      FromCp1250(port ? port->MessageWithReason() : e.Message),
+        ShowError(FromCp1250(ConnectFailedHeading) + PortText(PortName) + "\n" +
+                      FromCp1250(FailureText(e)),
                   this);
         return;
     }
@@ -148,7 +144,11 @@ void TfVarnik::Connect() {
 void TfVarnik::Disconnect() {
     BindConnectButton(actConnect);
     stPanel0->setText(QStringLiteral(" Odpojen"));
-    ComPort.Close();
+    if (!Session->Connected())
+        return;
+    // The rest of an interrupted answer is not waited for once the port is closed.
+    SessionThread->CancelSettling();
+    RunExchange([](TInstrumentSession& s) { s.Disconnect(); });
 }
 
 void TfVarnik::actConnectExecute() {

@@ -2,7 +2,10 @@
 
 #include "app/uMain.h"
 
+#include "session/InstrumentSession.h"
+
 #include "app/Application.h"
+#include "app/SessionThread.h"
 #include "dialogs/Dialogs.h"
 #include "recordings/uDataSet.h"
 
@@ -76,8 +79,13 @@ void SetEnabled(QAction* action, bool enabled) {
 
 } // namespace
 
-TfVarnik::TfVarnik(const QString& iniPath, QWidget* parent) : QMainWindow(parent) {
+TfVarnik::TfVarnik(const QString& iniPath, QWidget* parent, ILine* line)
+    : QMainWindow(parent), Session(line ? std::make_unique<TInstrumentSession>(*line)
+                                        : std::make_unique<TInstrumentSession>()),
+      ComPort(Session->Port()) {
     InitResources();
+    SessionThread = new TSessionThread(*Session, this);
+    connect(SessionThread, &TSessionThread::Settling, this, &TfVarnik::SessionSettling);
     fVarnik = this;
     setObjectName(QStringLiteral("fVarnik"));
     setWindowTitle(QStringLiteral("Varnik"));
@@ -127,11 +135,22 @@ TfVarnik::~TfVarnik() {
         disconnect(dispatcher, nullptr, this, nullptr);
     if (!Destroyed)
         RunFormDestroy();
+    // The thread goes before the session it runs on.
+    delete SessionThread;
+    SessionThread = nullptr;
     if (fVarnik == this)
         fVarnik = nullptr;
 }
 
 void TfVarnik::closeEvent(QCloseEvent* event) {
+    // An exchange is waited for in a loop inside some handler: it is cut short, and the window
+    // closes once that handler has returned.
+    if (SessionThread && SessionThread->Running()) {
+        SessionThread->CancelRun();
+        CloseWhenIdle = true;
+        event->ignore();
+        return;
+    }
     if (!Destroyed)
         RunFormDestroy();
     event->accept();
@@ -399,6 +418,20 @@ void TfVarnik::CreateStatusBar() {
     bar->addWidget(stPanel0, 1);
 }
 
+void TfVarnik::SessionSettling(bool settling) {
+    Settling = settling;
+    // The panel exists from the first time it is needed; the status bar stays as it was till then.
+    if (settling && !stSettling) {
+        stSettling = new QLabel(QStringLiteral("Přístroj dokončuje přerušený přenos…"), statusBar());
+        stSettling->setObjectName(QStringLiteral("stSettling"));
+        stSettling->setTextFormat(Qt::PlainText);
+        statusBar()->addPermanentWidget(stSettling);
+    }
+    if (stSettling)
+        stSettling->setVisible(settling);
+    UpdateActions();
+}
+
 void TfVarnik::BindConnectButton(QAction* action) {
     if (QAction* old = tbConnect->defaultAction(); old && old != action)
         tbConnect->removeAction(old);
@@ -408,11 +441,13 @@ void TfVarnik::BindConnectButton(QAction* action) {
 // Enabling --------------------------------------------------------------------------------------
 
 void TfVarnik::UpdateIfConnected(QAction* action) {
-    SetEnabled(action, ComPort.Handle != InvalidHandle);
+    // While the instrument is still sending the rest of an interrupted answer, no command may go
+    // out; the port actions stay usable, so that a disconnect can end the wait.
+    SetEnabled(action, Session->Connected() && (!Settling || action == actDisconnect));
 }
 
 void TfVarnik::UpdateIfDisconnected(QAction* action) {
-    SetEnabled(action, ComPort.Handle == InvalidHandle);
+    SetEnabled(action, !Session->Connected());
 }
 
 void TfVarnik::UpdateIfDatasetOpened(QAction* action) {
@@ -430,7 +465,8 @@ void TfVarnik::UpdateIfChildWindows(QAction* action) {
 
 void TfVarnik::UpdateActions() {
     // Enabling an action notifies its widgets synchronously; nothing here may run twice at once.
-    if (Updating)
+    // While an exchange is waited for the program is busy, not idle: the rules wait for its end.
+    if (Updating || (SessionThread && SessionThread->Running()))
         return;
     Updating = true;
     for (const auto& [action, rule] : UpdateRules) {

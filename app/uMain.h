@@ -1,7 +1,9 @@
 #pragma once
-// TfVarnik: the MDI main window. It owns the program's only serial port and the two port settings,
-// and every exchange with the instrument is one of its members, handing on to protocol/.
+// TfVarnik: the MDI main window. It owns the instrument session (the program's only serial port)
+// and the two port settings, and every exchange with the instrument is one of its members: each
+// hands its work to the session thread and waits for the result.
 
+#include "platform/CancelToken.h"
 #include "platform/DateTime.h"
 #include "protocol/Records.h"
 #include "serial/uComPort.h"
@@ -11,6 +13,8 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -24,6 +28,9 @@ class QMdiSubWindow;
 class QMenu;
 class QToolBar;
 class QToolButton;
+class ILine;
+class TInstrumentSession;
+class TSessionThread;
 struct TInstrumentLink;
 
 class TfVarnik : public QMainWindow {
@@ -31,14 +38,19 @@ class TfVarnik : public QMainWindow {
 
 public:
     // `iniPath` empty: the executable's path with ".ini", or the user's configuration folder when
-    // the executable's folder cannot be written. Tests pass their own file.
-    explicit TfVarnik(const QString& iniPath = QString(), QWidget* parent = nullptr);
+    // the executable's folder cannot be written. Tests pass their own file, and may pass a line of
+    // their own in place of the port (always connected).
+    explicit TfVarnik(const QString& iniPath = QString(), QWidget* parent = nullptr,
+                      ILine* line = nullptr);
     ~TfVarnik() override;
 
-    // Port settings and the port.
+    // The session, its thread, the port settings and the port (the session's; touched here only
+    // while no exchange runs).
+    std::unique_ptr<TInstrumentSession> Session;
+    TSessionThread* SessionThread = nullptr;
     std::string PortName;
     int BaudRate = 0;
-    TComPort ComPort;
+    TComPort& ComPort;
 
     // Components.
     QMdiArea* MdiArea = nullptr;
@@ -69,7 +81,7 @@ public:
     void Connect();
     void Disconnect();
 
-    // Exchanges; each hands on to protocol/ with ComPort and fProgress.
+    // Exchanges; each runs on the session thread while this thread waits (see TSessionThread).
     void SendCommand(const std::string& command, bool check);
     int32_t ReadBlockHeader();
     void ReadCatalog(std::vector<TCatalogRecord>& catalog);
@@ -89,6 +101,7 @@ public:
     void EraseCard();
 
     // Enabling rules, asked for every action whenever the program falls idle.
+    // Connected, and not waiting for the instrument to finish an interrupted answer.
     void UpdateIfConnected(QAction* action);
     void UpdateIfDisconnected(QAction* action);
     void UpdateIfDatasetOpened(QAction* action);
@@ -128,6 +141,11 @@ private:
 
     // What the terminal and the clock window are handed of the instrument.
     TInstrumentLink DialogLink();
+    // Runs one exchange on the session thread and waits for it; with `cancel`, the progress window
+    // offers it.
+    void RunExchange(const std::function<void(TInstrumentSession&)>& exchange,
+                     TCancelToken* cancel = nullptr);
+    void SessionSettling(bool settling);
     void CreateActions();
     void CreateMenus();
     void CreateToolBar();
@@ -146,6 +164,9 @@ private:
     void WindowMinimizeAll();
     QList<QMdiSubWindow*> ChildWindows() const;
 
+    QLabel* stSettling = nullptr; // the status bar's word while an interrupted answer drains
+    bool Settling = false;
+    bool CloseWhenIdle = false; // a close asked for while an exchange ran
     QString IniPath, IniReadPath;
     bool IniInConfigFolder = false;
     bool Destroyed = false;

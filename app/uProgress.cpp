@@ -1,16 +1,15 @@
-// TfProgress: shown, moved and closed by the exchanges while they block the event loop.
+// TfProgress: shown, moved and closed for the exchanges, which run on the session thread.
 
 #include "app/uProgress.h"
 
-#include "app/PresentNow.h"
 #include "app/uMain.h"
 #include "dialogs/Dialogs.h"
 #include "dialogs/QtText.h"
 
-#include <QEvent>
-#include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QProgressBar>
+#include <QPushButton>
 
 #include <algorithm>
 #include <cstdint>
@@ -18,6 +17,11 @@
 TfProgress* fProgress = nullptr;
 
 namespace {
+
+// The client area without and with the cancel row.
+constexpr int FormWidth = 394;
+constexpr int FormHeight = 53;
+constexpr int CancelRowHeight = 33;
 
 // The bar's own range: an empty range would turn it into a busy indicator, which animates.
 int BarMaximum(int maximum) {
@@ -28,12 +32,6 @@ int BarPosition(int position, int maximum) {
     return maximum <= 0 ? 0 : std::clamp(position, 0, maximum);
 }
 
-// Whether position a of maximum a fills the bar as far as position b of maximum b.
-bool SameFill(int positionA, int maximumA, int positionB, int maximumB) {
-    return int64_t(BarPosition(positionA, maximumA)) * BarMaximum(maximumB) ==
-           int64_t(BarPosition(positionB, maximumB)) * BarMaximum(maximumA);
-}
-
 } // namespace
 
 TfProgress::TfProgress(QWidget* parent)
@@ -41,7 +39,7 @@ TfProgress::TfProgress(QWidget* parent)
     fProgress = this;
     setObjectName(QStringLiteral("fProgress"));
     setFont(FormFont());
-    setFixedSize(394, 53);
+    setFixedSize(FormWidth, FormHeight);
 
     lText = new QLabel(this);
     lText->setObjectName(QStringLiteral("lText"));
@@ -54,13 +52,13 @@ TfProgress::TfProgress(QWidget* parent)
     pgBar->setTextVisible(false);
     pgBar->setRange(0, 100);
     pgBar->setValue(0);
-    pgBar->installEventFilter(this);
-}
 
-bool TfProgress::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == pgBar && event->type() == QEvent::Paint)
-        BarPainted = true;
-    return QWidget::eventFilter(watched, event);
+    btnCancel = new QPushButton(QStringLiteral("Přerušit"), this);
+    btnCancel->setObjectName(QStringLiteral("btnCancel"));
+    btnCancel->setGeometry(FormWidth - 8 - 75, FormHeight, 75, 25);
+    btnCancel->setAutoDefault(false);
+    btnCancel->hide();
+    connect(btnCancel, &QPushButton::clicked, this, &TfProgress::CancelExecute);
 }
 
 TfProgress::~TfProgress() {
@@ -72,18 +70,20 @@ void TfProgress::Start(const std::string& caption, const std::string& text, int 
     setWindowTitle(FromCp1250(caption));
     lText->setText(FromCp1250(text));
     Maximum = maximum;
-    SetBarQuietly(0, maximum);
+    pgBar->setMaximum(BarMaximum(maximum));
+    pgBar->setValue(0);
+    btnCancel->setVisible(Cancel != nullptr);
+    setFixedSize(FormWidth, FormHeight + (Cancel ? CancelRowHeight : 0));
     if (!isVisible()) {
         CentreOver(this, fVarnik);
         show();
-        // The window system's expose event cannot arrive while the exchange blocks the event
-        // loop, and until it does Qt paints nothing. Drawing into a window that is not on the
-        // screen yet is harmless on X11; Wayland alone must not be drawn to before it is ready.
-        if (!QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
-            setAttribute(Qt::WA_Mapped);
     }
-    repaint();
-    PresentNow(this, true);
+    // Esc must reach this window: the windows behind it take no input meanwhile.
+    if (Cancel) {
+        raise();
+        activateWindow();
+        btnCancel->setFocus();
+    }
 }
 
 void TfProgress::SetPosition(int position) {
@@ -92,39 +92,85 @@ void TfProgress::SetPosition(int position) {
     if (value == shown)
         return;
     // A download moves the bar every 16 bytes. Handing the bar a value costs it a style query, so
-    // it gets one only when its fill can move by a pixel; then it repaints at once by itself.
+    // it gets one only when its fill can move by a pixel.
     const int64_t moved = value > shown ? int64_t(value) - shown : int64_t(shown) - value;
     if (value != 0 && value != Maximum && moved * pgBar->width() < BarMaximum(Maximum))
         return;
-    BarPainted = false;
     pgBar->setValue(value);
-    if (BarPainted)
-        PresentNow(pgBar);
 }
 
 void TfProgress::SetRange(int position, int maximum) {
-    const int before = pgBar->value();
-    const int beforeMaximum = Maximum;
     Maximum = maximum;
-    if (pgBar->maximum() == BarMaximum(maximum)) {
-        SetPosition(position);
-        return;
-    }
-    // A new range alone would only schedule a paint, and none can come while the loop is blocked.
-    SetBarQuietly(position, maximum);
-    if (!SameFill(before, beforeMaximum, position, maximum)) {
-        pgBar->repaint();
-        PresentNow(pgBar);
-    }
+    pgBar->setMaximum(BarMaximum(maximum));
+    pgBar->setValue(BarPosition(position, maximum));
 }
 
 void TfProgress::Close() {
     hide();
 }
 
-void TfProgress::SetBarQuietly(int position, int maximum) {
-    pgBar->setUpdatesEnabled(false);
-    pgBar->setMaximum(BarMaximum(maximum));
-    pgBar->setValue(BarPosition(position, maximum));
-    pgBar->setUpdatesEnabled(true);
+void TfProgress::OfferCancel(TCancelToken* cancel) {
+    Cancel = cancel;
+}
+
+void TfProgress::CancelExecute() {
+    if (Cancel)
+        Cancel->Cancel();
+}
+
+void TfProgress::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape && Cancel) {
+        CancelExecute();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+TProgressRelay::TProgressRelay(QObject* guiThreadObject) : Gui(guiThreadObject) {}
+
+void TProgressRelay::Start(const std::string& caption, const std::string& text, int maximum) {
+    Shared->Position = 0;
+    QMetaObject::invokeMethod(
+        Gui,
+        [caption, text, maximum] {
+            if (fProgress)
+                fProgress->Start(caption, text, maximum);
+        },
+        Qt::QueuedConnection);
+}
+
+void TProgressRelay::SetPosition(int position) {
+    // Sequentially consistent: a position stored while one is pending is seen by that one.
+    Shared->Position.store(position);
+    if (Shared->Pending.exchange(true))
+        return;
+    QMetaObject::invokeMethod(
+        Gui,
+        [shared = Shared] {
+            shared->Pending.store(false);
+            if (fProgress)
+                fProgress->SetPosition(shared->Position.load());
+        },
+        Qt::QueuedConnection);
+}
+
+void TProgressRelay::SetRange(int position, int maximum) {
+    Shared->Position = position;
+    QMetaObject::invokeMethod(
+        Gui,
+        [position, maximum] {
+            if (fProgress)
+                fProgress->SetRange(position, maximum);
+        },
+        Qt::QueuedConnection);
+}
+
+void TProgressRelay::Close() {
+    QMetaObject::invokeMethod(
+        Gui,
+        [] {
+            if (fProgress)
+                fProgress->Close();
+        },
+        Qt::QueuedConnection);
 }

@@ -1,13 +1,19 @@
 #pragma once
 // TfProgress: the one window that stays visible while the program talks to the instrument. It is
-// not modal and cannot cancel; each change repaints it at once, since the event loop is blocked.
+// not modal. The catalog and the download offer a cancel in a row of its own under the bar
+// ("Přerušit", or Esc); the other exchanges show the window without it.
 
+#include "platform/CancelToken.h"
 #include "protocol/Progress.h"
 
 #include <QWidget>
 
+#include <atomic>
+#include <memory>
+
 class QLabel;
 class QProgressBar;
+class QPushButton;
 
 class TfProgress : public QWidget, public IProgress {
     Q_OBJECT
@@ -17,25 +23,48 @@ public:
     explicit TfProgress(QWidget* parent = nullptr);
     ~TfProgress() override;
 
+    // On the GUI thread.
     void Start(const std::string& caption, const std::string& text, int maximum) override;
     void SetPosition(int position) override;
     void SetRange(int position, int maximum) override;
     void Close() override;
 
+    // The cancel the next exchanges offer, until offered again; null: none, and no cancel row.
+    void OfferCancel(TCancelToken* cancel);
+
     QProgressBar* pgBar = nullptr;
     QLabel* lText = nullptr;
+    QPushButton* btnCancel = nullptr;
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    // Whether the bar painted itself since this was last cleared: then it must be presented.
-    bool BarPainted = false;
+    void CancelExecute();
 
-    // Sets the bar without painting it; the caller paints.
-    void SetBarQuietly(int position, int maximum);
     // The maximum as given; the bar itself never has an empty range.
     int Maximum = 100;
+    TCancelToken* Cancel = nullptr;
 };
 
 extern TfProgress* fProgress;
+
+// The progress window as the session thread sees it: each call is carried over to fProgress on
+// the GUI thread. The positions of a download come every sixteen bytes; only the latest one is
+// carried, and only when the last has been shown.
+class TProgressRelay : public IProgress {
+public:
+    explicit TProgressRelay(QObject* guiThreadObject);
+    void Start(const std::string& caption, const std::string& text, int maximum) override;
+    void SetPosition(int position) override;
+    void SetRange(int position, int maximum) override;
+    void Close() override;
+
+private:
+    struct TShared {
+        std::atomic<int> Position{0};
+        std::atomic<bool> Pending{false};
+    };
+    QObject* Gui;
+    std::shared_ptr<TShared> Shared = std::make_shared<TShared>();
+};

@@ -1,6 +1,6 @@
 // The terminal window on a stream without line feeds: the simulator, pacing its output at 460800
 // baud, sends one recording (a block with no line-feed byte in it) while the terminal takes in
-// what arrives on its 10 ms timer. Figures: the intake rate over the run's last seconds, against
+// what the session thread hands it as it arrives. Figures: the intake rate over the run's last seconds, against
 // the line rate, and the largest gap between two turns of the event loop (a 5 ms probe timer).
 //
 // Two contenders take turns: the real TfTerminal, and beside it the way the terminal appended
@@ -11,9 +11,11 @@
 
 #include "BenchSupport.h"
 
+#include "app/SessionThread.h"
 #include "dialogs/uTerminal.h"
 #include "platform/Cp1250.h"
 #include "serial/uComPort.h"
+#include "session/InstrumentSession.h"
 #include "simulator/Simulator.h"
 
 #include <QApplication>
@@ -71,6 +73,9 @@ public:
     bool Purge(bool receive, bool transmit) override { return Port.Purge(receive, transmit); }
     uint32_t InQueue() override { return Port.InQueue(); }
     uint32_t ReadTimeoutMs() const override { return Port.ReadTimeoutMs(); }
+    bool WaitForInput(std::chrono::milliseconds timeout) override {
+        return Port.WaitForInput(timeout);
+    }
 
     uint64_t Bytes = 0;
 
@@ -135,15 +140,23 @@ std::vector<TSlice> RunOnce(bool real, double seconds, double sliceSeconds) {
     port.Setup(BaudRate, 8, 0, 0, false, true);
     TCountingLine line(port);
 
+    std::unique_ptr<TInstrumentSession> session;
+    std::unique_ptr<TSessionThread> thread;
     std::unique_ptr<TfTerminal> terminal;
     std::unique_ptr<TOldTerminal> old;
     if (real) {
+        session = std::make_unique<TInstrumentSession>(line);
+        thread = std::make_unique<TSessionThread>(*session);
         TInstrumentLink link;
-        link.Line = &line;
-        link.IsOpen = [&port] { return port.Handle != InvalidHandle; };
+        link.IsOpen = [] { return true; };
         link.SendCommand = [&port](const std::string& command, bool) {
             WriteText(port, command + "\n");
         };
+        link.Listen = [&thread](QObject* context, auto receive, auto failed) {
+            thread->Listen(context, std::move(receive), std::move(failed));
+        };
+        link.ResumeListening = [&thread] { thread->ResumeListening(); };
+        link.StopListening = [&thread] { thread->StopListening(); };
         terminal = std::make_unique<TfTerminal>(link);
         terminal->show();
     } else {

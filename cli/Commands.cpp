@@ -5,16 +5,15 @@
 #include "cli/FileCommands.h"
 #include "cli/TerminalProgress.h"
 #include "cli/Values.h"
+#include "session/InstrumentSession.h"
+#include "session/PortSettings.h"
+#include "session/Texts.h"
 
 #include "platform/Cp1250.h"
 #include "platform/IniFile.h"
 #include "platform/IniLocation.h"
 #include "platform/SystemError.h"
-#include "protocol/Clock.h"
-#include "protocol/CommandChannel.h"
 #include "protocol/CsvWriter.h"
-#include "protocol/ErrorQueue.h"
-#include "protocol/InstrumentControl.h"
 #include "protocol/Progress.h"
 #include "protocol/Records.h"
 #include "protocol/Trigger.h"
@@ -32,21 +31,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-// The texts of the Varnik program's message boxes (Windows-1250).
-const char* const CatalogFailed = "Nelze na\xE8\xEDst seznam z\xE1znam\xF9\n";
-const char* const DataFailed = "Nelze na\xE8\xEDst data\n";
-const char* const ClockSetFailed = "Nelze nastavit datum a \xE8"
-                                   "as\n";
-const char* const ClockSyncFailed = "Nelze synchronizovat datum a \xE8"
-                                    "as\n";
-const char* const BankSaveFailed = "Nelze ulo\x9Eit nastaven\xED\n";
-const char* const BankRecallFailed = "Nelze na\xE8\xEDst nastaven\xED\n";
-const char* const EraseFailed = "Nelze naform\xE1tovat kartu\n";
-const char* const ConnectFailed = "Nelze se p\xF8ipojit k portu ";
-
-const char* const DefaultPortName = "COM1";
-constexpr int DefaultBaudRate = 460800;
 
 // A failure whose message (Windows-1250) is shown as it stands; exit code 1.
 class EFailed : public Exception {
@@ -78,11 +62,6 @@ void PrintMessage(FILE* err, std::string utf8) {
 }
 
 // The program's port and speed from its INI file, unless given.
-struct TPortSettings {
-    std::string Name;
-    int BaudRate = DefaultBaudRate;
-};
-
 void RequireReadable(const TIniFile& ini) {
     std::string reason;
     switch (ini.Problem()) {
@@ -107,7 +86,11 @@ void RequireReadable(const TIniFile& ini) {
 }
 
 TPortSettings PortSettings(const TCliCommand& c) {
-    TPortSettings settings{c.Port.value_or(DefaultPortName), c.Baud.value_or(DefaultBaudRate)};
+    TPortSettings settings;
+    if (c.Port)
+        settings.Name = *c.Port;
+    if (c.Baud)
+        settings.BaudRate = *c.Baud;
     if (c.Port && c.Baud)
         return settings;
     std::string iniPath;
@@ -124,28 +107,21 @@ TPortSettings PortSettings(const TCliCommand& c) {
     // simply not there yet, or not readable, and then the defaults apply.
     if (c.Ini)
         RequireReadable(ini);
+    const TPortSettings stored = ReadPortSettings(ini);
     if (!c.Port)
-        settings.Name = ini.ReadString("Port", "Name", DefaultPortName);
+        settings.Name = stored.Name;
     if (!c.Baud)
-        settings.BaudRate = ini.ReadInteger("Port", "Baudrate", DefaultBaudRate);
+        settings.BaudRate = stored.BaudRate;
     return settings;
 }
 
 // Opens and sets up the port as the program's Connect does.
-void Connect(TComPort& port, const TPortSettings& settings) {
+void Connect(TInstrumentSession& session, const TPortSettings& settings) {
     try {
-        port.Open(settings.Name);
-        port.Setup(static_cast<uint32_t>(settings.BaudRate), 8, 0, 0, false, true);
+        session.Connect(settings);
     } catch (const Exception& e) {
-        port.Close();
-        // A port failure also says why, when the system told: absent, busy or not permitted.
-        const auto* failure = dynamic_cast<const EComPort*>(&e);
-        throw EFailed(ConnectFailed + Utf8ToCp1250(settings.Name) + "\n" +
-                      (failure ? failure->MessageWithReason() : e.Message));
+        throw EFailed(ConnectFailedHeading + Utf8ToCp1250(settings.Name) + "\n" + FailureText(e));
     }
-    // Every run opens the port afresh: an answer that an earlier run left unread (send, or a
-    // download cut short) must not be taken for this run's answer. Nothing goes out.
-    port.Purge(true, false);
 }
 
 // Waits until the line has been quiet for a moment (at most the read time-out), discarding what
@@ -193,34 +169,26 @@ private:
     std::string Suffix;
 };
 
-// Writes the samples to the CSV file while they arrive: ReadRecords tells the progress of every
-// piece it has appended, so the file's lines are made while the line brings the next ones.
-class TStreamingCsv : public IProgress {
+// Writes the samples to the CSV file while they arrive, a few thousand lines at a time, so the
+// file's lines are made while the line brings the next ones.
+class TStreamingCsv : public IRecordSink {
 public:
-    TStreamingCsv(IProgress& inner, const std::vector<TFSData>& records, TCsvFile& file)
-        : Inner(inner), Records(records), File(file) {}
-    void Start(const std::string& caption, const std::string& text, int maximum) override {
-        Inner.Start(caption, text, maximum);
+    explicit TStreamingCsv(TCsvFile& file) : File(file) { Pending.reserve(Batch); }
+    void Take(const TFSData& sample) override {
+        Pending.push_back(sample);
+        if (Pending.size() == Batch)
+            Flush();
     }
-    void SetPosition(int position) override {
-        Catch();
-        Inner.SetPosition(position);
-    }
-    void SetRange(int position, int maximum) override { Inner.SetRange(position, maximum); }
-    void Close() override { Inner.Close(); }
-    // Whatever came after the last progress report.
-    void Catch() {
-        if (Records.size() > Written) {
-            File.Write(Records.data() + Written, Records.size() - Written);
-            Written = Records.size();
-        }
+    void Flush() {
+        if (!Pending.empty())
+            File.Write(Pending.data(), Pending.size());
+        Pending.clear();
     }
 
 private:
-    IProgress& Inner;
-    const std::vector<TFSData>& Records;
+    static constexpr size_t Batch = 4096;
     TCsvFile& File;
-    size_t Written = 0;
+    std::vector<TFSData> Pending;
 };
 
 TDateTime LocalTimeOfDay() {
@@ -246,16 +214,17 @@ void WriteStdout(const std::vector<TFSData>& records, FILE* out) {
         throw EFailed(std::string(CsvWriteError) + "\n" + SystemErrorText(errno));
 }
 
-void DownloadAll(TComPort& port, IProgress& progress, const fs::path& folder,
+void DownloadAll(TInstrumentSession& session, IProgress& progress, const fs::path& folder,
                  const TPortSettings& settings, TFileFormat format) {
     std::vector<TCatalogRecord> catalog;
-    Reported(CatalogFailed, [&] { ReadCatalog(port, progress, catalog); });
+    Reported(CatalogFailedHeading, [&] { session.ReadCatalog(progress, catalog); });
     for (size_t i = 0; i < catalog.size(); ++i) {
         TNumberedProgress numbered(progress, " " + std::to_string(i + 1) + "/" +
                                                  std::to_string(catalog.size()));
         std::vector<TFSData> records;
-        Reported(DataFailed,
-                 [&] { ReadRecords(port, numbered, static_cast<uint32_t>(i), records); });
+        TRecordVector sink(records);
+        Reported(DataFailedHeading,
+                 [&] { session.ReadRecords(numbered, static_cast<uint32_t>(i), sink); });
         const std::string name = (folder / RecordingFileName(i, records)).string();
         if (format == TFileFormat::Csv)
             SaveToCsv(records, name);
@@ -268,7 +237,7 @@ void DownloadAll(TComPort& port, IProgress& progress, const fs::path& folder,
     }
 }
 
-int Run(const TCliCommand& c, FILE* out, FILE* err) {
+int Run(const TCliCommand& c, FILE* out, FILE* err, const TCancelToken& cancel) {
     if (c.Version) {
         Print(out, VersionText());
         return ExitSuccess;
@@ -341,8 +310,16 @@ int Run(const TCliCommand& c, FILE* out, FILE* err) {
     else if (name == "download" && !folder && !plan.ToStdout)
         CheckWritable(*c.Output);
 
-    TComPort port;
-    Connect(port, portSettings);
+    TInstrumentSession session;
+    session.SetCancel(&cancel);
+    // The rest of an answer that an earlier run left coming (a download cut short) is waited out
+    // before the first command; the operator is told why nothing seems to happen.
+    session.OnSettling = [err](bool settling) {
+        if (settling)
+            Print(err, "varnik-cli: the instrument is still sending the rest of an earlier "
+                       "answer; waiting for it to end\n");
+    };
+    Connect(session, portSettings);
 
     TNullProgress quiet;
     std::unique_ptr<TTerminalProgress> bar;
@@ -352,74 +329,80 @@ int Run(const TCliCommand& c, FILE* out, FILE* err) {
 
     if (name == "catalog") {
         std::vector<TCatalogRecord> catalog;
-        Reported(CatalogFailed, [&] { ReadCatalog(port, progress, catalog); });
+        Reported(CatalogFailedHeading, [&] { session.ReadCatalog(progress, catalog); });
         Print(out, c.Json ? CatalogJson(catalog) : CatalogText(catalog));
     } else if (name == "download" && folder) {
-        DownloadAll(port, progress, *folder, portSettings, format);
+        DownloadAll(session, progress, *folder, portSettings, format);
     } else if (name == "download") {
-        std::vector<TFSData> records;
         if (file) {
-            TStreamingCsv streaming(progress, records, *file);
-            Reported(DataFailed, [&] { ReadRecords(port, streaming, plan.Number, records); });
-            streaming.Catch();
+            TStreamingCsv streaming(*file);
+            Reported(DataFailedHeading,
+                     [&] { session.ReadRecords(progress, plan.Number, streaming); });
+            streaming.Flush();
             file->Commit();
         } else if (!plan.ToStdout) {
-            Reported(DataFailed, [&] { ReadRecords(port, progress, plan.Number, records); });
+            std::vector<TFSData> records;
+            TRecordVector sink(records);
+            Reported(DataFailedHeading, [&] { session.ReadRecords(progress, plan.Number, sink); });
             SaveRecordingAs(format,
                             TRecordingRef(DownloadInfo(plan.Number, records, portSettings.Name,
                                                        portSettings.BaudRate),
                                           records),
                             *c.Output);
         } else {
-            Reported(DataFailed, [&] { ReadRecords(port, progress, plan.Number, records); });
+            std::vector<TFSData> records;
+            TRecordVector sink(records);
+            Reported(DataFailedHeading, [&] { session.ReadRecords(progress, plan.Number, sink); });
             WriteStdout(records, out);
         }
     } else if (name == "config") {
         TTriggerSettings settings;
-        ReadTriggerConfig(port, settings);
+        session.ReadTriggerConfig(settings);
         if (verb == "get") {
             Print(out, Cp1250ToUtf8(c.Json ? SettingsJson(settings) : SettingsText(settings)));
         } else {
             ApplySettings(settings, plan.Assignments);
-            WriteTriggerConfig(port, settings);
+            session.WriteTriggerConfig(settings);
         }
     } else if (name == "clock" && verb == "get") {
         std::string text;
-        if (!ReadInstrumentClock(port, text))
+        if (!session.ReadInstrumentClock(text))
             throw EFailed("the instrument's answer to :SYST:DATE? or :SYST:TIME? does not read "
                           "as a date and time");
         Print(out, Cp1250ToUtf8(text) + "\n");
     } else if (name == "clock" && verb == "set") {
-        Reported(ClockSetFailed, [&] {
-            SetInstrumentTime(port, plan.Clock.Time);
-            SetInstrumentDate(port, plan.Clock.Date);
+        Reported(ClockSetFailedHeading, [&] {
+            session.SetInstrumentTime(plan.Clock.Time);
+            session.SetInstrumentDate(plan.Clock.Date);
         });
     } else if (name == "clock") {
-        Reported(ClockSyncFailed, [&] {
-            SetInstrumentTime(port, LocalTimeOfDay());
+        Reported(ClockSyncFailedHeading, [&] {
+            session.SetInstrumentTime(LocalTimeOfDay());
             // Read after the time was acknowledged, so that a midnight in between moves both.
-            SetInstrumentDate(port, LocalDate());
+            session.SetInstrumentDate(LocalDate());
         });
     } else if (name == "errors") {
         std::vector<std::string> lines;
-        ReadErrorQueue(port, quiet, lines);
+        session.ReadErrorQueue(quiet, lines);
         for (const std::string& line : lines)
             Print(out, Cp1250ToUtf8(line) + "\n");
     } else if (name == "bank" && verb == "save") {
-        Reported(BankSaveFailed, [&] { SaveSettingsBank(port, quiet, plan.Number); });
+        Reported(BankSaveFailedHeading, [&] { session.SaveSettingsBank(quiet, plan.Number); });
     } else if (name == "bank") {
-        Reported(BankRecallFailed, [&] { RecallSettingsBank(port, quiet, plan.Number); });
+        Reported(BankRecallFailedHeading, [&] { session.RecallSettingsBank(quiet, plan.Number); });
     } else if (name == "start") {
-        StartAcquisition(port);
+        session.StartAcquisition();
     } else if (name == "abort") {
-        AbortAcquisition(port);
+        session.AbortAcquisition();
     } else if (name == "erase") {
-        Reported(EraseFailed, [&] { EraseCard(port); });
+        Reported(EraseFailedHeading, [&] { session.EraseCard(); });
     } else if (name == "send") {
-        SendCommand(port, plan.Line, false);
-        Settle(port);
+        // The line goes out as typed, on a line clean of what an earlier run left coming.
+        session.Settle();
+        session.SendCommand(plan.Line, false);
+        Settle(session.Port());
     } else if (name == "query") {
-        Print(out, Cp1250ToUtf8(Query(port, plan.Line)) + "\n");
+        Print(out, Cp1250ToUtf8(session.Query(plan.Line)) + "\n");
     }
     if (std::fflush(out) != 0)
         throw EFailed("standard output: " + SystemErrorText(errno));
@@ -428,9 +411,12 @@ int Run(const TCliCommand& c, FILE* out, FILE* err) {
 
 } // namespace
 
-int RunCli(const std::vector<std::string>& args, FILE* out, FILE* err) {
+int RunCli(const std::vector<std::string>& args, FILE* out, FILE* err, const TCancelToken& cancel) {
     try {
-        return Run(ParseCommandLine(args), out, err);
+        return Run(ParseCommandLine(args), out, err, cancel);
+    } catch (const ECancelled&) {
+        PrintMessage(err, "varnik-cli: interrupted");
+        return ExitInterrupted;
     } catch (const ERefused& e) {
         PrintMessage(err, Cp1250ToUtf8(e.Message));
         return ExitUsage;

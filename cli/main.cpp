@@ -4,9 +4,29 @@
 #include "platform/StandardDescriptors.h"
 
 #include <clocale>
+#include <csignal>
 #include <cstdio>
 #include <string>
 #include <vector>
+
+namespace {
+
+TCancelToken Cancel;
+volatile std::sig_atomic_t Caught = 0;
+
+// The first interrupt cancels the exchange under way, which unwinds and leaves no half file; a
+// second one ends the program at once.
+extern "C" void OnInterrupt(int signal) {
+    if (Caught != 0) {
+        std::signal(signal, SIG_DFL);
+        std::raise(signal);
+        return;
+    }
+    Caught = signal;
+    Cancel.Cancel();
+}
+
+} // namespace
 
 int main(int argc, char** argv) {
     // Before anything is opened: a closed stdout or stderr must not become the port.
@@ -16,5 +36,15 @@ int main(int argc, char** argv) {
     }
     // strerror's reasons in the user's language; numbers never go through the locale here.
     std::setlocale(LC_MESSAGES, "");
-    return RunCli(std::vector<std::string>(argv + 1, argv + argc), stdout, stderr);
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP})
+        std::signal(signal, OnInterrupt);
+    const int status =
+        RunCli(std::vector<std::string>(argv + 1, argv + argc), stdout, stderr, Cancel);
+    if (Caught != 0) {
+        // The caller sees the program ended by the signal, as it would be without the handler.
+        std::fflush(nullptr);
+        std::signal(Caught, SIG_DFL);
+        std::raise(Caught);
+    }
+    return status;
 }

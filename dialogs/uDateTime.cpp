@@ -3,6 +3,8 @@
 
 #include "dialogs/uDateTime.h"
 
+#include "session/Texts.h"
+
 #include "dialogs/Dialogs.h"
 #include "dialogs/FormControls.h"
 #include "dialogs/MessageBoxes.h"
@@ -107,17 +109,26 @@ QDate ReadTwoDigitYear(const QString& entry, const QString& format) {
                  match.captured(day).toInt());
 }
 
+} // namespace
+
 // Stops the poll while the dialog talks to the instrument, and starts it again however that ends.
+// A poll under way is cut short, so that the command goes out at once.
 class TPollPause {
 public:
-    explicit TPollPause(QTimer* timer) : Timer(timer) { Timer->stop(); }
-    ~TPollPause() { Timer->start(); }
+    explicit TPollPause(TfDateTime* form) : Form(form) {
+        Form->tGet->stop();
+        if (Form->PollCancel)
+            Form->PollCancel->Cancel();
+    }
+    ~TPollPause() { Form->tGet->start(); }
     TPollPause(const TPollPause&) = delete;
     TPollPause& operator=(const TPollPause&) = delete;
 
 private:
-    QTimer* Timer;
+    TfDateTime* Form;
 };
+
+namespace {
 
 TDateTime ToDateTime(const QDate& date) {
     return EncodeDate(date.year(), date.month(), date.day());
@@ -229,17 +240,24 @@ void TfDateTime::FormShow() {
     eTime->setText(locale.toString(now.time(), DialogTimeFormat(locale)));
 }
 
+TfDateTime::~TfDateTime() {
+    if (PollCancel)
+        PollCancel->Cancel();
+}
+
 void TfDateTime::tGetTimer() {
-    if (!Link.ReadInstrumentClock)
+    // A silent instrument keeps one poll waiting for its time-out: no second one piles up.
+    if (!Link.PollInstrumentClock || PollRunning)
         return;
-    try {
-        std::string text;
-        // An answer that does not parse shows nothing wrong: the last text stays.
-        if (Link.ReadInstrumentClock(text))
+    PollRunning = true;
+    PollCancel = std::make_shared<TCancelToken>();
+    Link.PollInstrumentClock(this, PollCancel, [this](bool read, const std::string& text) {
+        PollRunning = false;
+        // An answer that does not parse, or a failure, shows nothing wrong: the last text stays,
+        // and the next tick asks again.
+        if (read)
             lDateTime->setText(FromCp1250(text));
-    } catch (const Exception&) {
-        // The next tick asks again.
-    }
+    });
 }
 
 void TfDateTime::actSetExecute() {
@@ -256,25 +274,24 @@ void TfDateTime::actSetExecute() {
         eTime->setFocus();
         return;
     }
-    TPollPause pause(tGet);
+    TPollPause pause(this);
     try {
         Link.SetInstrumentTime(ToDateTime(time));
         Link.SetInstrumentDate(ToDateTime(date));
     } catch (const Exception& e) {
-        ShowError(QStringLiteral("Nelze nastavit datum a čas\n") + FromCp1250(e.Message), this);
+        ShowError(FromCp1250(ClockSetFailedHeading) + FromCp1250(e.Message), this);
     }
 }
 
 void TfDateTime::actSyncExecute() {
-    TPollPause pause(tGet);
+    TPollPause pause(this);
     try {
         Link.SetInstrumentTime(ToDateTime(CurrentDateTime().time()));
         // Read after the time was acknowledged: should midnight pass meanwhile, the instrument
         // has already moved to the new day as well.
         Link.SetInstrumentDate(ToDateTime(CurrentDateTime().date()));
     } catch (const Exception& e) {
-        ShowError(QStringLiteral("Nelze synchronizovat datum a čas\n") + FromCp1250(e.Message),
-                  this);
+        ShowError(FromCp1250(ClockSyncFailedHeading) + FromCp1250(e.Message), this);
     }
 }
 

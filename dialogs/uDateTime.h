@@ -10,6 +10,8 @@
 #include <QString>
 #include <QTime>
 
+#include <memory>
+
 class QAction;
 class QFrame;
 class QLabel;
@@ -34,6 +36,9 @@ class TfDateTime : public QDialog {
 
 public:
     explicit TfDateTime(TInstrumentLink link, QWidget* parent = nullptr);
+    // A poll still under way is cut short: the dialog closes at once, and the next exchange
+    // does not wait behind it.
+    ~TfDateTime() override;
 
     // The computer's local clock; tests replace it to fix "now".
     static QDateTime (*CurrentDateTime)();
@@ -46,6 +51,8 @@ public:
     QTimer* tGet = nullptr;
 
     void FormShow();
+    // Whether a poll of the instrument's clock is under way.
+    bool Polling() const { return PollRunning; }
 
 public slots:
     void tGetTimer();
@@ -58,6 +65,10 @@ protected:
 
 private:
     TInstrumentLink Link;
+    std::shared_ptr<TCancelToken> PollCancel;
+    bool PollRunning = false;
+
+    friend class TPollPause;
 };
 
 extern TfDateTime* fDateTime;

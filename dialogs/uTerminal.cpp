@@ -1,4 +1,5 @@
-// TfTerminal: every byte that arrives is shown, each typed line is sent with Enter.
+// TfTerminal: every byte that arrives is shown, each typed line is sent with Enter. What arrives is
+// handed over by the session thread as it comes; the window never waits on the line itself.
 //
 // Line ends: a received line feed is the line break. A carriage return cannot be kept in the
 // memo's text (a QTextDocument turns it into a paragraph break of its own), so received carriage
@@ -8,9 +9,10 @@
 #include "dialogs/uTerminal.h"
 
 #include "dialogs/Dialogs.h"
+#include "dialogs/MessageBoxes.h"
 #include "dialogs/QtText.h"
 #include "dialogs/TerminalMemo.h"
-#include "serial/Line.h"
+#include "platform/Exception.h"
 
 #include <QApplication>
 #include <QFont>
@@ -20,7 +22,6 @@
 #include <QPlainTextEdit>
 #include <QTextBlock>
 #include <QTextLayout>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include <exception>
@@ -75,25 +76,37 @@ TfTerminal::TfTerminal(TInstrumentLink link, QWidget* parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(mData);
 
-    tReceive = new QTimer(this);
-    tReceive->setInterval(10);
-    connect(tReceive, &QTimer::timeout, this, &TfTerminal::tReceiveTimer);
-    tReceive->start();
+    if (Link.Listen) {
+        Link.Listen(
+            this, [this](const std::string& bytes) { AppendReceived(bytes); },
+            [this](std::exception_ptr failure) { ReceiveFailed(failure); });
+        IsListening = true;
+    }
+}
+
+TfTerminal::~TfTerminal() {
+    if (IsListening && Link.StopListening)
+        Link.StopListening();
 }
 
 bool TfTerminal::PortOpen() const {
-    return Link.Line && Link.IsOpen && Link.IsOpen();
+    return Link.IsOpen && Link.IsOpen();
 }
 
-void TfTerminal::tReceiveTimer() {
-    if (!PortOpen())
-        return;
-    const uint32_t count = Link.Line->InQueue();
-    if (count == 0)
-        return;
-    std::string bytes(count, '\0');
-    Link.Line->Read(bytes.data(), count);
-    AppendReceived(bytes);
+void TfTerminal::ReceiveFailed(std::exception_ptr failure) {
+    // Reported once, in the standard report; the window stays open and listens again after.
+    std::string message;
+    try {
+        std::rethrow_exception(failure);
+    } catch (const Exception& e) {
+        message = e.Message;
+    } catch (...) {
+    }
+    IsListening = false;
+    ShowExceptionReport(FromCp1250(message));
+    IsListening = true;
+    if (Link.ResumeListening)
+        Link.ResumeListening();
 }
 
 void TfTerminal::AppendReceived(const std::string& bytes) {

@@ -6,26 +6,26 @@
 #include <QDialog>
 #include <QString>
 
+#include <exception>
 #include <string>
 
 class QKeyEvent;
 class QPlainTextEdit;
-class QTimer;
 
 class TfTerminal : public QDialog {
     Q_OBJECT
 
 public:
+    // Listens to the line for as long as the window exists.
     explicit TfTerminal(TInstrumentLink link, QWidget* parent = nullptr);
+    ~TfTerminal() override;
 
     QPlainTextEdit* mData = nullptr;
-    QTimer* tReceive = nullptr;
 
     // Handles Enter in mData; true when the key must not reach the memo.
     bool mDataKeyPress(QKeyEvent* key);
-
-public slots:
-    void tReceiveTimer();
+    // Whether what arrives is being shown (after a failure of the line, not until it is reported).
+    bool Listening() const { return IsListening; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -34,8 +34,10 @@ protected:
 private:
     bool PortOpen() const;
     void AppendReceived(const std::string& bytes);
+    void ReceiveFailed(std::exception_ptr failure);
 
     TInstrumentLink Link;
+    bool IsListening = false;
 };
 
 extern TfTerminal* fTerminal;

@@ -1,11 +1,13 @@
 #include "protocol/CommandChannel.h"
 
 #include "platform/Conversions.h"
+#include "protocol/Failures.h"
 #include "protocol/Progress.h"
 #include "serial/uComPort.h"
 
 #include <algorithm>
 #include <chrono>
+#include <optional>
 #include <vector>
 
 // "Neplatná hlavička bloku dat\n"
@@ -17,20 +19,38 @@ const char* const AnswerTooLongMessage = "P\xF8\xEDli\x9A"
 const char* const AnswerTooSlowMessage = "P\xF8\xEDstroj neukon\xE8il odpov\xEC\xEF v\xE8"
                                          "as";
 
+namespace {
+
+const char* FaultMessage(TProtocolFault kind) {
+    switch (kind) {
+    case TProtocolFault::InvalidBlockHeader:
+        return InvalidBlockHeaderMessage;
+    case TProtocolFault::AnswerTooLong:
+        return AnswerTooLongMessage;
+    case TProtocolFault::AnswerTooSlow:
+        return AnswerTooSlowMessage;
+    }
+    return InvalidBlockHeaderMessage;
+}
+
+} // namespace
+
+EProtocolFault::EProtocolFault(TProtocolFault kind) : Exception(FaultMessage(kind)), Kind(kind) {}
+
 void SendCommand(ILine& port, const std::string& command, bool check) {
     WriteText(port, command + "\n");
     if (!check)
         return;
     std::string answer = ReadAnswer(port);
     if (!answer.empty())
-        throw Exception(std::move(answer));
+        throw ERefusal(std::move(answer));
 }
 
 int32_t ReadBlockHeader(ILine& port) {
     char start[2];
     port.Read(start, 2);
     if (start[0] != '#' || start[1] < '0' || start[1] > '9')
-        throw Exception(InvalidBlockHeaderMessage);
+        throw EProtocolFault(TProtocolFault::InvalidBlockHeader);
     std::string digits(static_cast<size_t>(start[1] - '0'), '\0');
     if (!digits.empty())
         port.Read(digits.data(), static_cast<uint32_t>(digits.size()));
@@ -38,26 +58,38 @@ int32_t ReadBlockHeader(ILine& port) {
     // taken as a huge unsigned count by the readers.
     const int32_t length = StrToInt(digits);
     if (length < 0)
-        throw Exception(InvalidBlockHeaderMessage);
+        throw EProtocolFault(TProtocolFault::InvalidBlockHeader);
     return length;
 }
 
-void PurgeLine(ILine& port) {
-    const auto timeout = std::chrono::milliseconds(port.ReadTimeoutMs());
-    const auto quiet = std::min<ILine::TClock::duration>(std::chrono::milliseconds(20), timeout);
-    const auto deadline = port.Now() + timeout;
-    port.Purge(true, true);
-    auto lastArrival = port.Now();
-    for (auto now = lastArrival; now < deadline; now = port.Now()) {
-        if (port.InQueue() > 0) {
-            // Still arriving: keep the sender going until it is through.
-            port.Purge(true, false);
+bool DiscardUntilQuiet(ILine& port, ILine::TClock::duration within) {
+    const auto quiet = std::min<ILine::TClock::duration>(
+        QuietTime, std::chrono::milliseconds(port.ReadTimeoutMs()));
+    const auto start = port.Now();
+    auto lastArrival = start;
+    char scrap[4096];
+    for (auto now = start;; now = port.Now()) {
+        if (const uint32_t waiting = port.InQueue()) {
+            // Read rather than purged: the sender is kept going until it is through.
+            port.Read(scrap, std::min<uint32_t>(waiting, sizeof scrap));
             lastArrival = now;
         } else if (now - lastArrival >= quiet) {
-            return;
+            return true;
         }
-        port.Sleep(std::chrono::milliseconds(1));
+        if (now - start >= within)
+            return false;
+        if (port.InQueue() == 0)
+            port.Sleep(std::chrono::milliseconds(1));
     }
+}
+
+void PurgeLine(ILine& port) {
+    // Bytes waiting mean an answer may still be on its way: then its tail is waited out too. A
+    // line with nothing waiting is purged and used at once.
+    const bool waiting = port.InQueue() > 0;
+    port.Purge(true, true);
+    if (waiting)
+        DiscardUntilQuiet(port, std::chrono::milliseconds(port.ReadTimeoutMs()));
 }
 
 void ReadBlock(ILine& port, IProgress& progress, const std::string& caption,
@@ -73,8 +105,11 @@ void ReadBlock(ILine& port, IProgress& progress, const std::string& caption,
     if (onLength)
         onLength(length);
     std::vector<char> piece(pieceSize);
+    const TCancelToken* cancel = port.CancelToken();
     uint32_t total = 0;
     while (total < length) {
+        if (cancel)
+            cancel->ThrowIfCancelled();
         total += port.Read(piece.data(), static_cast<uint32_t>(pieceSize));
         onPiece(piece.data(), pieceSize);
         progress.SetPosition(ClampToInt(total));
@@ -92,15 +127,16 @@ std::string ReadAnswer(ILine& port) {
         port.Read(&byte, 1);
         if (byte == '\n')
             return line;
-        const char* failure = nullptr;
+        std::optional<TProtocolFault> failure;
         if (line.size() == MaxAnswerLine)
-            failure = AnswerTooLongMessage;
+            failure = TProtocolFault::AnswerTooLong;
         else if (port.Now() > deadline)
-            failure = AnswerTooSlowMessage;
+            failure = TProtocolFault::AnswerTooSlow;
         if (failure) {
             // Whatever else of the runaway line is on its way must not be read as the next answer.
-            PurgeLine(port);
-            throw Exception(failure);
+            port.Purge(true, true);
+            DiscardUntilQuiet(port, std::chrono::milliseconds(port.ReadTimeoutMs()));
+            throw EProtocolFault(*failure);
         }
         line.push_back(byte);
     }

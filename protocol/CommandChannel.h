@@ -1,29 +1,39 @@
 #pragma once
 // Command lines, acknowledgements and definite-length blocks.
 
+#include "serial/Line.h"
+
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
 
-class ILine;
 class IProgress;
 
 // Writes command + "\n". With `check`, reads one answer line: an empty line is success, any other
-// text is thrown as Exception with exactly that line as its message.
+// text is thrown as ERefusal with exactly that line as its message.
 void SendCommand(ILine& port, const std::string& command, bool check);
 
 // Reads "#", one digit n and n length digits; returns the length. A bad marker or digit, or a
 // length with a sign, throws Exception "Neplatná hlavička bloku dat\n" (in Windows-1250).
 int32_t ReadBlockHeader(ILine& port);
 
-// Purges both sides, then goes on discarding what arrives until the line has been quiet for a
-// moment (at most the read time-out), so that the tail of an answer that failed half-way is never
-// read as the start of the next one.
+// How long a line must stay silent before the sender is taken to be through.
+constexpr std::chrono::milliseconds QuietTime{20};
+
+// Reads and discards what arrives until the line has been quiet for QuietTime (at most the read
+// time-out); false when bytes were still arriving after `within`.
+bool DiscardUntilQuiet(ILine& port, ILine::TClock::duration within);
+
+// Purges both sides. When bytes were waiting, an answer that failed half-way may still be coming:
+// then what arrives is discarded until the line is quiet (at most one read time-out), so that its
+// tail is never read as the start of the next answer. A line with nothing waiting costs no wait.
 void PurgeLine(ILine& port);
 
 // The block transfer shared by the catalog and the download: progress window, purge, query,
-// header, body in pieces of `pieceSize` bytes (each handed to `onPiece`), trailer byte.
+// header, body in pieces of `pieceSize` bytes (each handed to `onPiece`), trailer byte. The line's
+// cancel is looked at before every piece.
 // `onLength` is told the announced length before the body is read.
 void ReadBlock(ILine& port, IProgress& progress, const std::string& caption,
                const std::string& query, size_t pieceSize,
@@ -39,8 +49,8 @@ constexpr size_t MaxAnswerLine = 64 * 1024;
 constexpr int AnswerLineTime = 2;
 
 // One answer line up to "\n" (consumed, not returned). A line longer than MaxAnswerLine, or one
-// still incomplete after AnswerLineTime read time-outs, purges the line and throws Exception
-// AnswerTooLongMessage or AnswerTooSlowMessage.
+// still incomplete after AnswerLineTime read time-outs, purges the line and throws EProtocolFault
+// AnswerTooLong or AnswerTooSlow.
 std::string ReadAnswer(ILine& port);
 
 // The query of one line: the command without the check, then the answer line.

@@ -20,29 +20,35 @@ constexpr const char* RecordsCaption = "Na\xE8\xEDt\xE1m data";
 // starts at a capped size and grows as the samples actually come.
 constexpr size_t RecordsFallbackCap = (size_t{64} << 20) / sizeof(TFSData);
 
-void ReserveFor(std::vector<TFSData>& records, uint32_t length) {
-    const size_t announced = (size_t{length} + sizeof(TFSData) - 1) / sizeof(TFSData);
-    try {
-        records.reserve(records.size() + announced);
-    } catch (const std::bad_alloc&) {
-        records.reserve(records.size() + std::min(announced, RecordsFallbackCap));
-    }
-}
-
 constexpr size_t AnalogInOffset = offsetof(TFSData, AnalogIn);
 static_assert(AnalogInOffset == 12, "the analog value is the last four bytes");
 
 } // namespace
 
-void ReadRecords(ILine& port, IProgress& progress, uint32_t index, std::vector<TFSData>& records) {
+void TRecordVector::Announce(size_t samples) {
+    try {
+        Records.reserve(Records.size() + samples);
+    } catch (const std::bad_alloc&) {
+        Records.reserve(Records.size() + std::min(samples, RecordsFallbackCap));
+    }
+}
+
+void ReadRecords(ILine& port, IProgress& progress, uint32_t index, IRecordSink& sink) {
     const std::string query = ":DATA:REC? " + std::to_string(index) + ",1";
     ReadBlock(
         port, progress, RecordsCaption, query, sizeof(TFSData),
-        [&](uint32_t length) { ReserveFor(records, length); },
+        [&](uint32_t length) {
+            sink.Announce((size_t{length} + sizeof(TFSData) - 1) / sizeof(TFSData));
+        },
         [&](char* piece, size_t count) {
             ReverseBytes(piece + AnalogInOffset, sizeof(float));
             TFSData sample;
             std::memcpy(&sample, piece, std::min(count, sizeof sample));
-            records.push_back(sample);
+            sink.Take(sample);
         });
+}
+
+void ReadRecords(ILine& port, IProgress& progress, uint32_t index, std::vector<TFSData>& records) {
+    TRecordVector sink(records);
+    ReadRecords(port, progress, index, sink);
 }

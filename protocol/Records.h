@@ -43,6 +43,29 @@ TCatalogRecord ParseCatalogEntry(std::string_view entry);
 // ":DATA:CAT?" under the progress window; appends every entry to `catalog`.
 void ReadCatalog(ILine& port, IProgress& progress, std::vector<TCatalogRecord>& catalog);
 
-// ":DATA:REC? <index>,1" under the progress window; appends every sample to `records`, with
-// AnalogIn in native byte order. The index is sent in full.
+// Takes a download's samples as they arrive, in order, each with AnalogIn in native byte order.
+class IRecordSink {
+public:
+    virtual ~IRecordSink() = default;
+    // How many samples the block's header announces, before the first arrives; a lying header
+    // may announce more than ever come.
+    virtual void Announce(size_t samples) { (void)samples; }
+    virtual void Take(const TFSData& sample) = 0;
+};
+
+// Appends to a vector, reserved in full on the header's word.
+class TRecordVector : public IRecordSink {
+public:
+    explicit TRecordVector(std::vector<TFSData>& records) : Records(records) {}
+    void Announce(size_t samples) override;
+    void Take(const TFSData& sample) override { Records.push_back(sample); }
+
+private:
+    std::vector<TFSData>& Records;
+};
+
+// ":DATA:REC? <index>,1" under the progress window; hands every sample to `sink`. The index is
+// sent in full.
+void ReadRecords(ILine& port, IProgress& progress, uint32_t index, IRecordSink& sink);
+// The same, appending every sample to `records`.
 void ReadRecords(ILine& port, IProgress& progress, uint32_t index, std::vector<TFSData>& records);

@@ -5,6 +5,7 @@
 #include "ComPortBaudLinux.h"
 #include "OutputQueue.h"
 
+#include "platform/SystemError.h"
 #include "serial/uComPort.h"
 
 #include <algorithm>
@@ -81,14 +82,19 @@ int RemainingMs(TClock::time_point deadline) {
     return static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(left).count());
 }
 
-enum class TWait { Ready, TimedOut, Failed };
+enum class TWait { Ready, TimedOut, Failed, Cancelled };
 
 // Waits for `events` on `fd` until `deadline`; a hang-up or error condition of the device is a
-// failure at once, so a vanished device never waits out the time-out.
-TWait WaitFor(int fd, short events, TClock::time_point deadline) {
+// failure at once, so a vanished device never waits out the time-out. With a cancel, the wait
+// looks at it between slices of poll().
+TWait WaitFor(int fd, short events, TClock::time_point deadline, const TCancelToken* cancel) {
     for (;;) {
+        if (cancel && cancel->Cancelled())
+            return TWait::Cancelled;
         pollfd p{fd, events, 0};
-        const int timeout = RemainingMs(deadline);
+        int timeout = RemainingMs(deadline);
+        if (cancel)
+            timeout = std::min(timeout, static_cast<int>(ILine::CancelCheckInterval.count()));
         const int n = poll(&p, 1, timeout);
         if (n < 0) {
             if (errno == EINTR)
@@ -108,7 +114,7 @@ TWait WaitFor(int fd, short events, TClock::time_point deadline) {
 
 // Waits until the driver has sent everything it holds for `fd`, or `deadline` passes. A driver
 // that cannot tell counts as drained, as it did before anyone asked.
-TWait WaitForDrain(int fd, TClock::time_point deadline) {
+TWait WaitForDrain(int fd, TClock::time_point deadline, const TCancelToken* cancel) {
     auto step = std::chrono::milliseconds(1);
     for (;;) {
         if (OutputQueue.Pending(fd) <= 0)
@@ -118,13 +124,18 @@ TWait WaitForDrain(int fd, TClock::time_point deadline) {
             return TWait::TimedOut;
         // No event says "drained": look again soon, less often the longer it takes. Waiting on no
         // events still wakes at once on a hang-up.
-        if (WaitFor(fd, 0, std::min(deadline, now + step)) == TWait::Failed)
-            return TWait::Failed;
+        const TWait wait = WaitFor(fd, 0, std::min(deadline, now + step), cancel);
+        if (wait == TWait::Failed || wait == TWait::Cancelled)
+            return wait;
         step = std::min(step * 2, std::chrono::milliseconds(10));
     }
 }
 
 } // namespace
+
+std::string PortSystemErrorText(int code) {
+    return SystemErrorText(code);
+}
 
 TOutputQueue DriverOutputQueue() {
     return {DriverPending, DriverDiscard};
@@ -311,14 +322,7 @@ uint32_t TComPort::Read(void* buffer, uint32_t count) {
         return 0;
     auto* out = static_cast<uint8_t*>(buffer);
     uint32_t done = 0;
-    auto take = [&] {
-        const size_t n = std::min<size_t>(ReadAheadEnd - ReadAheadBegin, count - done);
-        std::memcpy(out + done, ReadAhead.data() + ReadAheadBegin, n);
-        ReadAheadBegin += n;
-        done += static_cast<uint32_t>(n);
-        if (ReadAheadBegin == ReadAheadEnd)
-            ReadAheadBegin = ReadAheadEnd = 0;
-    };
+    auto take = [&] { done += TakeReadAhead(out + done, count - done); };
     take();
     if (done == count)
         return count;
@@ -345,7 +349,7 @@ uint32_t TComPort::Read(void* buffer, uint32_t count) {
         // input, 0 bytes means the other side is gone.
         if (n == 0 && polled)
             throw EComPort(TComPortError::ReadFailed, EIO);
-        switch (WaitFor(fd, POLLIN, deadline)) {
+        switch (WaitFor(fd, POLLIN, deadline, CancelToken())) {
         case TWait::Ready:
             polled = true;
             break;
@@ -353,6 +357,8 @@ uint32_t TComPort::Read(void* buffer, uint32_t count) {
             throw EComPort(TComPortError::ReadTimedOut); // what this Read collected is lost
         case TWait::Failed:
             throw EComPort(TComPortError::ReadFailed, EIO);
+        case TWait::Cancelled:
+            throw ECancelled();
         }
     }
 }
@@ -371,6 +377,11 @@ uint32_t TComPort::Write(const void* buffer, uint32_t count) {
         OutputQueue.Discard(fd);
         return EComPort(TComPortError::WriteTimedOut);
     };
+    // A cancelled command must not go out later either.
+    auto cancelled = [fd] {
+        OutputQueue.Discard(fd);
+        return ECancelled();
+    };
     uint32_t done = 0;
     while (done < count) {
         const ssize_t n = write(fd, in + done, count - done);
@@ -382,24 +393,28 @@ uint32_t TComPort::Write(const void* buffer, uint32_t count) {
             continue;
         if (n < 0 && errno != EAGAIN)
             throw EComPort(TComPortError::WriteFailed, errno);
-        switch (WaitFor(fd, POLLOUT, deadline)) {
+        switch (WaitFor(fd, POLLOUT, deadline, CancelToken())) {
         case TWait::Ready:
             break;
         case TWait::TimedOut:
             throw timedOut();
         case TWait::Failed:
             throw EComPort(TComPortError::WriteFailed, EIO);
+        case TWait::Cancelled:
+            throw cancelled();
         }
     }
     // The driver has every byte; they have gone out only once its output queue is empty (with
     // CTS held off they stay there).
-    switch (WaitForDrain(fd, deadline)) {
+    switch (WaitForDrain(fd, deadline, CancelToken())) {
     case TWait::Ready:
         break;
     case TWait::TimedOut:
         throw timedOut();
     case TWait::Failed:
         throw EComPort(TComPortError::WriteFailed, EIO);
+    case TWait::Cancelled:
+        throw cancelled();
     }
     return count;
 }
@@ -416,6 +431,30 @@ bool TComPort::Purge(bool receive, bool transmit) {
     if (transmit)
         ok = tcflush(fd, TCOFLUSH) == 0 && ok;
     return ok;
+}
+
+bool TComPort::WaitForInput(std::chrono::milliseconds timeout) {
+    if (Handle == InvalidHandle)
+        throw EComPort(TComPortError::ReadFailed, EBADF);
+    if (InQueue() > 0)
+        return true;
+    switch (WaitFor(Fd(Handle), POLLIN, TClock::now() + timeout, CancelToken())) {
+    case TWait::Ready:
+        if (InQueue() > 0)
+            return true;
+        // Readable with nothing to read: the other side is gone.
+        [[fallthrough]];
+    case TWait::Failed:
+        // A vanished device has nothing to read; the wait is kept, so that a caller looking
+        // again and again does not spin. Reading or writing is what reports the loss.
+        Sleep(timeout);
+        return false;
+    case TWait::TimedOut:
+        return false;
+    case TWait::Cancelled:
+        throw ECancelled();
+    }
+    return false;
 }
 
 uint32_t TComPort::InQueue() {

@@ -3,6 +3,7 @@
 // one overlapped read costs far more than a 16-byte record takes on the line, so whatever the
 // driver already holds is taken in one call.
 
+#include "platform/Cp1250.h"
 #include "serial/uComPort.h"
 
 #include <algorithm>
@@ -47,13 +48,13 @@ void TComPort::Open(const std::string& name) {
         CreateFileA(device.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                     FILE_FLAG_OVERLAPPED | FILE_ATTRIBUTE_NORMAL, nullptr));
     if (Handle == InvalidHandle)
-        throw EComPort(TComPortError::CantGetHandle);
+        throw EComPort(TComPortError::CantGetHandle, static_cast<int>(GetLastError()));
     ReadAhead.assign(ReadAheadSize, 0);
     ReadAheadBegin = ReadAheadEnd = 0;
     if (!SetCommMask(H(Handle), 0))
-        throw EComPort(TComPortError::CantSetMask);
+        throw EComPort(TComPortError::CantSetMask, static_cast<int>(GetLastError()));
     if (!SetupComm(H(Handle), QueueSize, 0))
-        throw EComPort(TComPortError::CantSetupPort);
+        throw EComPort(TComPortError::CantSetupPort, static_cast<int>(GetLastError()));
     COMMTIMEOUTS timeouts{};
     timeouts.ReadIntervalTimeout = 0xFFFF;
     timeouts.ReadTotalTimeoutMultiplier = 0;
@@ -61,7 +62,29 @@ void TComPort::Open(const std::string& name) {
     timeouts.WriteTotalTimeoutMultiplier = 0;
     timeouts.WriteTotalTimeoutConstant = 0;
     if (!SetCommTimeouts(H(Handle), &timeouts))
-        throw EComPort(TComPortError::CantSetTimeouts);
+        throw EComPort(TComPortError::CantSetTimeouts, static_cast<int>(GetLastError()));
+}
+
+std::string PortSystemErrorText(int code) {
+    wchar_t* text = nullptr;
+    const DWORD length = FormatMessageW(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+        nullptr, static_cast<DWORD>(code), 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    std::string utf8;
+    if (length > 0) {
+        const int size = WideCharToMultiByte(CP_UTF8, 0, text, static_cast<int>(length), nullptr, 0,
+                                             nullptr, nullptr);
+        utf8.resize(static_cast<size_t>(size));
+        WideCharToMultiByte(CP_UTF8, 0, text, static_cast<int>(length), utf8.data(), size, nullptr,
+                            nullptr);
+    }
+    LocalFree(text);
+    // The system's sentence ends with a line break of its own.
+    while (!utf8.empty() && (utf8.back() == '\n' || utf8.back() == '\r' || utf8.back() == ' '))
+        utf8.pop_back();
+    if (utf8.empty())
+        utf8 = "Windows error " + std::to_string(code);
+    return Utf8ToCp1250(utf8);
 }
 
 void TComPort::Close() {
@@ -106,23 +129,50 @@ void TComPort::Setup(uint32_t baudRate, uint8_t dataBits, uint8_t parity, uint8_
         throw EComPort(TComPortError::InvalidParameters);
 }
 
+namespace {
+
+enum class TWait { Ready, TimedOut, Cancelled };
+
+// Waits for the one pending operation on `handle` for at most `timeout` ms; with a cancel, in
+// slices that look at it.
+TWait WaitForOperation(HANDLE handle, uint32_t timeout, const TCancelToken* cancel) {
+    const ULONGLONG deadline = GetTickCount64() + timeout;
+    for (;;) {
+        if (cancel && cancel->Cancelled())
+            return TWait::Cancelled;
+        const ULONGLONG now = GetTickCount64();
+        DWORD slice = now >= deadline ? 0 : static_cast<DWORD>(deadline - now);
+        if (cancel)
+            slice = std::min<DWORD>(slice, ILine::CancelCheckInterval.count());
+        if (WaitForSingleObject(handle, slice) != WAIT_TIMEOUT)
+            return TWait::Ready;
+        if (GetTickCount64() >= deadline)
+            return TWait::TimedOut;
+    }
+}
+
+} // namespace
+
 // One overlapped read of `count` bytes straight from the driver. With the time-outs set by Open
 // it ends only when all of them are there.
-static uint32_t ReadDevice(HANDLE handle, void* buffer, uint32_t count, uint32_t timeout) {
+static uint32_t ReadDevice(HANDLE handle, void* buffer, uint32_t count, uint32_t timeout,
+                           const TCancelToken* cancel) {
     OVERLAPPED record{};
     DWORD done = 0;
     if (ReadFile(handle, buffer, count, &done, &record))
         return done;
     if (GetLastError() != ERROR_IO_PENDING)
-        throw EComPort(TComPortError::ReadFailed);
-    if (WaitForSingleObject(handle, timeout) == WAIT_TIMEOUT) {
+        throw EComPort(TComPortError::ReadFailed, static_cast<int>(GetLastError()));
+    if (const TWait wait = WaitForOperation(handle, timeout, cancel); wait != TWait::Ready) {
         PurgeComm(handle, PURGE_RXABORT);
         WaitForAbort(handle, record);
+        if (wait == TWait::Cancelled)
+            throw ECancelled();
         throw EComPort(TComPortError::ReadTimedOut);
     }
     // A read that completed with an error (a device pulled out) must not pass for bytes read.
     if (!GetOverlappedResult(handle, &record, &done, FALSE))
-        throw EComPort(TComPortError::ReadFailed);
+        throw EComPort(TComPortError::ReadFailed, static_cast<int>(GetLastError()));
     return done;
 }
 
@@ -133,21 +183,14 @@ uint32_t TComPort::Read(void* buffer, uint32_t count) {
         return 0;
     auto* out = static_cast<uint8_t*>(buffer);
     uint32_t done = 0;
-    auto take = [&] {
-        const size_t n = std::min<size_t>(ReadAheadEnd - ReadAheadBegin, count - done);
-        std::memcpy(out + done, ReadAhead.data() + ReadAheadBegin, n);
-        ReadAheadBegin += n;
-        done += static_cast<uint32_t>(n);
-        if (ReadAheadBegin == ReadAheadEnd)
-            ReadAheadBegin = ReadAheadEnd = 0;
-    };
+    auto take = [&] { done += TakeReadAhead(out + done, count - done); };
     take();
     if (done == count)
         return count;
 
     const uint32_t missing = count - done;
     if (missing >= ReadAhead.size())
-        return done + ReadDevice(H(Handle), out + done, missing, ReadTimeout);
+        return done + ReadDevice(H(Handle), out + done, missing, ReadTimeout, CancelToken());
     // Everything the driver holds comes in one call; when that is not enough, ask for exactly
     // what is missing, since a read of more would wait for bytes the instrument may never send.
     DWORD errors = 0;
@@ -156,7 +199,7 @@ uint32_t TComPort::Read(void* buffer, uint32_t count) {
     const auto ask =
         static_cast<uint32_t>(std::min<size_t>(std::max(missing, waiting), ReadAhead.size()));
     ReadAheadBegin = 0;
-    ReadAheadEnd = ReadDevice(H(Handle), ReadAhead.data(), ask, ReadTimeout);
+    ReadAheadEnd = ReadDevice(H(Handle), ReadAhead.data(), ask, ReadTimeout, CancelToken());
     take();
     return done;
 }
@@ -167,14 +210,18 @@ uint32_t TComPort::Write(const void* buffer, uint32_t count) {
     if (WriteFile(H(Handle), buffer, count, &done, &record))
         return done;
     if (GetLastError() != ERROR_IO_PENDING)
-        throw EComPort(TComPortError::WriteFailed);
-    if (WaitForSingleObject(H(Handle), WriteTimeout) == WAIT_TIMEOUT) {
+        throw EComPort(TComPortError::WriteFailed, static_cast<int>(GetLastError()));
+    if (const TWait wait = WaitForOperation(H(Handle), WriteTimeout, CancelToken());
+        wait != TWait::Ready) {
+        // Whatever did not go out is dropped, so that a failed command never goes out later.
         PurgeComm(H(Handle), PURGE_TXABORT);
         WaitForAbort(H(Handle), record);
+        if (wait == TWait::Cancelled)
+            throw ECancelled();
         throw EComPort(TComPortError::WriteTimedOut);
     }
     if (!GetOverlappedResult(H(Handle), &record, &done, FALSE))
-        throw EComPort(TComPortError::WriteFailed);
+        throw EComPort(TComPortError::WriteFailed, static_cast<int>(GetLastError()));
     return done;
 }
 
@@ -187,6 +234,11 @@ bool TComPort::Purge(bool receive, bool transmit) {
     if (transmit)
         flags |= PURGE_TXABORT | PURGE_TXCLEAR;
     return PurgeComm(H(Handle), flags) != 0;
+}
+
+// No event is asked of the driver (the mask stays empty, as Open set it): look often.
+bool TComPort::WaitForInput(std::chrono::milliseconds timeout) {
+    return ILine::WaitForInput(timeout);
 }
 
 uint32_t TComPort::InQueue() {

@@ -2,6 +2,8 @@
 // What the exchanges with the instrument use of a serial line. TComPort is the real one; an
 // in-memory line with a clock of its own stands in for it where no port is wanted.
 
+#include "platform/CancelToken.h"
+
 #include <chrono>
 #include <cstdint>
 
@@ -21,7 +23,40 @@ public:
     // How long one Read waits at most, in milliseconds.
     virtual uint32_t ReadTimeoutMs() const = 0;
 
+    // Waits at most `timeout` for bytes to arrive; whether any are waiting.
+    virtual bool WaitForInput(std::chrono::milliseconds timeout);
+
     // The clock that waits on the line are measured by, and a pause on it.
     virtual TClock::time_point Now() { return TClock::now(); }
     virtual void Sleep(std::chrono::milliseconds duration);
+
+    // The cancel of the exchange under way: while it is set, every wait on the line (Read,
+    // Write, Sleep) looks at it at least every CancelCheckInterval and throws ECancelled.
+    void SetCancel(const TCancelToken* token) { Cancel = token; }
+    const TCancelToken* CancelToken() const { return Cancel; }
+    static constexpr std::chrono::milliseconds CancelCheckInterval{10};
+
+protected:
+    void CheckCancel() const {
+        if (Cancel)
+            Cancel->ThrowIfCancelled();
+    }
+
+private:
+    const TCancelToken* Cancel = nullptr;
+};
+
+// Sets a line's cancel for one exchange and takes it away again however the exchange ends.
+class TCancelScope {
+public:
+    TCancelScope(ILine& line, const TCancelToken* token) : Line(line), Before(line.CancelToken()) {
+        Line.SetCancel(token);
+    }
+    ~TCancelScope() { Line.SetCancel(Before); }
+    TCancelScope(const TCancelScope&) = delete;
+    TCancelScope& operator=(const TCancelScope&) = delete;
+
+private:
+    ILine& Line;
+    const TCancelToken* Before;
 };

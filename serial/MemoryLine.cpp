@@ -59,6 +59,7 @@ uint32_t TMemoryLine::Read(void* buffer, uint32_t count) {
         done += static_cast<uint32_t>(n);
         if (done == count)
             return count;
+        CheckCancel();
         TClock::time_point next;
         if (!NextArrival(next) || next > deadline) {
             // As on the port: what this read collected is lost.
@@ -70,6 +71,7 @@ uint32_t TMemoryLine::Read(void* buffer, uint32_t count) {
 }
 
 uint32_t TMemoryLine::Write(const void* buffer, uint32_t count) {
+    CheckCancel();
     const std::string_view bytes(static_cast<const char*>(buffer), count);
     Sent += bytes;
     if (OnWrite)

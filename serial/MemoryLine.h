@@ -23,7 +23,10 @@ public:
     uint32_t InQueue() override;
     uint32_t ReadTimeoutMs() const override { return ReadTimeout; }
     TClock::time_point Now() override { return Clock; }
-    void Sleep(TMs duration) override { Clock += duration; }
+    void Sleep(TMs duration) override {
+        CheckCancel();
+        Clock += duration;
+    }
 
     // The peer's side. Bytes arrive now, or `delay` from now.
     void Arrive(std::string_view bytes) { ArriveAfter(TMs(0), bytes); }

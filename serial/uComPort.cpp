@@ -2,8 +2,8 @@
 
 #include "serial/uComPort.h"
 
-#include "platform/SystemError.h"
-
+#include <algorithm>
+#include <cstring>
 #include <string>
 #include <thread>
 
@@ -52,7 +52,32 @@ std::vector<size_t> FailureFunction(const std::string& pattern) {
 } // namespace
 
 void ILine::Sleep(std::chrono::milliseconds duration) {
-    std::this_thread::sleep_for(duration);
+    // In slices, so that a cancel ends a pause as it ends any other wait.
+    const auto until = TClock::now() + duration;
+    for (auto now = TClock::now(); now < until; now = TClock::now()) {
+        CheckCancel();
+        std::this_thread::sleep_for(std::min<TClock::duration>(until - now, CancelCheckInterval));
+    }
+    CheckCancel();
+}
+
+bool ILine::WaitForInput(std::chrono::milliseconds timeout) {
+    const auto until = Now() + timeout;
+    while (InQueue() == 0) {
+        if (Now() >= until)
+            return false;
+        Sleep(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+uint32_t TComPort::TakeReadAhead(uint8_t* out, uint32_t count) {
+    const size_t n = std::min<size_t>(ReadAheadEnd - ReadAheadBegin, count);
+    std::memcpy(out, ReadAhead.data() + ReadAheadBegin, n);
+    ReadAheadBegin += n;
+    if (ReadAheadBegin == ReadAheadEnd)
+        ReadAheadBegin = ReadAheadEnd = 0;
+    return static_cast<uint32_t>(n);
 }
 
 EComPort::EComPort(int32_t code)
@@ -65,7 +90,7 @@ EComPort::EComPort(TComPortError code, int systemError) : EComPort(static_cast<i
 std::string EComPort::MessageWithReason() const {
     if (SystemError == 0)
         return Message;
-    return Message + "\n" + SystemErrorText(SystemError);
+    return Message + "\n" + PortSystemErrorText(SystemError);
 }
 
 std::string ReadUntil(ILine& port, const std::string& terminator) {

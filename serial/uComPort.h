@@ -26,7 +26,8 @@ enum class TComPortError : int32_t {
 class EComPort : public Exception {
 public:
     explicit EComPort(int32_t code);
-    // `systemError`: the errno of the system call that failed, 0 when there is none to tell.
+    // `systemError`: the error of the system call that failed (errno on POSIX, GetLastError on
+    // Windows), 0 when there is none to tell.
     explicit EComPort(TComPortError code, int systemError = 0);
     int32_t ErrorCode;
     int SystemError = 0;
@@ -34,6 +35,9 @@ public:
     // The message, and the system's reason on a line of its own when there is one.
     std::string MessageWithReason() const;
 };
+
+// The system's reason for an EComPort's SystemError, in Windows-1250.
+std::string PortSystemErrorText(int code);
 
 constexpr intptr_t InvalidHandle = -1;
 
@@ -57,6 +61,7 @@ public:
     // Bytes received and not yet read; 0 when the port is closed or the query fails.
     uint32_t InQueue() override;
     uint32_t ReadTimeoutMs() const override { return ReadTimeout; }
+    bool WaitForInput(std::chrono::milliseconds timeout) override;
 
     intptr_t Handle = InvalidHandle;
     uint16_t QueueSize = 1024;
@@ -64,6 +69,9 @@ public:
     uint32_t WriteTimeout = 10000;
 
 private:
+    // Copies up to `count` bytes of the read-ahead to `out`; returns how many.
+    uint32_t TakeReadAhead(uint8_t* out, uint32_t count);
+
     // Read-ahead, so that reading a block in 16-byte pieces does not cost a system call per piece.
     std::vector<uint8_t> ReadAhead;
     size_t ReadAheadBegin = 0;

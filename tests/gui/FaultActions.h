@@ -286,7 +286,7 @@ public:
                 QTest::qWait(50); // a second report would be up by now
                 run.Memo = form->mData->toPlainText();
                 run.StayedOpen = form->isVisible();
-                run.TimerRunning = form->tReceive->isActive();
+                run.TimerRunning = form->Listening();
                 form->close();
             });
             run.Finished = Trigger(Main()->actTerminal);

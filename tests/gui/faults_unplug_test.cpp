@@ -179,7 +179,7 @@ private slots:
             QTest::qWait(50);
             afterSending = recorder.Reports();
             stayedOpen = form->isVisible();
-            timerRunning = form->tReceive->isActive();
+            timerRunning = form->Listening();
             form->close();
         });
         QVERIFY(Trigger(Bench->Main()->actTerminal));

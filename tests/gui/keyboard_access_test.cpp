@@ -86,7 +86,10 @@ TInstrumentLink IdleLink() {
     TInstrumentLink link;
     link.IsOpen = [] { return false; };
     link.SendCommand = [](const std::string&, bool) {};
-    link.ReadInstrumentClock = [](std::string&) { return false; };
+    link.PollInstrumentClock = [](QObject*, std::shared_ptr<TCancelToken>,
+                                  std::function<void(bool, const std::string&)> done) {
+        done(false, std::string());
+    };
     link.SetInstrumentTime = [](TDateTime) {};
     link.SetInstrumentDate = [](TDateTime) {};
     return link;

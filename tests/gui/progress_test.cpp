@@ -147,29 +147,29 @@ private slots:
         Progress->Close();
     }
 
-    // No event is processed between these calls, as during an exchange: what is painted is
-    // painted at once.
-    void paintsAtOnceAndOnlyOnChange() {
+    // The exchanges run on the session thread, so the event loop paints the window as soon as it
+    // comes round; a change that moves no pixel paints nothing.
+    void paintsWhenTheLoopComesRoundAndOnlyOnChange() {
         TPaintCounter window(Progress.get()), bar(Progress->pgBar), label(Progress->lText);
         Progress->Start(DataCaption, ProgressText, 100);
-        QVERIFY(window.Count >= 1);
+        QTRY_VERIFY(window.Count >= 1);
         QVERIFY(label.Count >= 1);
         QVERIFY(bar.Count >= 1);
 
         auto barPaints = [&bar](auto change) {
+            QCoreApplication::processEvents();
             const int before = bar.Count;
             change();
+            QCoreApplication::processEvents();
             return bar.Count - before;
         };
-        QCOMPARE(barPaints([&] { Progress->SetRange(0, 37800); }), 0); // still empty
+        Progress->SetRange(0, 37800); // a new range paints once, whatever its fill
         QCOMPARE(barPaints([&] { Progress->SetPosition(0); }), 0);
         QVERIFY(barPaints([&] { Progress->SetPosition(18900); }) >= 1);
         QCOMPARE(barPaints([&] { Progress->SetPosition(18900); }), 0);
         // Less than a pixel's worth.
         QCOMPARE(barPaints([&] { Progress->SetPosition(18910); }), 0);
         QVERIFY(barPaints([&] { Progress->SetPosition(37800); }) >= 1);
-        // The same fill on a new range.
-        QCOMPARE(barPaints([&] { Progress->SetRange(200, 200); }), 0);
         QVERIFY(barPaints([&] { Progress->SetRange(100, 200); }) >= 1);
         QVERIFY(barPaints([&] { Progress->SetRange(0, 0); }) >= 1);
         Progress->Close();

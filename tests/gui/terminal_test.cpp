@@ -81,8 +81,7 @@ private slots:
             QCOMPARE(form->mData->geometry(), form->rect());
             QVERIFY(QFontInfo(form->mData->font()).fixedPitch());
             QCOMPARE(form->mData->lineWrapMode(), QPlainTextEdit::WidgetWidth);
-            QCOMPARE(form->tReceive->interval(), 10);
-            QVERIFY(form->tReceive->isActive());
+            QVERIFY(form->Listening());
             QVERIFY(form->mData->toPlainText().isEmpty());
             // Esc is no way out of the terminal.
             QTest::keyClick(form->mData, Qt::Key_Escape);
@@ -201,7 +200,7 @@ private slots:
     // The port is closed: the memo is a plain editor, and Enter breaks the line anywhere.
     void closedPortMakesAPlainEditor() {
         Run([this](TfTerminal* form) {
-            Env->Main->ComPort.Close();
+            Env->Main->Disconnect();
             QTest::keyClicks(form->mData, "ab");
             PutCaret(form->mData, 1);
             QTest::keyClick(form->mData, Qt::Key_Return);
@@ -227,7 +226,7 @@ private slots:
             QTRY_COMPARE_WITH_TIMEOUT(title, QString("Varnik"), 10000);
             QCOMPARE(QApplication::activeModalWidget(), form);
             QCOMPARE(form->mData->toPlainText(), QString("*IDN?"));
-            QVERIFY(form->tReceive->isActive());
+            QVERIFY(form->Listening());
         });
         QCOMPARE(text, QString("ComPort Error 9997: Write operation error"));
     }
@@ -261,7 +260,7 @@ private slots:
             QCOMPARE(dup2(pipeEnds[1], port), port);
             QTRY_COMPARE_WITH_TIMEOUT(title, QString("Varnik"), 10000);
             QTRY_COMPARE(QApplication::activeModalWidget(), form);
-            stillRunning = form->tReceive->isActive();
+            stillRunning = form->Listening();
             Env->Main->SendCommand("A", false);
             QTRY_COMPARE(form->mData->toPlainText(), QString("again\n"));
         });

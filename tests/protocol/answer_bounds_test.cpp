@@ -129,11 +129,22 @@ TEST(PurgeLineQuiet, WaitsOutAnAnswerStillArriving) {
 TEST(PurgeLineQuiet, GivesUpAfterOneTimeOutOnAnEndlessStream) {
     TMemoryLine line;
     line.ReadTimeout = 300;
+    line.Arrive("z");
     line.Stream("z", TMs(2));
     const auto start = line.Now();
     PurgeLine(line);
     EXPECT_GE(Elapsed(line, start), TMs(300));
     EXPECT_LE(Elapsed(line, start), TMs(302));
+}
+
+// Nothing waiting: the line is purged and used at once, with no wait for quiet.
+TEST(PurgeLineQuiet, CostsNoWaitOnAQuietLine) {
+    TMemoryLine line;
+    line.ReadTimeout = 300;
+    line.ArriveAfter(TMs(5), "late\n");
+    const auto start = line.Now();
+    PurgeLine(line);
+    EXPECT_EQ(Elapsed(line, start), TMs(0));
 }
 
 TEST(PurgeLineQuiet, EraseDropsStaleBytesBeforeItsAcknowledgement) {

@@ -1,0 +1,93 @@
+#pragma once
+// TInstrumentSession: the one owner of the port and the only code that runs exchanges with the
+// instrument. The program runs it on a thread of its own (TSessionWorker); varnik-cli calls it
+// directly. Before the first command of every exchange the line is made clean: bytes still
+// arriving from an answer that was cut short (a cancel, a failure, an earlier run) are waited out,
+// so that no command ever takes a stale answer for its own.
+
+#include "session/PortSettings.h"
+
+#include "platform/CancelToken.h"
+#include "platform/DateTime.h"
+#include "protocol/Records.h"
+#include "protocol/Trigger.h"
+#include "serial/uComPort.h"
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+class IProgress;
+
+class TInstrumentSession {
+public:
+    // The session on its own port, opened by Connect.
+    TInstrumentSession();
+    // The session on a line of the caller's, always connected (tests, benchmarks).
+    explicit TInstrumentSession(ILine& line);
+    TInstrumentSession(const TInstrumentSession&) = delete;
+    TInstrumentSession& operator=(const TInstrumentSession&) = delete;
+
+    TComPort& Port() { return OwnPort; }
+    ILine& Line() { return *ActiveLine; }
+
+    // Opens and sets up the port (8 data bits, no parity, one stop bit, RTS/CTS). A failure closes
+    // the port again and is thrown as it came (EComPort). Sends nothing.
+    void Connect(const TPortSettings& settings);
+    void Disconnect();
+    // Safe to ask from any thread.
+    bool Connected() const { return IsConnected.load(); }
+
+    // The cancel of the exchanges that follow, until set again; null: none.
+    void SetCancel(const TCancelToken* token) { Cancel = token; }
+
+    // Told true when the line must be waited out before the next command, and false once it is
+    // quiet again (or the wait ended otherwise).
+    std::function<void(bool settling)> OnSettling;
+    // Whether the line may still carry the rest of an answer: after a failure or a cancel, and
+    // after connecting to a line with bytes waiting.
+    bool Unsettled() const { return Dirty; }
+    // Waits the line out now if it is unsettled or has bytes waiting. An instrument that does not
+    // stop sending within SettleLimit throws EProtocolFault AnswerTooLong.
+    void Settle();
+    // How long an instrument may go on sending: by default the largest block the protocol can
+    // announce, at the connected rate.
+    std::chrono::milliseconds SettleLimit{0};
+
+    // The exchanges.
+    void SendCommand(const std::string& command, bool check);
+    int32_t ReadBlockHeader();
+    std::string Query(const std::string& command);
+    void ReadCatalog(IProgress& progress, std::vector<TCatalogRecord>& catalog);
+    void ReadRecords(IProgress& progress, uint32_t index, IRecordSink& sink);
+    void ReadTriggerConfig(TTriggerSettings& settings);
+    void WriteTriggerConfig(const TTriggerSettings& settings);
+    void SetInstrumentDate(TDateTime date);
+    void SetInstrumentTime(TDateTime time);
+    bool ReadInstrumentClock(std::string& text);
+    void ReadErrorQueue(IProgress& progress, std::vector<std::string>& lines);
+    void SaveSettingsBank(IProgress& progress, uint16_t bank);
+    void RecallSettingsBank(IProgress& progress, uint16_t bank);
+    void StartAcquisition();
+    void AbortAcquisition();
+    void EraseCard();
+
+    // The terminal's side: the bytes waiting now (none: empty), without waiting; and a wait of at
+    // most `timeout` for some to arrive.
+    std::string TakeArrived();
+    bool WaitForArrival(std::chrono::milliseconds timeout);
+
+private:
+    // Runs one exchange on a clean line, with the cancel set; a failure leaves it unsettled.
+    template <typename F> auto Exchange(F&& exchange) -> decltype(exchange());
+
+    TComPort OwnPort;
+    ILine* ActiveLine;
+    bool External;
+    std::atomic<bool> IsConnected{false};
+    const TCancelToken* Cancel = nullptr;
+    bool Dirty = false;
+};
