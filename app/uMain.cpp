@@ -422,7 +422,8 @@ void TfVarnik::SessionSettling(bool settling) {
     Settling = settling;
     // The panel exists from the first time it is needed; the status bar stays as it was till then.
     if (settling && !stSettling) {
-        stSettling = new QLabel(QStringLiteral("Přístroj dokončuje přerušený přenos…"), statusBar());
+        stSettling =
+            new QLabel(QStringLiteral("Přístroj dokončuje přerušený přenos…"), statusBar());
         stSettling->setObjectName(QStringLiteral("stSettling"));
         stSettling->setTextFormat(Qt::PlainText);
         statusBar()->addPermanentWidget(stSettling);

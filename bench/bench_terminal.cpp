@@ -1,7 +1,8 @@
 // The terminal window on a stream without line feeds: the simulator, pacing its output at 460800
 // baud, sends one recording (a block with no line-feed byte in it) while the terminal takes in
-// what the session thread hands it as it arrives. Figures: the intake rate over the run's last seconds, against
-// the line rate, and the largest gap between two turns of the event loop (a 5 ms probe timer).
+// what the session thread hands it as it arrives. Figures: the intake rate over the run's last
+// seconds, against the line rate, and the largest gap between two turns of the event loop (a 5 ms
+// probe timer).
 //
 // Two contenders take turns: the real TfTerminal, and beside it the way the terminal appended
 // before (all received text into one paragraph of a plain memo), rebuilt here as the yardstick.
@@ -10,12 +11,12 @@
 //        the real terminal only, reported a minute (at most) at a time, e.g. 600 for ten minutes)
 
 #include "BenchSupport.h"
+#include "session/InstrumentSession.h"
 
 #include "app/SessionThread.h"
 #include "dialogs/uTerminal.h"
 #include "platform/Cp1250.h"
 #include "serial/uComPort.h"
-#include "session/InstrumentSession.h"
 #include "simulator/Simulator.h"
 
 #include <QApplication>
