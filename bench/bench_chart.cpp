@@ -4,9 +4,11 @@
 // and every 1,000 samples (each at most 2x the time-ordered redraw, pair by pair), QCustomPlot's
 // adaptive sampling on the same data (ours at most 0.2x, pair by pair; built when Debian's
 // libqcustomplot-dev is installed), the first showing of a 10 M window (at most 100 ms), and what
-// the chart keeps per sample (at most 1 byte beyond the records). Checks once that the reduced
-// drawing gives the pixels of stroking every segment. Run with QT_QPA_PLATFORM=offscreen; the first
-// argument sets the rounds (default 7).
+// the chart keeps per sample (at most 1 byte beyond the records). Every time order (ordered, set
+// back, restarting at the first time every 100 samples, random) against the floor of rasterizing
+// every visible segment with a plain integer line rasterizer into a bit buffer (at most 2x, pair
+// by pair). Checks once that the reduced drawing gives the pixels of stroking every segment. Run
+// with QT_QPA_PLATFORM=offscreen; the first argument sets the rounds (default 7).
 
 #include "BenchSupport.h"
 
@@ -65,6 +67,28 @@ std::vector<TFSData> Recording(size_t count, bool setBack = false) {
     return records;
 }
 
+// The same values, the clock restarting at the recording's first time every 100 samples, as a
+// clock reset at each trigger gives: every stretch spans the whole plot.
+std::vector<TFSData> Restarting(size_t count) {
+    std::vector<TFSData> records = Recording(count);
+    for (size_t i = 0; i < count; ++i)
+        records[i].Time = StampAt(count / 2 + i % 100);
+    return records;
+}
+
+// The same values at random times over the recording's span.
+std::vector<TFSData> RandomTimes(size_t count) {
+    std::vector<TFSData> records = Recording(count);
+    uint64_t state = 88172645463325252ull;
+    for (size_t i = 0; i < count; ++i) {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        records[i].Time = StampAt(count / 2 + state % count);
+    }
+    return records;
+}
+
 // The same values, with the clock going back by half a period every `period` samples, as a clock
 // reset gives: time still advances on the whole, but never for long.
 std::vector<TFSData> Sawtooth(size_t count, size_t period) {
@@ -83,6 +107,69 @@ struct TRedraw {
         return bench::Time([&] {
             QPainter canvas(&Image);
             Chart.Draw(canvas, 1280, 800, records, index, visible);
+        });
+    }
+};
+
+// The floor of any pixel-exact chart: every visible segment rasterized. The segments of the data
+// line (samples joined in stored order, as the chart maps them), found once; then a plain integer
+// line rasterizer sets their pixels in a bit buffer of the image's size.
+struct TFloor {
+    std::vector<int32_t> Points; // x, y of each sample; INT32_MIN for a gap
+    std::vector<uint64_t> Bits = std::vector<uint64_t>(1280 * 800 / 64);
+
+    TFloor(const std::vector<TFSData>& records, const TChartIndex& index) {
+        TRedraw probe;
+        probe.Run(records, index); // the chart's own mapping of these samples
+        const TChartMapping& map = probe.Chart.Mapping();
+        TStampConverter convert;
+        Points.reserve(records.size() * 2);
+        for (const TFSData& r : records) {
+            Points.push_back(std::isnan(r.AnalogIn) ? INT32_MIN : map.TimeToX(convert(r.Time)));
+            Points.push_back(map.ValueToY(r.AnalogIn));
+        }
+    }
+
+    void Set(int x, int y) {
+        if (static_cast<unsigned>(x) < 1280 && static_cast<unsigned>(y) < 800) {
+            const unsigned bit = static_cast<unsigned>(y) * 1280 + static_cast<unsigned>(x);
+            Bits[bit / 64] |= uint64_t{1} << (bit % 64);
+        }
+    }
+
+    // Bresenham from (x0, y0) to (x1, y1), both ends set; far-off points are clamped first, as
+    // the chart's pixels are.
+    void Line(int x0, int y0, int x1, int y1) {
+        const auto clamp = [](int& v, int limit) { v = std::clamp(v, -limit, limit); };
+        clamp(x0, 4096);
+        clamp(x1, 4096);
+        clamp(y0, 4096);
+        clamp(y1, 4096);
+        const int dx = std::abs(x1 - x0), dy = -std::abs(y1 - y0);
+        const int sx = x0 < x1 ? 1 : -1, sy = y0 < y1 ? 1 : -1;
+        int error = dx + dy;
+        for (;;) {
+            Set(x0, y0);
+            if (x0 == x1 && y0 == y1)
+                return;
+            const int e2 = 2 * error;
+            if (e2 >= dy) {
+                error += dy;
+                x0 += sx;
+            }
+            if (e2 <= dx) {
+                error += dx;
+                y0 += sy;
+            }
+        }
+    }
+
+    double Run() {
+        std::fill(Bits.begin(), Bits.end(), 0);
+        return bench::Time([&] {
+            for (size_t i = 2; i < Points.size(); i += 2)
+                if (Points[i - 2] != INT32_MIN && Points[i] != INT32_MIN)
+                    Line(Points[i - 2], Points[i - 1], Points[i], Points[i + 1]);
         });
     }
 };
@@ -136,7 +223,12 @@ int main(int argc, char** argv) {
     const std::vector<TFSData> million = Recording(1'000'000);
     const std::vector<TFSData> reset100 = Sawtooth(Count, 100);
     const std::vector<TFSData> reset1000 = Sawtooth(Count, 1000);
+    const std::vector<TFSData> restart = Restarting(Count);
+    const std::vector<TFSData> random = RandomTimes(Count);
     TChartIndex orderedIndex, setBackIndex, millionIndex, reset100Index, reset1000Index;
+    TChartIndex restartIndex, randomIndex;
+    restartIndex.Build(restart);
+    randomIndex.Build(random);
     orderedIndex.Build(ordered);
     setBackIndex.Build(setBack);
     millionIndex.Build(million);
@@ -150,6 +242,8 @@ int main(int argc, char** argv) {
     TCustomPlot customPlot(ordered, orderedIndex);
 #endif
     TRedraw ours;
+    TFloor orderedFloor(ordered, orderedIndex), setBackFloor(setBack, setBackIndex);
+    TFloor restartFloor(restart, restartIndex), randomFloor(random, randomIndex);
     std::vector<double> firstShowing, residentGrowth, kept;
     std::vector<std::function<double()>> contenders = {
         [&] { return ours.Run(ordered, orderedIndex); },
@@ -179,6 +273,12 @@ int main(int argc, char** argv) {
 #endif
         [&] { return ours.Run(reset100, reset100Index); },
         [&] { return ours.Run(reset1000, reset1000Index); },
+        [&] { return ours.Run(restart, restartIndex); },
+        [&] { return ours.Run(random, randomIndex); },
+        [&] { return orderedFloor.Run(); },
+        [&] { return setBackFloor.Run(); },
+        [&] { return restartFloor.Run(); },
+        [&] { return randomFloor.Run(); },
     };
 #ifdef VARNIK_BENCH_QCUSTOMPLOT
     const size_t resets = 7;
@@ -192,7 +292,8 @@ int main(int argc, char** argv) {
     using TCase = std::pair<const std::vector<TFSData>*, const TChartIndex*>;
     for (const auto& [records, index] :
          {TCase{&ordered, &orderedIndex}, TCase{&setBack, &setBackIndex},
-          TCase{&reset100, &reset100Index}, TCase{&reset1000, &reset1000Index}}) {
+          TCase{&reset100, &reset100Index}, TCase{&reset1000, &reset1000Index},
+          TCase{&restart, &restartIndex}}) {
         TRedraw reduced, plain;
         plain.Chart.Reduce = false;
         reduced.Run(*records, *index);
@@ -232,6 +333,21 @@ int main(int argc, char** argv) {
             ratio, "%.2f", "x", "<= 2x", ratio.Median <= 2);
     }
     bench::Info("chart redraw, 1 M time-ordered", Stats(Milliseconds(seconds[4])), "%.2f", "ms");
+    // Against the floor of rasterizing every visible segment, pair by pair.
+    const char* const orderNames[] = {"time-ordered", "clock set back",
+                                      "clock restarting every 100 samples", "random times"};
+    const size_t redraws[] = {0, 1, resets + 2, resets + 3};
+    for (size_t k = 0; k < 4; ++k) {
+        const std::vector<double>& floor = seconds[resets + 4 + k];
+        const std::string name = std::string("10 M, ") + orderNames[k];
+        bench::Info("rasterizing floor, " + name, Stats(Milliseconds(floor)), "%.2f", "ms");
+        if (k >= 2)
+            bench::Info("chart redraw, " + name, Stats(Milliseconds(seconds[redraws[k]])), "%.1f",
+                        "ms");
+        const bench::TStats ratio = Stats(bench::Ratios(seconds[redraws[k]], floor));
+        bench::Row("chart redraw / rasterizing floor, " + name, ratio, "%.2f", "x",
+                   k < 2 ? "<= 2x (and <= 5 ms)" : "<= 2x", ratio.Median <= 2);
+    }
 #ifdef VARNIK_BENCH_QCUSTOMPLOT
     bench::Info("QCustomPlot adaptive sampling redraw, 10 M", Stats(Milliseconds(seconds[6])),
                 "%.2f", "ms");

@@ -63,6 +63,8 @@ size_t TChartIndex::MaxStretches() const {
 
 void TChartIndex::Build(const std::vector<TFSData>& records) {
     Clear();
+    BlockList.reserve((records.size() + BlockSize - 1) / BlockSize);
+    GroupList.reserve((records.size() + GroupSize - 1) / GroupSize);
     Append(records);
     Finish();
 }
@@ -72,6 +74,10 @@ void TChartIndex::Finish() {
         Stretches = {};
         Dropped = true;
     }
+    // Built in pieces, the lists grew by doubling.
+    BlockList.shrink_to_fit();
+    GroupList.shrink_to_fit();
+    Stretches.shrink_to_fit();
 }
 
 void TChartIndex::Append(const std::vector<TFSData>& records) {

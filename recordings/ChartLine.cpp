@@ -10,6 +10,130 @@
 
 namespace {
 
+// A one-pixel cosmetic segment with square caps between integer points, set into a 32-bit image
+// pixel by pixel exactly as the raster engine's cosmetic stroker sets it: the same rough clipping
+// to a pixel beyond the device, the same 26.6 and 16.16 fixed-point steps, the caps as half a
+// pixel at either end. Each segment of the data line is stroked on its own, so no state carries
+// from one to the next. Written straight into the image it costs a few nanoseconds a pixel, where
+// the painter spends some hundred per segment.
+class TSegmentRaster {
+public:
+    TSegmentRaster(QImage& image, const QRect& clip, uint32_t colour)
+        : Bits(reinterpret_cast<uint32_t*>(image.bits())), Stride(image.bytesPerLine() / 4),
+          Clip(clip), Colour(colour), XMin(-1), XMax(image.width() - 1 + 2), YMin(-1),
+          YMax(image.height() - 1 + 2) {}
+
+    void Line(int ax, int ay, int bx, int by) {
+        if (ax == bx && ay == by) {
+            Pixel(ax, ay);
+            return;
+        }
+        double x1 = ax, y1 = ay, x2 = bx, y2 = by;
+        if (Clipped(x1, y1, x2, y2))
+            return;
+        int fx1 = static_cast<int>(x1 * 64.), fy1 = static_cast<int>(y1 * 64.);
+        int fx2 = static_cast<int>(x2 * 64.), fy2 = static_cast<int>(y2 * 64.);
+        const int dx = std::abs(fx2 - fx1), dy = std::abs(fy2 - fy1);
+        if (dx < dy) {
+            if (fy1 > fy2) {
+                std::swap(fy1, fy2);
+                std::swap(fx1, fx2);
+            }
+            const int64_t xinc = int64_t{fx2 - fx1} * (1 << 16) / (fy2 - fy1);
+            int64_t x = int64_t{fx1} * (1 << 10);
+            fy1 -= 32; // the caps
+            x -= xinc >> 1;
+            fy2 += 32;
+            int y = (fy1 + 32) >> 6;
+            const int ys = (fy2 + 32) >> 6;
+            const int round = xinc > 0 ? 32 : 0;
+            if (y == ys)
+                return;
+            x += ((y * (1 << 6)) + round - fy1) * xinc >> 6;
+            do {
+                Pixel(static_cast<int>(x >> 16), y);
+                x += xinc;
+            } while (++y < ys);
+        } else {
+            if (!dx)
+                return;
+            if (fx1 > fx2) {
+                std::swap(fx1, fx2);
+                std::swap(fy1, fy2);
+            }
+            const int64_t yinc = int64_t{fy2 - fy1} * (1 << 16) / (fx2 - fx1);
+            int64_t y = int64_t{fy1} * (1 << 10);
+            fx1 -= 32;
+            y -= yinc >> 1;
+            fx2 += 32;
+            int x = (fx1 + 32) >> 6;
+            const int xs = (fx2 + 32) >> 6;
+            const int round = yinc > 0 ? 32 : 0;
+            if (x == xs)
+                return;
+            y += ((x * (1 << 6)) + round - fx1) * yinc >> 6;
+            do {
+                Pixel(x, static_cast<int>(y >> 16));
+                y += yinc;
+            } while (++x < xs);
+        }
+    }
+
+private:
+    void Pixel(int x, int y) {
+        if (x < Clip.left() || x > Clip.right() || y < Clip.top() || y > Clip.bottom())
+            return;
+        Bits[y * Stride + x] = Colour;
+    }
+
+    // True when nothing of the segment is left; else cuts it to a pixel beyond the device.
+    bool Clipped(double& x1, double& y1, double& x2, double& y2) const {
+        if (x1 < XMin) {
+            if (x2 <= XMin)
+                return true;
+            y1 += (y2 - y1) / (x2 - x1) * (XMin - x1);
+            x1 = XMin;
+        } else if (x1 > XMax) {
+            if (x2 >= XMax)
+                return true;
+            y1 += (y2 - y1) / (x2 - x1) * (XMax - x1);
+            x1 = XMax;
+        }
+        if (x2 < XMin) {
+            y2 += (y2 - y1) / (x2 - x1) * (XMin - x2);
+            x2 = XMin;
+        } else if (x2 > XMax) {
+            y2 += (y2 - y1) / (x2 - x1) * (XMax - x2);
+            x2 = XMax;
+        }
+        if (y1 < YMin) {
+            if (y2 <= YMin)
+                return true;
+            x1 += (x2 - x1) / (y2 - y1) * (YMin - y1);
+            y1 = YMin;
+        } else if (y1 > YMax) {
+            if (y2 >= YMax)
+                return true;
+            x1 += (x2 - x1) / (y2 - y1) * (YMax - y1);
+            y1 = YMax;
+        }
+        if (y2 < YMin) {
+            x2 += (x2 - x1) / (y2 - y1) * (YMin - y2);
+            y2 = YMin;
+        } else if (y2 > YMax) {
+            x2 += (x2 - x1) / (y2 - y1) * (YMax - y2);
+            y2 = YMax;
+        }
+        return false;
+    }
+
+    uint32_t* Bits;
+    qsizetype Stride;
+    QRect Clip;
+    uint32_t Colour;
+    double XMin, XMax, YMin, YMax;
+};
+
 // The data line goes out as separate one-pixel segments with both end pixels included. The
 // raster engine strokes each such segment from its two end points alone (a polyline would carry
 // drop-out corrections from one segment to the next), so the pixels of the line are the union of
@@ -18,7 +142,9 @@ namespace {
 // pixel.
 class TSegmentStroker {
 public:
-    explicit TSegmentStroker(QPainter& canvas) : Canvas(canvas), Colour(canvas.pen().color()) {
+    // With `direct` the segments too are set straight into an image that allows it.
+    TSegmentStroker(QPainter& canvas, bool direct)
+        : Canvas(canvas), Colour(canvas.pen().color()), Direct(direct) {
         Lines.reserve(Batch);
         Spans.reserve(Batch);
         FindImage();
@@ -90,8 +216,13 @@ public:
     }
 
     void Flush() {
-        if (!Lines.empty())
+        if (!Lines.empty() && Image && Direct) {
+            TSegmentRaster raster(*Image, Clip, Colour.rgba());
+            for (const QLine& line : Lines)
+                raster.Line(line.x1(), line.y1(), line.x2(), line.y2());
+        } else if (!Lines.empty()) {
             Canvas.drawLines(Lines.data(), static_cast<int>(Lines.size()));
+        }
         Lines.clear();
         if (Image) {
             uchar* const bits = Image->bits();
@@ -140,6 +271,7 @@ private:
     static constexpr size_t Batch = 4096;
     QPainter& Canvas;
     QColor Colour;
+    bool Direct;
     QImage* Image = nullptr; // written directly, within Clip
     QRect Clip;
     std::vector<QLine> Lines;
@@ -213,8 +345,8 @@ struct TColumnRun {
 class TLineDrawer {
 public:
     TLineDrawer(QPainter& canvas, const TChartMapping& map, const std::vector<TFSData>& records,
-                const TChartIndex& index)
-        : Stroker(canvas), Map(map), Records(records), Blocks(index.Blocks()),
+                const TChartIndex& index, bool direct)
+        : Stroker(canvas, direct), Map(map), Records(records), Blocks(index.Blocks()),
           Groups(index.Groups()) {}
     ~TLineDrawer() {
         Run.Emit(Stroker, Map);
@@ -459,7 +591,7 @@ private:
 
 void DrawDataLine(QPainter& canvas, const TChartMapping& map, const std::vector<TFSData>& records,
                   const TChartIndex& index, bool reduce, bool visibleOnly) {
-    TLineDrawer line(canvas, map, records, index);
+    TLineDrawer line(canvas, map, records, index, reduce);
     if (!reduce) {
         line.Plain();
         return;

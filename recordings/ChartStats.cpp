@@ -69,6 +69,12 @@ void TChartStats::Build(const std::vector<TFSData>& records) {
     Append(records);
 }
 
+void TChartStats::Finish() {
+    GroupList.shrink_to_fit();
+    Blocks.shrink_to_fit();
+    DigitalGroupList.shrink_to_fit();
+}
+
 void TChartStats::Append(const std::vector<TFSData>& records) {
     if (records.size() < SampleCount)
         Clear();

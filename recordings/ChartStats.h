@@ -64,6 +64,8 @@ public:
     // Takes the samples from Count() on, which `records` has gained since the last call; the result
     // is the same as Build() of all of them.
     void Append(const std::vector<TFSData>& records);
+    // Gives back what growing in pieces left over.
+    void Finish();
     void Clear();
 
     size_t Count() const { return SampleCount; }

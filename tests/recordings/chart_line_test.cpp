@@ -1,8 +1,8 @@
 // The data line drawn from the recording's index against stroking every segment, pixel for pixel:
 // 10 k, 1 M and 10 M samples, time-ordered, with NaN gaps and values off the scale, with the clock
-// set back a few times, with the clock reset every 100 or every 1,000 samples, and with time going
-// back all the time; the whole recording and zoomed views at the start, the end, the middle and far
-// in.
+// set back a few times, with the clock reset every 100 or every 1,000 samples, restarting at the
+// first time every 100 samples, at random times, and with time going back all the time; the whole
+// recording and zoomed views at the start, the end, the middle and far in.
 
 #include "Samples.h"
 
@@ -21,7 +21,7 @@ namespace {
 
 const QRgb Blue = qRgb(0, 0, 255);
 
-enum class TTimes { Ordered, SetBack, Reset100, Reset1000, GoingBack };
+enum class TTimes { Ordered, SetBack, Reset100, Reset1000, GoingBack, Restart100, Random };
 
 // A cheap generator: these recordings are large.
 struct TRandom {
@@ -84,6 +84,12 @@ std::vector<TFSData> Recording(size_t count, TTimes times, bool gaps) {
         }
         if (times == TTimes::GoingBack)
             at = static_cast<int64_t>((i * 7919) % (count / 2 + 1)) + (i % 1000 == 0 ? 100 : 0);
+        // A clock that restarts at the recording's first time every 100 samples, as a reset at
+        // each trigger gives: every stretch spans the whole plot.
+        if (times == TTimes::Restart100)
+            at = static_cast<int64_t>(i % 100);
+        if (times == TTimes::Random)
+            at = static_cast<int64_t>(random.Next() % (count / 4 + 1));
         records[i] = Sample(StampFrom(at + static_cast<int64_t>(count)), shown);
         const uint32_t step = random.Next() % 1000;
         hundredths += step < 900 ? 1 : (step < 950 ? 0 : 37);
@@ -141,7 +147,8 @@ TEST_P(DataLineTest, GivesThePixelsOfStrokingEverySegmentWholeAndZoomed) {
     const std::vector<TFSData> records = Recording(c.Count, c.Times, c.Gaps);
     TChartIndex index;
     index.Build(records);
-    EXPECT_EQ(index.Disordered(), c.Times == TTimes::GoingBack || c.Times == TTimes::Reset100);
+    EXPECT_EQ(index.Disordered(), c.Times == TTimes::GoingBack || c.Times == TTimes::Reset100 ||
+                                      c.Times == TTimes::Restart100 || c.Times == TTimes::Random);
     if (c.Times == TTimes::SetBack) {
         EXPECT_EQ(index.StretchStarts().size(), 4u);
     }
@@ -232,6 +239,8 @@ INSTANTIATE_TEST_SUITE_P(
                     TLineCase{"TenThousandGoingBack", 10'000, TTimes::GoingBack, true},
                     TLineCase{"TenThousandReset100", 10'000, TTimes::Reset100, true},
                     TLineCase{"TenThousandReset1000", 10'000, TTimes::Reset1000, true},
+                    TLineCase{"TenThousandRestart100", 10'000, TTimes::Restart100, true},
+                    TLineCase{"TenThousandRandom", 10'000, TTimes::Random, true},
                     TLineCase{"Million", 1'000'000, TTimes::Ordered, false},
                     TLineCase{"MillionWithGaps", 1'000'000, TTimes::Ordered, true},
                     TLineCase{"MillionSetBack", 1'000'000, TTimes::SetBack, true},
@@ -239,11 +248,14 @@ INSTANTIATE_TEST_SUITE_P(
                     TLineCase{"MillionReset100", 1'000'000, TTimes::Reset100, true},
                     TLineCase{"MillionReset1000", 1'000'000, TTimes::Reset1000, true},
                     TLineCase{"MillionReset1000NoGaps", 1'000'000, TTimes::Reset1000, false},
+                    TLineCase{"MillionRestart100", 1'000'000, TTimes::Restart100, true},
+                    TLineCase{"ThreeHundredThousandRandom", 300'000, TTimes::Random, false},
                     TLineCase{"TenMillion", 10'000'000, TTimes::Ordered, false},
                     TLineCase{"TenMillionWithGaps", 10'000'000, TTimes::Ordered, true},
                     TLineCase{"TenMillionSetBack", 10'000'000, TTimes::SetBack, true},
                     TLineCase{"TenMillionReset100", 10'000'000, TTimes::Reset100, true},
-                    TLineCase{"TenMillionReset1000", 10'000'000, TTimes::Reset1000, true}),
+                    TLineCase{"TenMillionReset1000", 10'000'000, TTimes::Reset1000, true},
+                    TLineCase{"TenMillionRestart100", 10'000'000, TTimes::Restart100, false}),
     [](const testing::TestParamInfo<TLineCase>& testInfo) {
         return std::string(testInfo.param.Name);
     });
