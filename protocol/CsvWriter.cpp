@@ -19,15 +19,25 @@ namespace {
 // Formatting is most of an export's time; these put the fields straight into the line with the
 // digits printf would write.
 
+// "00" to "99", two characters each.
+constexpr char Pairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+char* PutPair(char* out, unsigned value) {
+    std::memcpy(out, Pairs + 2 * value, 2);
+    return out + 2;
+}
+
 char* PutByte(char* out, uint8_t value) {
     if (value >= 100) {
         *out++ = static_cast<char>('0' + value / 100);
-        value %= 100;
-        *out++ = static_cast<char>('0' + value / 10);
-    } else if (value >= 10) {
-        *out++ = static_cast<char>('0' + value / 10);
+        return PutPair(out, value % 100u);
     }
-    *out++ = static_cast<char>('0' + value % 10);
+    if (value >= 10)
+        return PutPair(out, value);
+    *out++ = static_cast<char>('0' + value);
     return out;
 }
 
@@ -43,9 +53,7 @@ char* PutHex(char* out, uint8_t value) {
 char* PutTwoDigits(char* out, uint8_t value) {
     if (value >= 100)
         return PutByte(out, value);
-    *out++ = static_cast<char>('0' + value / 10);
-    *out++ = static_cast<char>('0' + value % 10);
-    return out;
+    return PutPair(out, value);
 }
 
 // TimeStampToStr's "20%02x.%02x.%02x %02x:%02x:%02x.%02d".
@@ -86,15 +94,24 @@ char* PutAnalog(char* out, float value) {
         char digits[32];
         char* end = digits + sizeof digits;
         char* p = end;
-        for (int i = 0; i < 3; ++i) {
-            *--p = static_cast<char>('0' + magnitude % 10);
-            magnitude /= 10;
-        }
+        // The three decimals, then the integer part two digits at a time.
+        *--p = static_cast<char>('0' + magnitude % 10);
+        magnitude /= 10;
+        p -= 2;
+        PutPair(p, static_cast<unsigned>(magnitude % 100));
+        magnitude /= 100;
         *--p = '.';
-        do {
-            *--p = static_cast<char>('0' + magnitude % 10);
-            magnitude /= 10;
-        } while (magnitude != 0);
+        while (magnitude >= 100) {
+            p -= 2;
+            PutPair(p, static_cast<unsigned>(magnitude % 100));
+            magnitude /= 100;
+        }
+        if (magnitude >= 10) {
+            p -= 2;
+            PutPair(p, static_cast<unsigned>(magnitude));
+        } else {
+            *--p = static_cast<char>('0' + magnitude);
+        }
         if (std::signbit(value)) // -0 and what rounds to it keep their sign, as in printf
             *--p = '-';
         return PadTo5(out, p, static_cast<size_t>(end - p));
