@@ -1,0 +1,39 @@
+// Fuzzes the recording-file reader with the input as a file's contents: whatever the header
+// claims (lengths, counts, versions), it refuses without reading past the file or reserving more
+// than the file holds, and yields nothing then. An input that is accepted saves again to a file
+// that reads back the same samples and origin.
+
+#include "files/RecordingFile.h"
+#include "support/FuzzCheck.h"
+#include "support/FuzzFile.h"
+
+#include "platform/CancelToken.h"
+#include "platform/Exception.h"
+#include "protocol/Progress.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const std::string name = WriteFuzzFile(data, size);
+    TNullProgress progress;
+    TCancelToken cancel;
+    TRecordingData recording;
+    try {
+        ReadRecordingFile(name, progress, cancel, recording);
+    } catch (const Exception&) {
+        FUZZ_CHECK(recording.Records.empty());
+        return 0;
+    }
+    FUZZ_CHECK(recording.Records.size() * 16 <= size);
+    SaveRecordingFile(recording, name);
+    TRecordingData again;
+    ReadRecordingFile(name, progress, cancel, again);
+    FUZZ_CHECK(again.Records.size() == recording.Records.size());
+    FUZZ_CHECK(again.Records.empty() || std::memcmp(again.Records.data(), recording.Records.data(),
+                                                    recording.Records.size() * 16) == 0);
+    FUZZ_CHECK(again.Info.Caption == recording.Info.Caption);
+    return 0;
+}
