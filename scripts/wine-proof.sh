@@ -5,7 +5,9 @@
 # downloads the 120,000-sample recording (paced at the line rate, timed), saves it as CSV and
 # compares that byte for byte with the Linux program's export of the same recording; shows a
 # refusal in Windows-1250; sends typed Czech letters from the terminal; survives an instrument
-# that vanishes mid-block; writes its INI with CR LF; and the installer installs and uninstalls.
+# that vanishes mid-block; writes its INI with CR LF; opens a recording file and saves it as an
+# Excel workbook that holds what the Linux program's does; and the installer installs and
+# uninstalls.
 # Screenshots go to OUT_DIR (default build-windows/wine-proof).
 # Usage: scripts/wine-proof.sh [OUT_DIR]
 # Needs the normal build (build/) and the Windows packages (scripts/build-windows.sh).
@@ -382,6 +384,67 @@ keys Escape
 note "after the 9996 message the program goes on"
 quit_windows_program
 stop_sim
+
+# --- a recording file opened and saved as an Excel workbook -----------------------------------
+
+# The Linux varnik-cli downloads the second recording as a recording file and converts it to a
+# workbook; varnik.exe opens the file with Ctrl+O and saves it with Ctrl+S under a name ending in
+# .xlsx. Both workbooks must hold the same cells (their zip members carry their time of writing).
+proof_recording_file() {
+    note "varnik.exe: open a recording file, save it as XLSX"
+    start_sim "$work/ttyREC" --no-pacing
+    "$linux/app/varnik-cli" --port "$work/ttyREC" -q download 1 --format rec -o "$work/second.vrec" ||
+        fail "varnik-cli could not download the recording file"
+    stop_sim
+    "$linux/app/varnik-cli" convert "$work/second.vrec" "$work/linux.xlsx" ||
+        fail "varnik-cli could not convert the recording file"
+    run_windows_program
+    focus "$main"
+    local before dialog
+    before=$(xdotool search --onlyvisible --name '' 2>/dev/null || true)
+    keys ctrl+o
+    dialog=$(wait_new_window "$before" 100) || { shot wine-no-open-dialog; fail "no open dialog"; }
+    focus "$dialog"
+    sleep 0.5
+    xdotool type --delay 20 "$(winpath "$work/second.vrec")"
+    sleep 0.3
+    keys Return
+    gone_window '^Načítám soubor$' 300 || fail "opening the recording file did not end"
+    sleep 1
+    shot wine-recording-file
+    # Ctrl+S, the name without extension, and the workbook chosen from the types (Tab leads
+    # there from the name): Windows takes only a registered extension for one, so a typed .xlsx
+    # would be given the CSV's besides where no Excel is installed.
+    focus "$main"
+    before=$(xdotool search --onlyvisible --name '' 2>/dev/null || true)
+    keys ctrl+s
+    dialog=$(wait_new_window "$before" 100) || { shot wine-no-save-dialog; fail "no save dialog"; }
+    focus "$dialog"
+    sleep 0.5
+    xdotool type --delay 20 "$(winpath "$work/wine")"
+    sleep 0.3
+    keys Tab Down Down
+    shot wine-save-xlsx
+    keys Return
+    wait_file "$work/wine.xlsx" 300 || { shot save-failed; ls "$work" >&2; fail "no workbook written"; }
+    sleep 1
+    /usr/bin/python3 - "$work/linux.xlsx" "$work/wine.xlsx" <<'PY' || fail "the workbooks differ"
+import sys, openpyxl
+books = [openpyxl.load_workbook(name, read_only=True) for name in sys.argv[1:]]
+if books[0].sheetnames != books[1].sheetnames:
+    sys.exit('sheets: %r, %r' % (books[0].sheetnames, books[1].sheetnames))
+rows = 0
+for name in books[0].sheetnames:
+    a, b = (list(book[name].iter_rows(values_only=True)) for book in books)
+    if a != b:
+        sys.exit('sheet %s: %d and %d rows, first difference at %r' % (name, len(a), len(b),
+                 next((i for i, (x, y) in enumerate(zip(a, b)) if x != y), None)))
+    rows += len(a)
+print('wine proof: the workbooks hold the same %d rows' % rows)
+PY
+    quit_windows_program
+}
+proof_recording_file
 
 # --- the installer ---------------------------------------------------------------------------------
 
