@@ -83,7 +83,7 @@ void TfVarnik::actFileOpenExecute() {
     dlgOpenFileName = names.first();
     for (const QString& name : names)
         if (!OpenRecordingFile(name))
-            break; // the operator has seen why; the rest can wait for another try
+            break; // cancelled: the rest too
 }
 
 bool TfVarnik::OpenRecordingFile(const QString& fileName) {
@@ -94,10 +94,11 @@ bool TfVarnik::OpenRecordingFile(const QString& fileName) {
     } catch (const ECancelled&) {
         return false;
     } catch (const Exception& error) {
+        // Said, and the next file of several is opened all the same.
         ShowError(QStringLiteral("Nelze otevřít soubor %1\n").arg(QFileInfo(fileName).fileName()) +
                       FromCp1250(error.Message),
                   this);
-        return false;
+        return true;
     }
     // The window opens only with its samples, so a file that cannot be read leaves none behind.
     auto* dataSet = new TfDataSet;

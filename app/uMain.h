@@ -107,8 +107,8 @@ public:
     void UpdateIfDatasetOpened(QAction* action);
     void UpdateActions();
 
-    // Opens a recording file or the program's CSV as a dataset window; false, after saying why,
-    // when it cannot be opened (or the operator cancelled).
+    // Opens a recording file or the program's CSV as a dataset window, or says why it cannot;
+    // false only when the operator cancelled, so that a list of files stops there.
     bool OpenRecordingFile(const QString& fileName);
 
 public slots:

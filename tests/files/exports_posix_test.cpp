@@ -1,12 +1,16 @@
-// Every format follows a symbolic link to the file it replaces, as the CSV export does.
+// Every format follows a symbolic link to the file it replaces and obeys the file's permissions,
+// as the CSV export does.
 
 #include "files/FileFormats.h"
 
+#include "platform/Exception.h"
 #include "platform/TempFolder.h"
 #include "recordings/Samples.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -23,6 +27,26 @@ TEST_P(FormatLinkTest, ReplacesTheFileALinkPointsTo) {
     EXPECT_TRUE(std::filesystem::is_symlink(link));
     EXPECT_GT(TTempFolder::Read(real).size(), 3u);
     EXPECT_EQ(folder.Names().size(), 2u);
+}
+
+// A read-only file is refused, and stays as it was, as opening it for writing would; root ignores
+// permissions, so this runs where the tests run as another user.
+TEST_P(FormatLinkTest, PermissionsDecideAsOpeningTheFileWould) {
+    if (geteuid() == 0)
+        GTEST_SKIP() << "root ignores file permissions; the unprivileged run covers this";
+    TTempFolder folder;
+    const std::string readOnly = folder.File("read-only");
+    TTempFolder::Write(readOnly, "kept");
+    ASSERT_EQ(chmod(readOnly.c_str(), 0444), 0);
+    TRecordingData recording;
+    try {
+        SaveRecordingAs(GetParam().Format, recording, readOnly);
+        ADD_FAILURE() << "written";
+    } catch (const Exception& error) {
+        EXPECT_EQ(error.Message, "Soubor nelze vytvo\xF8it");
+    }
+    EXPECT_EQ(TTempFolder::Read(readOnly), "kept");
+    EXPECT_EQ(folder.Names().size(), 1u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, FormatLinkTest, testing::ValuesIn(FileFormats()),

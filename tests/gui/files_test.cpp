@@ -223,6 +223,24 @@ private slots:
         QVERIFY(Current()->windowTitle().startsWith("kept.csv ("));
     }
 
+    // Of several files chosen, one that cannot be opened is reported and the others open.
+    void aFileThatCannotBeOpenedDoesNotStopTheOthers() {
+        Download(0);
+        const QString good = Files.filePath("good.vrec");
+        SaveAs(good, TFileFormat::Recording);
+        QString text;
+        WhenModal<QMessageBox>([&text](QMessageBox* box) {
+            text = box->text();
+            box->button(QMessageBox::Ok)->click();
+        });
+        OpenAnswer = {Files.filePath("missing.vrec"), good};
+        Env->Main->actFileOpenExecute();
+        QVERIFY(text.startsWith(QString::fromUtf8("Nelze otevřít soubor missing.vrec\nSoubor "
+                                                  "nelze otevřít\n")));
+        QCOMPARE(Children().size(), 2);
+        QVERIFY(Current()->windowTitle().startsWith("good.vrec ("));
+    }
+
     void openIsInTheFileMenuWithItsShortcut() {
         QCOMPARE(Env->Main->miFile->actions().first(), Env->Main->actFileOpen);
         QCOMPARE(Env->Main->actFileOpen->text(), QString::fromUtf8("Otevřít"));
