@@ -6,6 +6,7 @@
 #include "files/Exports.h"
 #include "files/OutputFile.h"
 
+#include "platform/DateTime.h"
 #include "platform/Exception.h"
 #include "platform/FileRead.h"
 #include "platform/SystemError.h"
@@ -13,6 +14,7 @@
 #include "protocol/varnik.h"
 
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <vector>
 #include <xlsxwriter.h>
@@ -31,6 +33,25 @@ public:
     std::string Name;
 };
 
+// The workbook's creation date: the download's time where it is known, else the first sample's,
+// so that the same recording always gives the same bytes (the library dates its zip members
+// 1980 anyway). Read as UTC, whatever the zone, for the same reason.
+time_t CreationTime(TRecordingRef recording) {
+    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+    TDateTime date = 0;
+    int64_t seconds = 0; // since 1 January 2000
+    if (std::sscanf(recording.Info.Downloaded.c_str(), "%4d-%2d-%2dT%2d:%2d:%2d", &year, &month,
+                    &day, &hour, &minute, &second) == 6 &&
+        TryEncodeDate(year, month, day, date) && hour < 24 && minute < 60 && second < 60) {
+        seconds = (static_cast<int64_t>(date) - 36526) * 86400 + (hour * 60 + minute) * 60 + second;
+    } else if (int64_t hundredths = 0;
+               !recording.Records.empty() &&
+               StampHundredths(recording.Records.front().Time, hundredths)) {
+        seconds = hundredths / 100;
+    }
+    return static_cast<time_t>(946684800 + seconds); // 2000-01-01T00:00:00Z
+}
+
 [[noreturn]] void Failed(lxw_error error) {
     throw Exception(std::string(CsvWriteError) + "\n" + lxw_strerror(error));
 }
@@ -48,6 +69,11 @@ void SaveXlsx(TRecordingRef recording, const std::string& fileName) {
     lxw_workbook* book = workbook_new_opt(scratch.Name.c_str(), &options);
     if (!book)
         Failed(LXW_ERROR_CREATING_XLSX_FILE);
+    std::string title = recording.Info.Caption;
+    lxw_doc_properties properties{};
+    properties.title = title.data();
+    properties.created = CreationTime(recording);
+    workbook_set_properties(book, &properties);
     lxw_format* bold = workbook_add_format(book);
     format_set_bold(bold);
     lxw_format* time = workbook_add_format(book);

@@ -75,10 +75,7 @@ TEST_F(CliFiles, ARecordingFileConvertsToWhatTheProgramSavesInEveryFormat) {
             RunCliProgram({"convert", File("kept.vrec"), cli, "--format", format.Name});
         ASSERT_EQ(converted.Code, 0) << converted.Err;
         SaveRecordingAs(format.Format, recording, library);
-        if (format.Format == TFileFormat::Xlsx) // a workbook's zip carries its time of writing
-            EXPECT_EQ(FileText(cli).size(), FileText(library).size());
-        else
-            EXPECT_EQ(FileText(cli), FileText(library)) << format.Name;
+        EXPECT_EQ(FileText(cli), FileText(library)) << format.Name;
     }
     // download → recording file → convert → CSV is the direct CSV, byte for byte.
     EXPECT_EQ(FileText(File("cli.csv")), FileText(File("direct.csv")));

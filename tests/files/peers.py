@@ -28,6 +28,11 @@ def check_xlsx(path, rows, per_sheet):
     except ImportError:
         sys.exit(77)
     book = openpyxl.load_workbook(path, read_only=True)
+    # Dated by the first sample when the download's time is not known, so that the same
+    # recording always gives the same bytes.
+    created = EPOCH + datetime.timedelta(seconds=rows[0][0] // 100)
+    if book.properties.created != created or book.properties.title != 'DataSet #1':
+        fail('properties: %r, %r' % (book.properties.created, book.properties.title))
     sheets = book.sheetnames
     want = max(1, -(-len(rows) // (per_sheet - 1)))
     if sheets != ['Data'] + ['Data %d' % i for i in range(2, want + 1)]:

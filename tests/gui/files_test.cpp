@@ -167,10 +167,7 @@ private slots:
             const QString library = Files.filePath(QString("library.") + format.Extension);
             SaveAs(gui, format.Format);
             SaveRecordingAs(format.Format, recording, library.toStdString());
-            if (format.Format == TFileFormat::Xlsx) // a workbook's zip carries its time of writing
-                QCOMPARE(Bytes(gui).size(), Bytes(library).size());
-            else
-                QVERIFY2(Bytes(gui) == Bytes(library), format.Name);
+            QVERIFY2(Bytes(gui) == Bytes(library), format.Name);
         }
     }
 
