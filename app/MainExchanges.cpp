@@ -53,9 +53,13 @@ void TfVarnik::ReadCatalog(std::vector<TCatalogRecord>& catalog) {
 }
 
 void TfVarnik::ReadRecords(uint32_t index, std::vector<TFSData>& records) {
+    TRecordVector sink(records);
+    ReadRecords(index, sink);
+}
+
+void TfVarnik::ReadRecords(uint32_t index, IRecordSink& sink) {
     TCancelToken cancel;
     TProgressRelay progress(this);
-    TRecordVector sink(records);
     RunExchange([&](TInstrumentSession& s) { s.ReadRecords(progress, index, sink); }, &cancel);
 }
 

@@ -14,6 +14,7 @@
 #include "dialogs/uCatalog.h"
 #include "platform/Exception.h"
 #include "protocol/varnik.h"
+#include "recordings/ChartSink.h"
 #include "recordings/uDataSet.h"
 
 #include <QDateTime>
@@ -71,7 +72,10 @@ void TfVarnik::actDownloadExecute() {
     dataSet->ShowInMdiArea(*MdiArea);
     try {
         std::vector<TFSData> records;
-        ReadRecords(static_cast<uint32_t>(index), records);
+        // The chart's index is built while the samples arrive, so the chart shows at once.
+        TChartingSink sink(records);
+        ReadRecords(static_cast<uint32_t>(index), sink);
+        sink.Finish();
         if (!records.empty())
             dataSet->setWindowTitle(caption + QStringLiteral(" (%1)").arg(QString::fromLatin1(
                                                   TimeStampToStr(records.front().Time).c_str())));
@@ -81,7 +85,7 @@ void TfVarnik::actDownloadExecute() {
                            PortName,
                            BaudRate,
                            "Varnik " VARNIK_VERSION};
-        dataSet->SetRecords(std::move(records));
+        dataSet->SetRecords(std::move(records), std::move(sink.Index), std::move(sink.Stats));
     } catch (const Exception& error) {
         dataSet->CloseWindow();
         ShowError(FromCp1250(DataFailedHeading) + FromCp1250(error.Message), this);

@@ -86,6 +86,8 @@ public:
     int32_t ReadBlockHeader();
     void ReadCatalog(std::vector<TCatalogRecord>& catalog);
     void ReadRecords(uint32_t index, std::vector<TFSData>& records);
+    // The same, each sample handed to `sink` as it arrives (on the session's thread).
+    void ReadRecords(uint32_t index, IRecordSink& sink);
     void ReadTriggerConfig(uint8_t& triggerSource, int32_t& count, float& timer, uint8_t& extRising,
                            uint8_t& extFalling, float& alarmLow, float& alarmHigh,
                            float& alarmTInt);

@@ -4,7 +4,8 @@
 // logic traces on (at most 10 ms), moving a cursor with its redraw in a 1280 x 800 window (at most
 // 16 ms, one frame), numpy's min, max, mean and std on the same samples side by side (with the
 // ratio, pair by pair), and the memory the statistics and traces keep (at most 1 byte per sample
-// beyond the chart's index). Run with QT_QPA_PLATFORM=offscreen; the first argument sets the
+// beyond the chart's index), and the first showing of a 50 M window whose index was built while the
+// samples arrived (at most 100 ms). Run with QT_QPA_PLATFORM=offscreen; the first argument sets the
 // rounds (default 7).
 
 #include "BenchSupport.h"
@@ -12,6 +13,7 @@
 #include "recordings/ChartBench.h"
 #include "recordings/ChartPage.h"
 #include "recordings/ChartPainter.h"
+#include "recordings/ChartSink.h"
 #include "recordings/uDataSet.h"
 
 #include <QApplication>
@@ -181,6 +183,51 @@ int main(int argc, char** argv) {
     const std::vector<std::vector<double>> seconds = bench::Interleave(rounds, contenders);
     QFile::remove(values);
 
+    // The first showing of a 50 M window: its index built at the showing, as before, and built
+    // while the samples arrived (through the download's sink, a sample at a time).
+    constexpr size_t Big = 50'000'000;
+    std::vector<TFSData> big;
+    TChartIndex bigIndex;
+    TChartStats bigStats;
+    double sinkSeconds = 0, vectorSeconds = 0;
+    {
+        const std::vector<TFSData> arriving = Recording(Big);
+        std::vector<TFSData> plain;
+        vectorSeconds = bench::Time([&] {
+            TRecordVector sink(plain);
+            sink.Announce(Big);
+            for (const TFSData& sample : arriving)
+                sink.Take(sample);
+        });
+        plain = {};
+        sinkSeconds = bench::Time([&] {
+            TChartingSink sink(big);
+            sink.Announce(Big);
+            for (const TFSData& sample : arriving)
+                sink.Take(sample);
+            sink.Finish();
+            bigIndex = std::move(sink.Index);
+            bigStats = std::move(sink.Stats);
+        });
+    }
+    const auto firstShowing = [&](bool prebuilt) {
+        TfDataSet shown;
+        if (prebuilt)
+            shown.SetRecords(std::move(big), bigIndex, bigStats);
+        else
+            shown.SetRecords(std::move(big));
+        shown.resize(1280, 800 + 40);
+        shown.show();
+        QApplication::processEvents();
+        const double time =
+            bench::Time([&] { shown.PageControl1->setCurrentWidget(shown.tsChart); });
+        big = std::move(shown.Records);
+        return time;
+    };
+    const std::vector<std::vector<double>> showings =
+        bench::Interleave(std::max(3, rounds / 2), {[&] { return firstShowing(false); },
+                                                    [&] { return firstShowing(true); }});
+
     std::printf("Measurement bench at 10 M samples, %d interleaved rounds\n", rounds);
     using bench::Milliseconds;
     using bench::Stats;
@@ -210,6 +257,15 @@ int main(int argc, char** argv) {
         bench::Row("statistics of 10 M / numpy's min, max, mean, std", ratio, "%.4f", "x",
                    "side by side", true);
     }
+    bench::Info("first showing of a 50 M window, index built at the showing",
+                Stats(Milliseconds(showings[0])), "%.1f", "ms");
+    const bench::TStats first = Stats(Milliseconds(showings[1]));
+    bench::Row("first showing of a 50 M window, index built as the samples arrived", first, "%.1f",
+               "ms", "<= 100 ms", first.Median <= 100);
+    bench::Info("download sink, 50 M samples: vector alone (once)", Stats({vectorSeconds * 1e3}),
+                "%.0f", "ms");
+    bench::Info("download sink, 50 M samples: vector, index and statistics (once)",
+                Stats({sinkSeconds * 1e3}), "%.0f", "ms");
     const double kept = static_cast<double>(stats.MemoryBytes()) / Count;
     char memory[64];
     std::snprintf(memory, sizeof memory, "%.3f B/sample", kept);

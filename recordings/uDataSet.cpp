@@ -76,13 +76,24 @@ void TfDataSet::SetItemCount(int count) {
         lViewModel->SetItemCount(count);
 }
 
+void TfDataSet::SetRecords(std::vector<TFSData> records, TChartIndex index, TChartStats stats) {
+    SetRecords(std::move(records));
+    if (index.Built() && index.Count() == Records.size())
+        Index = std::move(index);
+    if (stats.Count() == Records.size())
+        Stats = std::move(stats);
+}
+
 void TfDataSet::SetRecords(std::vector<TFSData> records) {
     Records = std::move(records);
     SetItemCount(ClampToInt(Records.size()));
 }
 
 void TfDataSet::FormShow() {
-    SetItemCount(ClampToInt(Records.size()));
+    // The samples changed only if their count did: an index built as they arrived stays.
+    const int count = ClampToInt(Records.size());
+    if (count != lViewModel->ItemCount() || !ChartIndexReady())
+        SetItemCount(count);
 }
 
 void TfDataSet::FormMouseWheel(int wheelDelta) {

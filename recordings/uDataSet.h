@@ -48,6 +48,9 @@ public:
 
     // Stores the samples and shows them all.
     void SetRecords(std::vector<TFSData> records);
+    // The same with the chart's index and the bench's statistics built as the samples arrived
+    // (ChartSink.h); ones that do not match the samples are built again when needed.
+    void SetRecords(std::vector<TFSData> records, TChartIndex index, TChartStats stats);
     // The row count of lView (rows beyond Records are never shown).
     void SetItemCount(int count);
     TDataSetModel* Model() const { return lViewModel; }

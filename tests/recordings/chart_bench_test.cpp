@@ -9,6 +9,7 @@
 
 #include "recordings/ChartBench.h"
 #include "recordings/ChartPage.h"
+#include "recordings/ChartSink.h"
 #include "recordings/ChartTraces.h"
 #include "recordings/uDataSet.h"
 
@@ -287,6 +288,28 @@ TEST(ChartBenchTest, TheChartSavedAsPngAndPdfAndAFailureSaysWhy) {
     const QString missing = dir.filePath(QStringLiteral("nowhere/graf.png"));
     EXPECT_FALSE(page.Bench().SavePicture(missing, QSize()).isEmpty());
     EXPECT_FALSE(QFile::exists(missing));
+}
+
+TEST(ChartBenchTest, TheWindowTakesTheIndexBuiltWhileTheSamplesArrived) {
+    const std::vector<TFSData> all = Samples(100000);
+    std::vector<TFSData> records;
+    TChartingSink sink(records);
+    for (const TFSData& s : all)
+        sink.Take(s);
+    sink.Finish();
+    TfDataSet window;
+    window.SetRecords(std::move(records), std::move(sink.Index), std::move(sink.Stats));
+    EXPECT_TRUE(window.ChartIndexReady()); // nothing left to build at the first showing
+    window.resize(900, 600);
+    window.show();
+    window.PageControl1->setCurrentWidget(window.tsChart);
+    QApplication::processEvents();
+    EXPECT_EQ(window.iChart, Plain(window));
+    // An index of other samples is not taken.
+    TChartIndex stale;
+    stale.Build(Samples(10));
+    window.SetRecords(Samples(20), std::move(stale), TChartStats());
+    EXPECT_FALSE(window.ChartIndexReady());
 }
 
 TEST(ChartBenchTest, EveryNewControlIsNamedAndReachableByKeyboard) {

@@ -7,6 +7,7 @@
 
 #include "platform/Exception.h"
 #include "recordings/ChartIndex.h"
+#include "recordings/ChartSink.h"
 #include "recordings/ChartStats.h"
 
 #include <algorithm>
@@ -393,6 +394,41 @@ INSTANTIATE_TEST_SUITE_P(Times, ChartPiecesTest,
                                            TPiecesCase{"Random", 100000, 2},
                                            TPiecesCase{"Short", 70, 0}),
                          [](const auto& param) { return std::string(param.param.Name); });
+
+TEST(ChartingSinkTest, ADownloadBuildsTheIndexAndTheStatisticsAsItArrives) {
+    const std::vector<TFSData> all = Recording(200'003, 4);
+    std::vector<TFSData> records;
+    TChartingSink sink(records);
+    sink.Announce(all.size());
+    for (size_t i = 0; i < all.size(); ++i) {
+        sink.Take(all[i]);
+        // Built a piece behind the samples, never all at the end.
+        ASSERT_GE(sink.Index.Count() + TChartingSink::Piece, records.size());
+    }
+    sink.Finish();
+    TChartIndex index;
+    index.Build(all);
+    TChartStats stats;
+    stats.Build(all);
+    EXPECT_EQ(records.size(), all.size());
+    EXPECT_TRUE(SameBlocks(sink.Index.Blocks(), index.Blocks()));
+    EXPECT_TRUE(SameBlocks(sink.Index.Groups(), index.Groups()));
+    EXPECT_EQ(sink.Index.StretchStarts(), index.StretchStarts());
+    EXPECT_TRUE(SameGroups(sink.Stats, stats));
+    EXPECT_EQ(sink.Index.MemoryBytes(), index.MemoryBytes());
+
+    // A refused stamp leaves no index, and the download its samples.
+    std::vector<TFSData> bad = all;
+    bad[100000].Time.Month = 0x13;
+    std::vector<TFSData> received;
+    TChartingSink refused(received);
+    for (const TFSData& s : bad)
+        refused.Take(s);
+    refused.Finish();
+    EXPECT_EQ(received.size(), bad.size());
+    EXPECT_FALSE(refused.Index.Count() == bad.size() && refused.Index.Built());
+    EXPECT_EQ(refused.Stats.Count(), 0u);
+}
 
 TEST(ChartPiecesErrorTest, ABadStampEmptiesBoth) {
     std::vector<TFSData> records = Recording(3000, 1);
