@@ -14,7 +14,7 @@ struct TBlockHeaderModel {
     enum EOutcome {
         TimesOut,  // the stream ends inside the header
         BadMarker, // the first byte is not "#" or the second no digit: only two bytes are read
-        BadLength, // the n length bytes are not all decimal digits (or n is 0)
+        BadLength, // the n length bytes are no whole number of at least zero (or n is 0)
         Valid,     // Length holds the announced byte count
     } Outcome;
     size_t BodyOffset = 0; // bytes the header takes (2 + n) once its digit count is known
@@ -35,8 +35,13 @@ inline TBlockHeaderModel ModelBlockHeader(std::string_view stream) {
     if (stream.size() < m.BodyOffset)
         return m;
     m.LengthText = std::string(stream.substr(2, digits));
-    m.Outcome = digits == 0 ? TBlockHeaderModel::BadLength : TBlockHeaderModel::Valid;
-    for (char c : m.LengthText) {
+    // The common conversion takes one sign; a length below zero is refused all the same.
+    std::string_view text = m.LengthText;
+    const bool negative = !text.empty() && text.front() == '-';
+    if (!text.empty() && (text.front() == '+' || text.front() == '-'))
+        text.remove_prefix(1);
+    m.Outcome = text.empty() ? TBlockHeaderModel::BadLength : TBlockHeaderModel::Valid;
+    for (char c : text) {
         if (c < '0' || c > '9') {
             m.Outcome = TBlockHeaderModel::BadLength;
             break;
@@ -44,6 +49,8 @@ inline TBlockHeaderModel ModelBlockHeader(std::string_view stream) {
         m.Length =
             m.Length * 10 + static_cast<uint32_t>(c - '0'); // nine digits at most: no overflow
     }
+    if (negative && m.Length != 0)
+        m.Outcome = TBlockHeaderModel::BadLength;
     if (m.Outcome != TBlockHeaderModel::Valid)
         m.Length = 0;
     return m;

@@ -1,6 +1,7 @@
 // Fuzzes ReadBlockHeader with the input as the bytes arriving on the port, and checks the outcome
 // against the framing: the length of a well-formed header, the header message after only two
-// bytes for a bad marker or digit, a refusal for a length field that is not all digits.
+// bytes for a bad marker or digit, a refusal for a length field that is no whole number or is
+// below zero.
 
 #include "support/FuzzCheck.h"
 #include "support/FuzzLine.h"
