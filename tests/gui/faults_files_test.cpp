@@ -1,8 +1,8 @@
-// A full disk while the program writes: the CSV export of a downloaded recording and the INI file
-// at exit. Either way the existing file stays whole, no temporary file is left beside it, and the
-// operator gets the standard report; the export works again once there is room. The disk is a
-// small tmpfs where this process may mount one (in a mount namespace of its own), and a file
-// size limit everywhere.
+// A full disk while the program writes: the CSV export of a downloaded recording (replacing the
+// file, or writing a hard-linked one in place) and the INI file at exit. Either way the existing
+// file stays whole, no temporary file is left beside it, and the operator gets the standard report;
+// the export works again once there is room. The disk is a small tmpfs where this process may mount
+// one (in a mount namespace of its own), and a file size limit everywhere.
 
 #include "FaultActions.h"
 
@@ -121,20 +121,32 @@ private slots:
         ProcessDeletes();
     }
 
+    // A hard-linked target is written in place: the same refusal, the old content whole.
     void csvExportOnAFullDisk_data() {
         QTest::addColumn<int>("kind");
-        QTest::newRow("tmpfs") << int(TFullDisk::Tmpfs);
-        QTest::newRow("file size limit") << int(TFullDisk::SizeLimit);
+        QTest::addColumn<bool>("hardLinked");
+        QTest::newRow("tmpfs") << int(TFullDisk::Tmpfs) << false;
+        QTest::newRow("file size limit") << int(TFullDisk::SizeLimit) << false;
+        QTest::newRow("tmpfs, hard-linked") << int(TFullDisk::Tmpfs) << true;
+        QTest::newRow("file size limit, hard-linked") << int(TFullDisk::SizeLimit) << true;
     }
 
     void csvExportOnAFullDisk() {
         QFETCH(int, kind);
+        QFETCH(bool, hardLinked);
         TFullDisk disk(static_cast<TFullDisk::TKind>(kind));
         if (!disk.Usable())
             QSKIP("no tmpfs can be mounted here");
         const QByteArray old = QByteArray("2008.05.17 12:30:00.00;2;0;0;0;0.000\r\n").repeated(20);
         const QString target = disk.Path("data.csv");
         QVERIFY(Write(target, old));
+        QStringList files{QStringLiteral("data.csv")};
+        if (hardLinked) {
+            QCOMPARE(::link(QFile::encodeName(target).constData(),
+                            QFile::encodeName(disk.Path("other.csv")).constData()),
+                     0);
+            files << QStringLiteral("other.csv");
+        }
 
         TFaultBench bench;
         bench.SetCard({FaultRecording(8000)}); // about 300 KB of CSV
@@ -156,7 +168,7 @@ private slots:
         QCOMPARE(reports.front().Text, QStringLiteral("Soubor nelze zapsat\n") + disk.Reason());
         QCOMPARE(reports.front().Format, Qt::PlainText);
         QVERIFY(Read(target) == old);
-        QCOMPARE(disk.Files(), QStringList{QStringLiteral("data.csv")});
+        QCOMPARE(disk.Files(), files);
 
         // With room again the same export goes through, whole.
         {
@@ -171,7 +183,9 @@ private slots:
         const QByteArray written = Read(target);
         QCOMPARE(written.size(), qsizetype(expected.size()));
         QVERIFY(written == QByteArray::fromStdString(expected));
-        QCOMPARE(disk.Files(), QStringList{QStringLiteral("data.csv")});
+        QCOMPARE(disk.Files(), files);
+        if (hardLinked)
+            QVERIFY(Read(disk.Path("other.csv")) == written);
     }
 
     void iniAtExitOnAFullDisk_data() {
