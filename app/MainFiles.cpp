@@ -6,6 +6,7 @@
 #include "files/FileFormats.h"
 
 #include "app/Application.h"
+#include "app/SessionThread.h"
 #include "app/uMain.h"
 #include "app/uProgress.h"
 #include "dialogs/MessageBoxes.h"
@@ -65,17 +66,6 @@ TFileFormat ChosenFormat(const QString& filter, const QString& fileName) {
     return format;
 }
 
-namespace {
-
-IProgress& OpenProgress() {
-    static TNullProgress unseen;
-    if (fProgress)
-        return *fProgress;
-    return unseen;
-}
-
-} // namespace
-
 void TfVarnik::actFileOpenExecute() {
     QStringList names;
     if (!AskOpenFileNames(this, dlgOpenFileName, names))
@@ -88,9 +78,14 @@ void TfVarnik::actFileOpenExecute() {
 
 bool TfVarnik::OpenRecordingFile(const QString& fileName) {
     TRecordingData recording;
+    // On the session thread like an exchange: the windows paint, the progress window offers
+    // "Přerušit", and nothing else can start meanwhile.
     TCancelToken cancel;
+    TProgressRelay progress(this);
+    const std::string name = QFile::encodeName(fileName).toStdString();
     try {
-        OpenRecording(QFile::encodeName(fileName).toStdString(), OpenProgress(), cancel, recording);
+        RunExchange([&](TInstrumentSession&) { OpenRecording(name, progress, cancel, recording); },
+                    &cancel);
     } catch (const ECancelled&) {
         return false;
     } catch (const Exception& error) {
@@ -143,8 +138,17 @@ void TfVarnik::dropEvent(QDropEvent* event) {
         return;
     }
     event->acceptProposedAction();
-    // Opened once the drop has finished, so that the program the files came from is not held up.
-    QTimer::singleShot(0, this, ReportingHandler([this, names] {
+    // Opened once the drop has finished, so that the program the files came from is not held up,
+    // and once no exchange runs.
+    OpenWhenIdle(names);
+}
+
+void TfVarnik::OpenWhenIdle(const QStringList& names) {
+    QTimer::singleShot(SessionThread->Running() ? 100 : 0, this, ReportingHandler([this, names] {
+                           if (SessionThread->Running()) { // an exchange began meanwhile
+                               OpenWhenIdle(names);
+                               return;
+                           }
                            for (const QString& name : names)
                                if (!OpenRecordingFile(name))
                                    break;

@@ -145,6 +145,8 @@ private:
     TInstrumentLink DialogLink();
     // Runs one exchange on the session thread and waits for it; with `cancel`, the progress window
     // offers it.
+    // Opens dropped files as soon as no exchange runs.
+    void OpenWhenIdle(const QStringList& names);
     void RunExchange(const std::function<void(TInstrumentSession&)>& exchange,
                      TCancelToken* cancel = nullptr);
     void SessionSettling(bool settling);

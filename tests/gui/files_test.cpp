@@ -9,6 +9,7 @@
 
 #include "app/MainFiles.h"
 #include "app/MainRecordings.h"
+#include "app/uProgress.h"
 #include "dialogs/uCatalog.h"
 #include "platform/CancelToken.h"
 #include "protocol/Progress.h"
@@ -17,6 +18,7 @@
 #include "recordings/uDataSet.h"
 #include "simulator/DemoCard.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QMdiArea>
@@ -27,6 +29,7 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
+#include <QTimer>
 #include <QUrl>
 
 #include <memory>
@@ -236,6 +239,36 @@ private slots:
                                                   "nelze otevřít\n")));
         QCOMPARE(Children().size(), 2);
         QVERIFY(Current()->windowTitle().startsWith("good.vrec ("));
+    }
+
+    // Opening shows the progress window with its cancel; "Přerušit" ends it with no window and
+    // no message.
+    void openingCanBeCancelledFromTheProgressWindow() {
+        TRecordingData large;
+        large.Records.resize(10'000'000);
+        const QString name = Files.filePath("large.vrec");
+        SaveRecordingFile(large, name.toStdString());
+        large = {};
+        bool clicked = false, boxShown = false;
+        QString caption;
+        QTimer poll;
+        connect(&poll, &QTimer::timeout, [&] {
+            if (QApplication::activeModalWidget())
+                boxShown = true;
+            if (!clicked && Env->Progress->isVisible() && Env->Progress->btnCancel->isVisible()) {
+                caption = Env->Progress->windowTitle();
+                clicked = true;
+                Env->Progress->btnCancel->click();
+            }
+        });
+        poll.start(1);
+        Open(name);
+        poll.stop();
+        QVERIFY(clicked);
+        QCOMPARE(caption, QString::fromUtf8("Načítám soubor"));
+        QVERIFY(!boxShown);
+        QVERIFY(Children().isEmpty());
+        QVERIFY(!Env->Progress->isVisible());
     }
 
     void openIsInTheFileMenuWithItsShortcut() {
