@@ -52,6 +52,8 @@ void TfVarnik::actDownloadExecute() {
     std::vector<TCatalogRecord> catalog;
     try {
         ReadCatalog(catalog);
+    } catch (const ECancelled&) {
+        return;
     } catch (const Exception& error) {
         ShowError(FromCp1250(CatalogFailedHeading) + FromCp1250(error.Message), this);
         return;
@@ -86,6 +88,9 @@ void TfVarnik::actDownloadExecute() {
                            BaudRate,
                            "Varnik " VARNIK_VERSION};
         dataSet->SetRecords(std::move(records), std::move(sink.Index), std::move(sink.Stats));
+    } catch (const ECancelled&) {
+        // The operator asked for it: the window goes as after a failure, without a word.
+        dataSet->CloseWindow();
     } catch (const Exception& error) {
         dataSet->CloseWindow();
         ShowError(FromCp1250(DataFailedHeading) + FromCp1250(error.Message), this);

@@ -59,9 +59,10 @@ void TInstrumentSession::Connect(const TPortSettings& settings) {
         throw;
     }
     SettleLimit = LargestBlockTime(settings.BaudRate, OwnPort.ReadTimeout);
-    // Bytes waiting on a port just opened are the rest of an answer meant for an earlier run (a
-    // download cut short, a crash): the first exchange waits them out.
-    Dirty = OwnPort.InQueue() > 0;
+    // Bytes arriving on a port just opened are the rest of an answer meant for an earlier run (a
+    // download cut short, a crash): the first exchange waits them out. Nothing tells of them but
+    // their coming, so the line is watched for one quiet time, once per connection.
+    Dirty = OwnPort.InQueue() > 0 || OwnPort.WaitForInput(QuietTime);
     IsConnected = true;
 }
 

@@ -34,8 +34,9 @@ public:
     TComPort& Port() { return OwnPort; }
     ILine& Line() { return *ActiveLine; }
 
-    // Opens and sets up the port (8 data bits, no parity, one stop bit, RTS/CTS). A failure closes
-    // the port again and is thrown as it came (EComPort). Sends nothing.
+    // Opens and sets up the port (8 data bits, no parity, one stop bit, RTS/CTS), and watches it
+    // for QuietTime for the rest of an earlier run's answer. A failure closes the port again and
+    // is thrown as it came (EComPort). Sends nothing.
     void Connect(const TPortSettings& settings);
     void Disconnect();
     // Safe to ask from any thread.
