@@ -5,11 +5,10 @@
 #include "platform/Text.h"
 #include "protocol/varnik.h"
 
-#include <array>
-#include <cfloat>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <iterator>
 #include <set>
 
 const char* const SettingNames[8] = {"TriggerSource", "Count",    "Timer",     "ExtRising",
@@ -28,8 +27,6 @@ const char* const InvalidDate = "Neplatn\xE9 datum";
 const char* const InvalidTime = "Neplatn\xFD \xE8"
                                 "as";
 
-const std::array<const char*, 7> SourceTokens = {"IMM", "TIM", "EXT", "ALRL", "ALRH", "BUS", "USR"};
-
 char Upper(char c) {
     return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
 }
@@ -45,13 +42,12 @@ std::string Quoted(std::string_view text) {
     return "'" + std::string(text) + "'";
 }
 
-// The configuration dialog's conversion: a number beyond a float would reach the instrument as
-// infinity, so it is refused like any other text that is no float.
-float ToFloat(std::string_view text) {
-    const double value = StrToFloat(text);
-    if (std::isfinite(value) && std::fabs(value) > FLT_MAX)
-        throw EConvertError(Quoted(text) + " is not a valid floating point value");
-    return static_cast<float>(value);
+// "IMM, TIM, EXT, ALRL, ALRH, BUS, USR".
+std::string TokenList() {
+    std::string list;
+    for (const char* token : TriggerTokens)
+        list += (list.empty() ? "" : ", ") + std::string(token);
+    return list;
 }
 
 uint8_t ToSources(std::string_view text) {
@@ -62,14 +58,13 @@ uint8_t ToSources(std::string_view text) {
         const size_t comma = text.find(',');
         const std::string_view token = text.substr(0, comma);
         bool known = false;
-        for (size_t bit = 0; bit < SourceTokens.size(); ++bit)
-            if (SameText(token, SourceTokens[bit])) {
+        for (size_t bit = 0; bit < std::size(TriggerTokens); ++bit)
+            if (SameText(token, TriggerTokens[bit])) {
                 mask |= static_cast<uint8_t>(1u << bit);
                 known = true;
             }
         if (!known)
-            throw EUsage(Quoted(token) +
-                         " is not a trigger source (IMM, TIM, EXT, ALRL, ALRH, BUS, USR)");
+            throw EUsage(Quoted(token) + " is not a trigger source (" + TokenList() + ")");
         if (comma == std::string_view::npos)
             return mask;
         text.remove_prefix(comma + 1);
@@ -103,11 +98,11 @@ uint8_t LowByte(uint32_t value) {
 
 std::string SourcesJson(uint8_t mask) {
     std::string json = "[";
-    for (size_t bit = 0; bit < SourceTokens.size(); ++bit)
+    for (size_t bit = 0; bit < std::size(TriggerTokens); ++bit)
         if (mask & (1u << bit)) {
             if (json.size() > 1)
                 json += ",";
-            json += JsonString(SourceTokens[bit]);
+            json += JsonString(TriggerTokens[bit]);
         }
     return json + "]";
 }
@@ -164,7 +159,7 @@ void ApplySetting(TTriggerSettings& settings, std::string_view key, std::string_
         settings.Count = StrToInt(value);
         break;
     case 2:
-        settings.Timer = ToFloat(value);
+        settings.Timer = StrToSettingFloat(value);
         break;
     case 3:
         settings.ExtRising = ToMask(value);
@@ -173,13 +168,13 @@ void ApplySetting(TTriggerSettings& settings, std::string_view key, std::string_
         settings.ExtFalling = ToMask(value);
         break;
     case 5:
-        settings.AlarmLow = ToFloat(value);
+        settings.AlarmLow = StrToSettingFloat(value);
         break;
     case 6:
-        settings.AlarmHigh = ToFloat(value);
+        settings.AlarmHigh = StrToSettingFloat(value);
         break;
     case 7:
-        settings.AlarmTInt = ToFloat(value);
+        settings.AlarmTInt = StrToSettingFloat(value);
         break;
     default:
         throw EUsage("unknown setting " + Quoted(key) +

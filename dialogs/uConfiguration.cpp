@@ -8,7 +8,7 @@
 #include "dialogs/FormControls.h"
 #include "dialogs/QtText.h"
 #include "platform/Conversions.h"
-#include "platform/Exception.h"
+#include "protocol/Trigger.h"
 
 #include <QAction>
 #include <QFrame>
@@ -18,8 +18,6 @@
 #include <QPushButton>
 #include <QTabWidget>
 
-#include <cfloat>
-#include <cmath>
 #include <string>
 
 TfConfig* fConfig = nullptr;
@@ -88,14 +86,8 @@ uint8_t CollectMask(const QListWidget* list) {
     return mask;
 }
 
-// The whole text as a number with the point. A number beyond what a float holds would turn into
-// infinity on the way to the instrument, so it is refused like any other text that is no float.
 float EditToFloat(const QLineEdit* edit) {
-    const std::string text = ToCp1250(edit->text());
-    const double value = StrToFloat(text);
-    if (std::isfinite(value) && std::fabs(value) > FLT_MAX)
-        throw EConvertError("'" + text + "' is not a valid floating point value");
-    return static_cast<float>(value);
+    return StrToSettingFloat(ToCp1250(edit->text()));
 }
 
 } // namespace

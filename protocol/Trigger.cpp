@@ -1,6 +1,7 @@
 #include "protocol/Trigger.h"
 
 #include "platform/Conversions.h"
+#include "platform/Exception.h"
 #include "protocol/CommandChannel.h"
 #include "protocol/ScanText.h"
 #include "protocol/varnik.h"
@@ -11,15 +12,11 @@
 
 namespace {
 
-// The whole reply as a number with the point; anything else, or a number no float can hold,
-// leaves the setting as it was.
+// A reply that is no number a float can hold leaves the setting as it was.
 void ReadFloat(ILine& port, const char* query, float& value) {
-    double number = 0;
-    if (!TryStrToFloat(Query(port, query), number))
-        return;
-    if (std::isfinite(number) && std::fabs(number) > FLT_MAX)
-        return;
-    value = static_cast<float>(number);
+    float number = 0;
+    if (TryStrToSettingFloat(Query(port, query), number))
+        value = number;
 }
 
 // The masks take the low 8 bits of the reply's leading integer; none gives 0.
@@ -32,6 +29,24 @@ uint8_t ReadMask(ILine& port, const char* query) {
 }
 
 } // namespace
+
+bool TryStrToSettingFloat(std::string_view text, float& value) {
+    double number = 0;
+    if (!TryStrToFloat(text, number))
+        return false;
+    // Beyond a float the number would reach the instrument as infinity: it is no float at all.
+    if (std::isfinite(number) && std::fabs(number) > FLT_MAX)
+        return false;
+    value = static_cast<float>(number);
+    return true;
+}
+
+float StrToSettingFloat(std::string_view text) {
+    float value = 0;
+    if (!TryStrToSettingFloat(text, value))
+        throw EConvertError("'" + std::string(text) + "' is not a valid floating point value");
+    return value;
+}
 
 void ReadTriggerConfig(ILine& port, TTriggerSettings& settings) {
     settings.TriggerSource = StrToTriggerSource(Query(port, ":TRIG:SOUR?"));

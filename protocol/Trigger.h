@@ -2,6 +2,7 @@
 // The eight trigger settings, read with their queries and written with their set commands.
 
 #include <cstdint>
+#include <string_view>
 
 class ILine;
 
@@ -17,6 +18,12 @@ struct TTriggerSettings {
 
     bool operator==(const TTriggerSettings&) const = default;
 };
+
+// A number setting's text, as the instrument replies it and as the operator enters it: the whole
+// text a decimal number with the point, within a float's range. False when it is not.
+bool TryStrToSettingFloat(std::string_view text, float& value);
+// The same, throwing EConvertError "'<text>' is not a valid floating point value".
+float StrToSettingFloat(std::string_view text);
 
 // Queries each setting in order. A numeric reply that does not convert leaves the value as it was;
 // the masks take the low 8 bits of the leading integer (none gives 0).

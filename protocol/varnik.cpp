@@ -4,8 +4,6 @@
 
 namespace {
 
-constexpr const char* TriggerTokens[7] = {"IMM", "TIM", "EXT", "ALRL", "ALRH", "BUS", "USR"};
-
 int FromBcd(uint8_t b) {
     return 10 * (b >> 4) + (b & 0x0F);
 }

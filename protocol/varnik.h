@@ -33,6 +33,9 @@ enum : uint8_t {
     tsUSR = 0x40,
 };
 
+// The tokens of bits 0 to 6, as the instrument spells them in ":TRIG:SOUR".
+inline constexpr const char* TriggerTokens[7] = {"IMM", "TIM", "EXT", "ALRL", "ALRH", "BUS", "USR"};
+
 // "#B" and eight binary digits, bit 7 first.
 std::string DigitalMaskToStr(uint8_t mask);
 // "20yy.mm.dd hh:nn:ss.hh"; bytes that are not valid BCD print as lower-case hex.
