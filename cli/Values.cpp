@@ -1,5 +1,8 @@
 #include "cli/Values.h"
 
+#include "session/CatalogColumns.h"
+#include "session/SettingTexts.h"
+
 #include "platform/Conversions.h"
 #include "platform/Cp1250.h"
 #include "platform/Text.h"
@@ -10,12 +13,6 @@
 #include <cstdio>
 #include <iterator>
 #include <set>
-
-const char* const SettingNames[8] = {"TriggerSource", "Count",    "Timer",     "ExtRising",
-                                     "ExtFalling",    "AlarmLow", "AlarmHigh", "AlarmTInt"};
-
-const char* const CatalogColumns[9] = {"Index",       "Records", "Trigger", "Timer",  "Ext Rising",
-                                       "Ext Falling", "Alarm L", "Alarm H", "Alarm T"};
 
 const char* const BankSaveRefusal = "Neplatn\xE1 banka pro ulo\x9E"
                                     "en\xED (0-3)";
@@ -32,7 +29,7 @@ char Upper(char c) {
 }
 
 int SettingIndex(std::string_view key) {
-    for (int i = 0; i < 8; ++i)
+    for (int i = 0; i < SettingCount; ++i)
         if (SameText(key, SettingNames[i]))
             return i;
     return -1;
@@ -42,11 +39,11 @@ std::string Quoted(std::string_view text) {
     return "'" + std::string(text) + "'";
 }
 
-// "IMM, TIM, EXT, ALRL, ALRH, BUS, USR".
-std::string TokenList() {
+// "IMM, TIM, EXT, ALRL, ALRH, BUS, USR", for the usage messages.
+template <size_t N> std::string Listed(const char* const (&names)[N]) {
     std::string list;
-    for (const char* token : TriggerTokens)
-        list += (list.empty() ? "" : ", ") + std::string(token);
+    for (const char* name : names)
+        list += (list.empty() ? "" : ", ") + std::string(name);
     return list;
 }
 
@@ -64,7 +61,8 @@ uint8_t ToSources(std::string_view text) {
                 known = true;
             }
         if (!known)
-            throw EUsage(Quoted(token) + " is not a trigger source (" + TokenList() + ")");
+            throw EUsage(Quoted(token) + " is not a trigger source (" + Listed(TriggerTokens) +
+                         ")");
         if (comma == std::string_view::npos)
             return mask;
         text.remove_prefix(comma + 1);
@@ -90,10 +88,6 @@ uint8_t ToMask(std::string_view text) {
 
 std::string Json(float value) {
     return JsonNumber(value);
-}
-
-uint8_t LowByte(uint32_t value) {
-    return static_cast<uint8_t>(value & 0xFF);
 }
 
 std::string SourcesJson(uint8_t mask) {
@@ -151,35 +145,34 @@ bool ParseTime(std::string_view text, TDateTime& time) {
 } // namespace
 
 void ApplySetting(TTriggerSettings& settings, std::string_view key, std::string_view value) {
-    switch (SettingIndex(key)) {
-    case 0:
+    const int index = SettingIndex(key);
+    if (index < 0)
+        throw EUsage("unknown setting " + Quoted(key) + " (" + Listed(SettingNames) + ")");
+    switch (static_cast<TSetting>(index)) {
+    case TSetting::TriggerSource:
         settings.TriggerSource = ToSources(value);
         break;
-    case 1:
+    case TSetting::Count:
         settings.Count = StrToInt(value);
         break;
-    case 2:
+    case TSetting::Timer:
         settings.Timer = StrToSettingFloat(value);
         break;
-    case 3:
+    case TSetting::ExtRising:
         settings.ExtRising = ToMask(value);
         break;
-    case 4:
+    case TSetting::ExtFalling:
         settings.ExtFalling = ToMask(value);
         break;
-    case 5:
+    case TSetting::AlarmLow:
         settings.AlarmLow = StrToSettingFloat(value);
         break;
-    case 6:
+    case TSetting::AlarmHigh:
         settings.AlarmHigh = StrToSettingFloat(value);
         break;
-    case 7:
+    case TSetting::AlarmTInt:
         settings.AlarmTInt = StrToSettingFloat(value);
         break;
-    default:
-        throw EUsage("unknown setting " + Quoted(key) +
-                     " (TriggerSource, Count, Timer, ExtRising, ExtFalling, AlarmLow, AlarmHigh, "
-                     "AlarmTInt)");
     }
 }
 
@@ -200,13 +193,6 @@ void ApplySettings(TTriggerSettings& settings, const std::vector<std::string>& a
     settings = changed;
 }
 
-std::vector<std::string> SettingTexts(const TTriggerSettings& s) {
-    return {TriggerSourceToStr(s.TriggerSource), std::to_string(s.Count),
-            FormatFloat("0.00", s.Timer),        DigitalMaskToStr(s.ExtRising),
-            DigitalMaskToStr(s.ExtFalling),      FormatFloat("0.000", s.AlarmLow),
-            FormatFloat("0.000", s.AlarmHigh),   FormatFloat("0.00", s.AlarmTInt)};
-}
-
 std::string SettingsText(const TTriggerSettings& settings) {
     const std::vector<std::string> texts = SettingTexts(settings);
     std::string out;
@@ -223,25 +209,23 @@ std::string SettingsJson(const TTriggerSettings& s) {
            ",\"AlarmHigh\":" + Json(s.AlarmHigh) + ",\"AlarmTInt\":" + Json(s.AlarmTInt) + "}\n";
 }
 
-std::vector<std::string> CatalogRow(size_t index, const TCatalogRecord& r) {
-    return {std::to_string(index),
-            std::to_string(r.RecordCount),
-            TriggerSourceToStr(LowByte(r.TriggerSource)),
-            FormatFloat("0.00", r.Timer),
-            DigitalMaskToStr(LowByte(r.ExtRising)),
-            DigitalMaskToStr(LowByte(r.ExtFalling)),
-            FormatFloat("0.000", r.AlarmLow),
-            FormatFloat("0.000", r.AlarmHigh),
-            FormatFloat("0.00", r.AlarmTInt)};
+std::vector<std::string> CatalogRow(size_t index, const TCatalogRecord& record) {
+    std::vector<std::string> row;
+    for (const TCatalogColumn& column : CatalogColumns)
+        row.push_back(column.Text(record, static_cast<int>(index)));
+    return row;
 }
 
 std::string CatalogText(const std::vector<TCatalogRecord>& catalog) {
     std::string out;
-    auto line = [&out](const auto& cells) {
-        for (size_t i = 0; i < 9; ++i)
-            out += std::string(cells[i]) + (i + 1 < 9 ? "\t" : "\n");
+    auto line = [&out](const std::vector<std::string>& cells) {
+        for (size_t i = 0; i < cells.size(); ++i)
+            out += cells[i] + (i + 1 < cells.size() ? "\t" : "\n");
     };
-    line(CatalogColumns);
+    std::vector<std::string> captions;
+    for (const TCatalogColumn& column : CatalogColumns)
+        captions.push_back(column.Caption);
+    line(captions);
     for (size_t i = 0; i < catalog.size(); ++i)
         line(CatalogRow(i, catalog[i]));
     return out;
@@ -250,16 +234,15 @@ std::string CatalogText(const std::vector<TCatalogRecord>& catalog) {
 std::string CatalogJson(const std::vector<TCatalogRecord>& catalog) {
     std::string out = "[";
     for (size_t i = 0; i < catalog.size(); ++i) {
-        const TCatalogRecord& r = catalog[i];
+        const TTriggerSettings s = RecordedSettings(catalog[i]);
         out += i ? ",\n " : "\n ";
         out += "{\"Index\":" + std::to_string(i) +
-               ",\"RecordCount\":" + std::to_string(r.RecordCount) +
-               ",\"TriggerSource\":" + SourcesJson(LowByte(r.TriggerSource)) +
-               ",\"Timer\":" + Json(r.Timer) +
-               ",\"ExtRising\":" + std::to_string(LowByte(r.ExtRising)) +
-               ",\"ExtFalling\":" + std::to_string(LowByte(r.ExtFalling)) +
-               ",\"AlarmLow\":" + Json(r.AlarmLow) + ",\"AlarmHigh\":" + Json(r.AlarmHigh) +
-               ",\"AlarmTInt\":" + Json(r.AlarmTInt) + "}";
+               ",\"RecordCount\":" + std::to_string(catalog[i].RecordCount) +
+               ",\"TriggerSource\":" + SourcesJson(s.TriggerSource) +
+               ",\"Timer\":" + Json(s.Timer) + ",\"ExtRising\":" + std::to_string(s.ExtRising) +
+               ",\"ExtFalling\":" + std::to_string(s.ExtFalling) +
+               ",\"AlarmLow\":" + Json(s.AlarmLow) + ",\"AlarmHigh\":" + Json(s.AlarmHigh) +
+               ",\"AlarmTInt\":" + Json(s.AlarmTInt) + "}";
     }
     return out + (catalog.empty() ? "]\n" : "\n]\n");
 }

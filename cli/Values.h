@@ -25,9 +25,6 @@ public:
     using EUsage::EUsage;
 };
 
-// The eight settings' names, in the order they are queried and written.
-extern const char* const SettingNames[8];
-
 // Sets the setting named `key` (any case) from its text, with the configuration dialog's
 // conversions and texts: Count a whole integer, the four numbers decimal with the point and
 // within a float's range, TriggerSource tokens joined by commas (none for an empty set), the
@@ -39,14 +36,12 @@ void ApplySetting(TTriggerSettings& settings, std::string_view key, std::string_
 // argument without "=", is refused.
 void ApplySettings(TTriggerSettings& settings, const std::vector<std::string>& assignments);
 
-// Each setting's text as the dialog shows it ("0.00", "0.000", "#B" masks, source tokens).
-std::vector<std::string> SettingTexts(const TTriggerSettings& settings);
-// "Name=text" lines, which `config set` takes back.
+// "Name=text" lines with each setting's text as the dialog shows it, which `config set` takes
+// back.
 std::string SettingsText(const TTriggerSettings& settings);
 std::string SettingsJson(const TTriggerSettings& settings);
 
-// The catalog dialog's nine column captions and a row's texts.
-extern const char* const CatalogColumns[9];
+// A row's texts in the catalog dialog's columns.
 std::vector<std::string> CatalogRow(size_t index, const TCatalogRecord& record);
 // A header line and one line per entry, tab-separated.
 std::string CatalogText(const std::vector<TCatalogRecord>& catalog);

@@ -1,9 +1,9 @@
 #include "dialogs/uCatalog.h"
 
+#include "session/CatalogColumns.h"
+
 #include "dialogs/Dialogs.h"
 #include "dialogs/FormControls.h"
-#include "platform/Conversions.h"
-#include "protocol/varnik.h"
 #include "recordings/WheelSelection.h"
 
 #include <QAction>
@@ -20,26 +20,18 @@
 
 namespace {
 
-uint8_t LowByte(uint32_t value) {
-    return static_cast<uint8_t>(value & 0xFF);
+// The dialog's widths of the shared columns; 0 leaves the view's default.
+constexpr int ColumnWidths[CatalogColumnCount] = {40, 55, 200, 0, 75, 75, 0, 0, 0};
+
+TRecordColumn<TCatalogRecord> Column(int c) {
+    return {CatalogColumns[c].Caption, ColumnWidths[c], CatalogColumns[c].Text};
 }
 
 } // namespace
 
 const TRecordColumn<TCatalogRecord> TCatalogTable::Columns[ColumnCount] = {
-    {"Index", 40, [](const TCatalogRecord&, int row) { return std::to_string(row); }},
-    {"Records", 55, [](const TCatalogRecord& r, int) { return std::to_string(r.RecordCount); }},
-    {"Trigger", 200,
-     [](const TCatalogRecord& r, int) { return TriggerSourceToStr(LowByte(r.TriggerSource)); }},
-    {"Timer", 0, [](const TCatalogRecord& r, int) { return FormatFloat("0.00", r.Timer); }},
-    {"Ext Rising", 75,
-     [](const TCatalogRecord& r, int) { return DigitalMaskToStr(LowByte(r.ExtRising)); }},
-    {"Ext Falling", 75,
-     [](const TCatalogRecord& r, int) { return DigitalMaskToStr(LowByte(r.ExtFalling)); }},
-    {"Alarm L", 0, [](const TCatalogRecord& r, int) { return FormatFloat("0.000", r.AlarmLow); }},
-    {"Alarm H", 0, [](const TCatalogRecord& r, int) { return FormatFloat("0.000", r.AlarmHigh); }},
-    {"Alarm T", 0, [](const TCatalogRecord& r, int) { return FormatFloat("0.00", r.AlarmTInt); }},
-};
+    Column(0), Column(1), Column(2), Column(3), Column(4),
+    Column(5), Column(6), Column(7), Column(8)};
 
 TfCatalog::TfCatalog(QWidget* parent) : QDialog(parent) {
     setWindowTitle(QStringLiteral("Catalog"));

@@ -3,6 +3,8 @@
 // recording. The list is virtual: its rows are computed from the caller's catalog vector, which
 // is neither copied nor owned.
 
+#include "session/CatalogColumns.h"
+
 #include "protocol/Records.h"
 #include "recordings/RecordTableModel.h"
 
@@ -17,7 +19,7 @@ class QTableView;
 
 struct TCatalogTable {
     using TRecord = TCatalogRecord;
-    static constexpr int ColumnCount = 9;
+    static constexpr int ColumnCount = CatalogColumnCount;
     static const TRecordColumn<TCatalogRecord> Columns[ColumnCount];
 };
 

@@ -3,6 +3,8 @@
 
 #include "dialogs/uConfiguration.h"
 
+#include "session/SettingTexts.h"
+
 #include "dialogs/Dialogs.h"
 #include "dialogs/FixedHeightDelegate.h"
 #include "dialogs/FormControls.h"
@@ -152,15 +154,26 @@ TfConfig::TfConfig(QWidget* parent) : QDialog(parent) {
 bool TfConfig::EditSettings(uint8_t& triggerSource, int32_t& count, float& timer,
                             uint8_t& extRising, uint8_t& extFalling, float& alarmLow,
                             float& alarmHigh, float& alarmTInt) {
+    const TTriggerSettings shown = {.TriggerSource = triggerSource,
+                                    .Count = count,
+                                    .Timer = timer,
+                                    .ExtRising = extRising,
+                                    .ExtFalling = extFalling,
+                                    .AlarmLow = alarmLow,
+                                    .AlarmHigh = alarmHigh,
+                                    .AlarmTInt = alarmTInt};
+    auto show = [&shown](QLineEdit* edit, TSetting setting) {
+        edit->setText(FromCp1250(SettingText(shown, setting)));
+    };
     for (int i = 0; i < 7; ++i)
         SetChecked(clTrigger, i, (triggerSource >> i) & 1);
-    eCount->setText(QString::number(count));
-    eTimer->setText(FromCp1250(FormatFloat("0.00", timer)));
+    show(eCount, TSetting::Count);
+    show(eTimer, TSetting::Timer);
     ShowMask(clExtRising, extRising);
     ShowMask(clExtFalling, extFalling);
-    eAlarmHigh->setText(FromCp1250(FormatFloat("0.000", alarmHigh)));
-    eAlarmLow->setText(FromCp1250(FormatFloat("0.000", alarmLow)));
-    eAlarmTInt->setText(FromCp1250(FormatFloat("0.00", alarmTInt)));
+    show(eAlarmHigh, TSetting::AlarmHigh);
+    show(eAlarmLow, TSetting::AlarmLow);
+    show(eAlarmTInt, TSetting::AlarmTInt);
 
     PageControl1->setCurrentIndex(0);
     if (exec() != QDialog::Accepted)

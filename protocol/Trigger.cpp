@@ -68,10 +68,12 @@ void ReadTriggerConfig(ILine& port, TTriggerSettings& settings) {
 void WriteTriggerConfig(ILine& port, const TTriggerSettings& settings) {
     SendCommand(port, ":TRIG:SOUR " + TriggerSourceToStr(settings.TriggerSource), true);
     SendCommand(port, ":TRIG:COUN " + std::to_string(settings.Count), true);
-    SendCommand(port, ":TRIG:TIM " + FormatFloat("0.00", settings.Timer), true);
+    SendCommand(port, ":TRIG:TIM " + FormatFloat(TimerPattern, settings.Timer), true);
     SendCommand(port, ":TRIG:EXTR " + std::to_string(unsigned{settings.ExtRising}), true);
     SendCommand(port, ":TRIG:EXTF " + std::to_string(unsigned{settings.ExtFalling}), true);
-    SendCommand(port, ":TRIG:ALAR:LOW " + FormatFloat("0.000", settings.AlarmLow), true);
-    SendCommand(port, ":TRIG:ALAR:HIGH " + FormatFloat("0.000", settings.AlarmHigh), true);
-    SendCommand(port, ":TRIG:ALAR:TINT " + FormatFloat("0.00", settings.AlarmTInt), true);
+    SendCommand(port, ":TRIG:ALAR:LOW " + FormatFloat(AlarmLevelPattern, settings.AlarmLow), true);
+    SendCommand(port, ":TRIG:ALAR:HIGH " + FormatFloat(AlarmLevelPattern, settings.AlarmHigh),
+                true);
+    SendCommand(port, ":TRIG:ALAR:TINT " + FormatFloat(AlarmIntervalPattern, settings.AlarmTInt),
+                true);
 }

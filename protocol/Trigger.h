@@ -19,6 +19,12 @@ struct TTriggerSettings {
     bool operator==(const TTriggerSettings&) const = default;
 };
 
+// The number patterns of Timer, of AlarmLow and AlarmHigh, and of AlarmTInt, in the set commands
+// and wherever the settings are shown.
+constexpr const char* TimerPattern = "0.00";
+constexpr const char* AlarmLevelPattern = "0.000";
+constexpr const char* AlarmIntervalPattern = "0.00";
+
 // A number setting's text, as the instrument replies it and as the operator enters it: the whole
 // text a decimal number with the point, within a float's range. False when it is not.
 bool TryStrToSettingFloat(std::string_view text, float& value);

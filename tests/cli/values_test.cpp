@@ -4,6 +4,8 @@
 
 #include "cli/CommandLine.h"
 #include "cli/Values.h"
+#include "session/CatalogColumns.h"
+#include "session/SettingTexts.h"
 
 #include "platform/Cp1250.h"
 
@@ -112,6 +114,21 @@ TEST(Settings, TextReadsBackAsTheSame) {
               "\"ExtFalling\":128,\"AlarmLow\":2.5,\"AlarmHigh\":7.5,\"AlarmTInt\":0.25}\n");
 }
 
+// The lines are the names and texts that the configuration dialog shares.
+TEST(Settings, TextIsTheSharedNamesAndTexts) {
+    TTriggerSettings s;
+    s.TriggerSource = tsUSR;
+    s.Count = 7;
+    s.Timer = 1e6f;
+    s.ExtFalling = 0x55;
+    s.AlarmHigh = -1.0625f;
+    std::string expected;
+    for (int i = 0; i < SettingCount; ++i)
+        expected +=
+            std::string(SettingNames[i]) + "=" + SettingText(s, static_cast<TSetting>(i)) + "\n";
+    EXPECT_EQ(SettingsText(s), expected);
+}
+
 struct TClockCase {
     const char* Text;
     const char* Refusal; // nullptr: accepted
@@ -198,6 +215,24 @@ TEST(Catalog, ColumnsAsTheDialogShowsThem) {
                                 "\"TIM\"],\"Timer\":1.5,\"ExtRising\":129,\"ExtFalling\":0,"
                                 "\"AlarmLow\":2,\"AlarmHigh\":-0.5,\"AlarmTInt\":0.126}\n]\n");
     EXPECT_EQ(CatalogJson({}), "[]\n");
+}
+
+// The header and the cells are the columns that the catalog dialog shares.
+TEST(Catalog, TextIsTheSharedColumns) {
+    TCatalogRecord r{};
+    r.RecordCount = 3;
+    r.TriggerSource = 0x60;
+    r.ExtFalling = 0x7F;
+    r.Timer = 2.5f;
+    r.AlarmTInt = -0.004f;
+    std::string header, row;
+    for (int c = 0; c < CatalogColumnCount; ++c) {
+        const char* end = c + 1 < CatalogColumnCount ? "\t" : "\n";
+        header += std::string(CatalogColumns[c].Caption) + end;
+        row += CatalogColumns[c].Text(r, 0) + end;
+    }
+    EXPECT_EQ(CatalogText({r}), header + row);
+    EXPECT_EQ(CatalogText({}), header);
 }
 
 TEST(Json, StringsAndNumbers) {

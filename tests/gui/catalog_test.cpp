@@ -2,6 +2,7 @@
 // row selected on opening, "Ok" only with a selection, Esc and "Cancel", the double click (also
 // over the empty area), the wheel rule, a list over no catalog at all, and the model contract.
 
+#include "session/CatalogColumns.h"
 #include "support/GuiSim.h"
 
 #include "dialogs/uCatalog.h"
@@ -125,6 +126,21 @@ private slots:
         TfCatalog form;
         form.SelectDataSet(&Catalog);
         QCOMPARE(seen, texts);
+    }
+
+    // varnik-cli prints the catalog from the same columns.
+    void columnsAreTheSharedOnes() {
+        Catalog = ThreeEntries();
+        TCatalogModel model;
+        model.SetCatalog(&Catalog);
+        QCOMPARE(model.columnCount(), CatalogColumnCount);
+        for (int c = 0; c < CatalogColumnCount; ++c) {
+            QCOMPARE(model.headerData(c, Qt::Horizontal).toString(),
+                     QString::fromLatin1(CatalogColumns[c].Caption));
+            for (int row = 0; row < 3; ++row)
+                QCOMPARE(model.index(row, c).data().toString(),
+                         QString::fromStdString(CatalogColumns[c].Text(Catalog[row], row)));
+        }
     }
 
     void firstRowSelectedAndOkReturnsIt() {

@@ -1,6 +1,7 @@
 // The trigger configuration end to end against the simulator: the eight replies shown in TfConfig,
 // the eight set commands on "Nastavit", cancelling, refused entries and refused settings.
 
+#include "session/SettingTexts.h"
 #include "support/GuiSim.h"
 
 #include "dialogs/uConfiguration.h"
@@ -324,6 +325,35 @@ private slots:
         QCOMPARE(low, 1.0f);
         QCOMPARE(interval, 1.0f);
         QVERIFY(!form.isVisible());
+    }
+
+    // varnik-cli shows the settings with the same texts.
+    void entriesShowTheSharedTexts() {
+        const TTriggerSettings s = {.TriggerSource = 0x12,
+                                    .Count = -3,
+                                    .Timer = 12.345f,
+                                    .ExtRising = 0x0F,
+                                    .ExtFalling = 0xF0,
+                                    .AlarmLow = -0.0625f,
+                                    .AlarmHigh = 1e6f,
+                                    .AlarmTInt = 0.005f};
+        auto shared = [&s](TSetting setting) {
+            return QString::fromStdString(SettingText(s, setting));
+        };
+        TfConfig form;
+        uint8_t source = s.TriggerSource, rising = s.ExtRising, falling = s.ExtFalling;
+        int32_t count = s.Count;
+        float timer = s.Timer, low = s.AlarmLow, high = s.AlarmHigh, interval = s.AlarmTInt;
+        QStringList shown;
+        WhenModal<TfConfig>([&](TfConfig* f) {
+            shown << f->eCount->text() << f->eTimer->text() << f->eAlarmLow->text()
+                  << f->eAlarmHigh->text() << f->eAlarmTInt->text();
+            f->bCancel->click();
+        });
+        QVERIFY(!form.EditSettings(source, count, timer, rising, falling, low, high, interval));
+        QCOMPARE(shown, QStringList({shared(TSetting::Count), shared(TSetting::Timer),
+                                     shared(TSetting::AlarmLow), shared(TSetting::AlarmHigh),
+                                     shared(TSetting::AlarmTInt)}));
     }
 
     void cancelLeavesTheSettings() {
