@@ -78,7 +78,13 @@ TfTerminal::TfTerminal(TInstrumentLink link, QWidget* parent)
 
     if (Link.Listen) {
         Link.Listen(
-            this, [this](const std::string& bytes) { AppendReceived(bytes); },
+            this,
+            [this](const std::string& bytes) {
+                if (Sending)
+                    Held += bytes;
+                else
+                    AppendReceived(bytes);
+            },
             [this](std::exception_ptr failure) { ReceiveFailed(failure); });
         IsListening = true;
     }
@@ -122,6 +128,16 @@ bool TfTerminal::mDataKeyPress(QKeyEvent* key) {
         return false;
     QTextCursor caret = mData->textCursor();
     const bool atEnd = caret.selectionStart() == mData->document()->characterCount() - 1;
+    // The answer may come while the line is still being sent: it is shown after the line break.
+    struct TSending {
+        TfTerminal* Form;
+        explicit TSending(TfTerminal* form) : Form(form) { Form->Sending = true; }
+        ~TSending() {
+            Form->Sending = false;
+            if (!Form->Held.empty())
+                Form->AppendReceived(std::exchange(Form->Held, std::string()));
+        }
+    } sending(this);
     try {
         Link.SendCommand(ToCp1250(CaretLine(mData)), false);
     } catch (...) {

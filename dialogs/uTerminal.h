@@ -38,6 +38,8 @@ private:
 
     TInstrumentLink Link;
     bool IsListening = false;
+    bool Sending = false; // a typed line is on its way out
+    std::string Held;     // what arrived meanwhile
 };
 
 extern TfTerminal* fTerminal;

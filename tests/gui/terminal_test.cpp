@@ -197,6 +197,22 @@ private slots:
         });
     }
 
+    // An answer that comes while the typed line is still being sent is shown after its break.
+    void answerDuringTheSendComesAfterTheBreak() {
+        std::function<void(const std::string&)> receive;
+        TInstrumentLink link;
+        link.IsOpen = [] { return true; };
+        link.Listen = [&](QObject*, std::function<void(const std::string&)> r, auto) {
+            receive = std::move(r);
+        };
+        link.SendCommand = [&](const std::string&, bool) { receive("answer\n"); };
+        TfTerminal form(link);
+        form.show();
+        QTest::keyClicks(form.mData, "*IDN?");
+        QTest::keyClick(form.mData, Qt::Key_Return);
+        QCOMPARE(form.mData->toPlainText(), QString("*IDN?\nanswer\n"));
+    }
+
     // The port is closed: the memo is a plain editor, and Enter breaks the line anywhere.
     void closedPortMakesAPlainEditor() {
         Run([this](TfTerminal* form) {
