@@ -13,6 +13,7 @@
 #include "recordings/ChartBench.h"
 #include "recordings/ChartPage.h"
 #include "recordings/ChartPainter.h"
+#include "recordings/ChartRenderer.h"
 #include "recordings/ChartSink.h"
 #include "recordings/uDataSet.h"
 
@@ -183,6 +184,39 @@ int main(int argc, char** argv) {
     const std::vector<std::vector<double>> seconds = bench::Interleave(rounds, contenders);
     QFile::remove(values);
 
+    // The window kept from answering while 10 M samples whose clock restarts every 100 samples
+    // are drawn: the longest the GUI thread is held, from asking for the drawing to showing it.
+    std::vector<double> held, whole;
+    {
+        TfDataSet slow;
+        slow.Records = Recording(Count);
+        for (size_t i = 0; i < Count; ++i)
+            slow.Records[i].Time = StampAt(Count / 2 + i % 100);
+        slow.resize(1280, 800 + 40);
+        slow.show();
+        slow.SetItemCount(static_cast<int>(Count));
+        slow.ChartIndex();
+        QApplication::processEvents();
+        auto& slowPage = *static_cast<TChartPage*>(slow.tsChart);
+        for (int round = 0; round < std::max(3, rounds / 2); ++round) {
+            double longest = 0;
+            const double all = bench::Time([&] {
+                longest = bench::Time([&] {
+                    if (round == 0)
+                        slow.PageControl1->setCurrentWidget(slow.tsChart);
+                    else
+                        slow.tsChartShow();
+                });
+                while (slowPage.Renderer().Busy())
+                    longest = std::max(longest, bench::Time([] {
+                                           QApplication::processEvents(QEventLoop::AllEvents, 5);
+                                       }));
+            });
+            held.push_back(longest);
+            whole.push_back(all);
+        }
+    }
+
     // The first showing of a 50 M window: its index built at the showing, as before, and built
     // while the samples arrived (through the download's sink, a sample at a time).
     constexpr size_t Big = 50'000'000;
@@ -257,6 +291,11 @@ int main(int argc, char** argv) {
         bench::Row("statistics of 10 M / numpy's min, max, mean, std", ratio, "%.4f", "x",
                    "side by side", true);
     }
+    bench::Info("slow redraw on the worker, 10 M restarting every 100 samples",
+                Stats(Milliseconds(whole)), "%.0f", "ms");
+    const bench::TStats gui = Stats(Milliseconds(held));
+    bench::Row("GUI thread held at most, during that redraw", gui, "%.2f", "ms", "<= 50 ms",
+               gui.Max <= 50);
     bench::Info("first showing of a 50 M window, index built at the showing",
                 Stats(Milliseconds(showings[0])), "%.1f", "ms");
     const bench::TStats first = Stats(Milliseconds(showings[1]));

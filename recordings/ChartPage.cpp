@@ -1,6 +1,7 @@
 #include "recordings/ChartPage.h"
 
 #include "recordings/ChartBench.h"
+#include "recordings/ChartRenderer.h"
 #include "recordings/DataSetModel.h"
 #include "recordings/uDataSet.h"
 
@@ -57,6 +58,14 @@ TChartPage::TChartPage(TfDataSet& owner) : Owner(owner) {
     connect(ReadoutTimer, &QTimer::timeout, this, [this] {
         if (MouseX >= 0)
             SetReadoutAt(MouseX);
+    });
+    Drawer = new TChartRenderer(owner, this);
+    connect(Drawer, &TChartRenderer::Ready, this, [this] {
+        const int x = MouseX;
+        Readout = SIZE_MAX; // the same sample may now stand elsewhere
+        if (x >= 0)
+            SetReadoutAt(x);
+        update();
     });
     Panel = new TChartBenchPanel(owner, this);
     Panel->hide();

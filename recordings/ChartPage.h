@@ -24,6 +24,7 @@
 class QContextMenuEvent;
 class QRubberBand;
 class TChartBenchPanel;
+class TChartRenderer;
 class QTimer;
 class TfDataSet;
 
@@ -47,6 +48,8 @@ public:
     TChartBenchPanel& Bench() const { return *Panel; }
     bool BenchOpen() const { return PanelShown; }
     void OpenBench(bool open);
+    // What draws the chart off the GUI thread when drawing it takes long.
+    TChartRenderer& Renderer() const { return *Drawer; }
     // The room the chart has on the page: all of it until the bench opens.
     QSize ChartArea() const;
     // Places a cursor on the sample nearest the column x (the middle of the plot for x < 0).
@@ -84,6 +87,7 @@ private:
     QRubberBand* Band = nullptr;
     QTimer* ReadoutTimer = nullptr;
     TChartBenchPanel* Panel = nullptr;
+    TChartRenderer* Drawer = nullptr;
     bool PanelShown = false;
     int DraggedCursor = 0;
     TDrag Drag = TDrag::None;

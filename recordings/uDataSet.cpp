@@ -3,6 +3,7 @@
 #include "platform/Conversions.h"
 #include "protocol/CsvWriter.h"
 #include "recordings/ChartPage.h"
+#include "recordings/ChartRenderer.h"
 #include "recordings/DataSetModel.h"
 #include "recordings/ReportView.h"
 #include "recordings/WheelSelection.h"
@@ -18,6 +19,7 @@
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <chrono>
 #include <climits>
 #include <utility>
 
@@ -50,7 +52,10 @@ TfDataSet::TfDataSet(QWidget* parent) : QWidget(parent) {
     lView->viewport()->installEventFilter(this);
 }
 
-TfDataSet::~TfDataSet() = default;
+TfDataSet::~TfDataSet() {
+    // A drawing on the worker reads the samples, which go before the page does.
+    static_cast<TChartPage*>(tsChart)->Renderer().Wait();
+}
 
 QMdiSubWindow* TfDataSet::ShowInMdiArea(QMdiArea& area) {
     QMdiSubWindow* frame = area.addSubWindow(this);
@@ -70,6 +75,7 @@ void TfDataSet::CloseWindow() {
 }
 
 void TfDataSet::SetItemCount(int count) {
+    static_cast<TChartPage*>(tsChart)->Renderer().Wait();
     Index.Clear();
     Stats.Clear();
     if (count != lViewModel->ItemCount())
@@ -85,6 +91,7 @@ void TfDataSet::SetRecords(std::vector<TFSData> records, TChartIndex index, TCha
 }
 
 void TfDataSet::SetRecords(std::vector<TFSData> records) {
+    static_cast<TChartPage*>(tsChart)->Renderer().Wait(); // it may be reading the old ones
     Records = std::move(records);
     SetItemCount(ClampToInt(Records.size()));
 }
@@ -129,14 +136,24 @@ void TfDataSet::tsChartShow() {
     const QSize size = static_cast<TChartPage*>(tsChart)->ChartArea();
     if (size.isEmpty())
         return;
-    if (iChart.size() != size)
-        iChart = QImage(size, QImage::Format_RGB32);
     ChartZoom.SetWhole(index.TimeMin(), index.TimeMax());
     const TTimeSpan visible = ChartZoom.Visible();
+    const TChartStats* stats = Chart.Traces ? &ChartStats() : nullptr;
+    // A slow drawing goes to a worker, the previous picture showing meanwhile.
+    TChartRenderer& renderer = static_cast<TChartPage*>(tsChart)->Renderer();
+    if (renderer.Busy() ||
+        renderer.Slow(index, size.width() - Chart.MarginLeft - Chart.MarginRight)) {
+        renderer.Start(size, ChartZoom.Zoomed() ? &visible : nullptr, stats);
+        return;
+    }
+    if (iChart.size() != size)
+        iChart = QImage(size, QImage::Format_RGB32);
+    const auto start = std::chrono::steady_clock::now();
     QPainter canvas(&iChart);
     Chart.Draw(canvas, size.width(), size.height(), Records, index,
-               ChartZoom.Zoomed() ? &visible : nullptr, Chart.Traces ? &ChartStats() : nullptr);
+               ChartZoom.Zoomed() ? &visible : nullptr, stats);
     canvas.end();
+    renderer.Drawn(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     tsChart->update();
 }
 

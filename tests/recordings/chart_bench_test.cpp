@@ -9,6 +9,7 @@
 
 #include "recordings/ChartBench.h"
 #include "recordings/ChartPage.h"
+#include "recordings/ChartRenderer.h"
 #include "recordings/ChartSink.h"
 #include "recordings/ChartTraces.h"
 #include "recordings/uDataSet.h"
@@ -26,10 +27,12 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 
+#include <chrono>
 #include <cmath>
 #include <gtest/gtest.h>
 #include <limits>
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -310,6 +313,51 @@ TEST(ChartBenchTest, TheWindowTakesTheIndexBuiltWhileTheSamplesArrived) {
     stale.Build(Samples(10));
     window.SetRecords(Samples(20), std::move(stale), TChartStats());
     EXPECT_FALSE(window.ChartIndexReady());
+}
+
+void WaitForDrawing(TChartPage& page) {
+    for (int i = 0; i < 60000 && page.Renderer().Busy(); ++i) {
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    QApplication::processEvents();
+}
+
+TEST(ChartRendererTest, ASlowDrawingGoesToAWorkerAndThePreviousPictureShowsMeanwhile) {
+    // A clock restarting at the first time every 100 samples: drawn sample by sample.
+    auto window = std::make_unique<TfDataSet>();
+    window->Records = Samples(1'200'000);
+    for (size_t i = 0; i < window->Records.size(); ++i)
+        window->Records[i].Time = StampAfterMidnight(static_cast<int64_t>(i % 100));
+    window->resize(900, 600);
+    window->show();
+    window->SetItemCount(static_cast<int>(window->Records.size()));
+    TChartPage& page = Page(*window);
+    window->PageControl1->setCurrentWidget(window->tsChart);
+    ASSERT_TRUE(page.Renderer().Busy());
+    EXPECT_TRUE(window->iChart.isNull()); // nothing drawn before: nothing shows yet
+    WaitForDrawing(page);
+    ASSERT_FALSE(page.Renderer().Busy());
+    EXPECT_EQ(window->iChart.size(), page.ChartArea());
+    EXPECT_EQ(window->iChart, Plain(*window));
+    EXPECT_EQ(window->Chart.PlotWidth, page.width() - 100);
+
+    // Asked again while it draws: the last size wins, the picture until then the old one.
+    const QImage before = window->iChart;
+    window->resize(800, 500);
+    QApplication::processEvents();
+    window->resize(700, 450);
+    QApplication::processEvents();
+    if (page.Renderer().Busy()) {
+        EXPECT_EQ(window->iChart.size(), before.size());
+    }
+    WaitForDrawing(page);
+    EXPECT_EQ(window->iChart.size(), page.ChartArea());
+    EXPECT_EQ(window->iChart, Plain(*window));
+    // Closing while it draws waits for it.
+    window->resize(900, 600);
+    QApplication::processEvents();
+    window.reset();
 }
 
 TEST(ChartBenchTest, EveryNewControlIsNamedAndReachableByKeyboard) {
