@@ -13,6 +13,8 @@
 #include "protocol/CsvWriter.h"
 #include "protocol/varnik.h"
 
+#include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
@@ -111,7 +113,14 @@ void SaveXlsx(TRecordingRef recording, const std::string& fileName) {
             worksheet_write_number(sheet, row, 2, r.ExtRising, nullptr);
             worksheet_write_number(sheet, row, 3, r.ExtFalling, nullptr);
             worksheet_write_number(sheet, row, 4, r.DigitalIn, nullptr);
-            worksheet_write_number(sheet, row, 5, r.AnalogIn, nullptr);
+            if (std::isfinite(r.AnalogIn)) {
+                worksheet_write_number(sheet, row, 5, r.AnalogIn, nullptr);
+            } else {
+                // A workbook has no number for these; the text says what the instrument sent.
+                char text[8];
+                *std::to_chars(text, text + sizeof text - 1, r.AnalogIn).ptr = '\0';
+                worksheet_write_string(sheet, row, 5, text, nullptr);
+            }
         }
     }
     if (const lxw_error error = workbook_close(book); error != LXW_NO_ERROR)

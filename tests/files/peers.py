@@ -49,7 +49,10 @@ def check_xlsx(path, rows, per_sheet):
                 if abs(cells[0] - (EPOCH + datetime.timedelta(milliseconds=10 * h))) > \
                         datetime.timedelta(milliseconds=1):
                     fail('time of row %d: %r' % (i, cells[0]))
-            if tuple(cells[1:5]) != (t, r, fa, d) or f32(cells[5]) != a:
+            # What a workbook has no number for is the text of the value.
+            finite = a == a and abs(a) != float('inf')
+            if tuple(cells[1:5]) != (t, r, fa, d) or \
+                    (f32(cells[5]) != a if finite else cells[5] not in ('inf', '-inf', 'nan', '-nan')):
                 fail('row %d: %r against %r' % (i, cells, rows[i]))
             i += 1
             count += 1
@@ -120,7 +123,7 @@ def check_vcd(path, rows):
         for bit in range(8):
             if seen.get('DI%d' % bit) != (d >> bit & 1):
                 fail('DI%d at %d (sample %d): %r' % (bit, previous, i, seen))
-        if f32(seen['AIN']) != a:
+        if f32(seen['AIN']) != a and not (a != a and seen['AIN'] != seen['AIN']):
             fail('AIN at %d (sample %d): %r against %r' % (previous, i, seen['AIN'], a))
 
 mode, path, want = sys.argv[1], sys.argv[2], expected(sys.argv[3])

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <gtest/gtest.h>
+#include <limits>
 #include <random>
 #include <sys/wait.h>
 
@@ -37,6 +38,8 @@ TRecordingData Recording(size_t count) {
         r.AnalogIn = i % 3 == 0 ? analog(random) : recording.Records[i ? i - 1 : 0].AnalogIn;
     }
     recording.Records[count / 2].Time = {0x00, 0x00, 0x00, 0x1A, 0x01, 0x09, 0}; // no time
+    recording.Records[count / 3].AnalogIn = std::numeric_limits<float>::infinity();
+    recording.Records[count / 4].AnalogIn = -std::numeric_limits<float>::quiet_NaN();
     return recording;
 }
 
