@@ -32,7 +32,8 @@ shot pripojeno --connect --menu Port:2
 shot katalog --connect --key ctrl+d --await Catalog
 shot tabulka --download
 shot graf --download --click 86,62 --sleep 1 --hover 540,300
-shot export-csv --download --menu Soubor:1 --key Return --sleep 2
+# The File menu with a recording open: 1 open, 2 save as.
+shot export-csv --download --menu Soubor:2 --key Return --sleep 2
 shot konfigurace --connect --menu Varnik:4 --key Return --await "Konfigurace Varniku"
 shot konfigurace-alarm --connect --menu Varnik:4 --key Return --await "Konfigurace Varniku" \
     --key "ctrl+Tab ctrl+Tab ctrl+Tab"
@@ -60,3 +61,13 @@ shot chyba-ulozeni-banky --sim --refuse --sim "*SAV" --connect --menu Varnik:9 -
     --await "Uložit nastavení" --key Return --await Error
 shot chyba-hlaseni-programu --sim --refuse --sim ":INIT" --connect --menu Varnik:6 --key Return \
     --sleep 1.5
+# A recording file changed after it was saved: one byte of a sample flipped.
+damaged=$(mktemp -d "${TMPDIR:-/tmp}/varnik-guide.XXXXXX")
+printf '2025.03.14 09:26:53.00;1;0;0;0;0.000\r\n2025.03.14 09:26:54.00;2;0;0;1;1.000\r\n' \
+    >"$damaged/zaznam.csv"
+"$build/app/varnik-cli" convert "$damaged/zaznam.csv" "$damaged/zaznam.vrec"
+size=$(stat -c %s "$damaged/zaznam.vrec")
+printf '\x07' | dd of="$damaged/zaznam.vrec" bs=1 seek=$((size - 40)) conv=notrunc status=none
+shot chyba-otevreni --menu Soubor:1 --key Return --sleep 1.5 --type "$damaged/zaznam.vrec" \
+    --sleep 0.5 --key Escape --key Return --await Error
+rm -rf "$damaged"
