@@ -4,6 +4,7 @@
 #include "app/MainFiles.h"
 
 #include "files/FileFormats.h"
+#include "session/Texts.h"
 
 #include "app/Application.h"
 #include "app/SessionThread.h"
@@ -90,7 +91,7 @@ bool TfVarnik::OpenRecordingFile(const QString& fileName) {
         return false;
     } catch (const Exception& error) {
         // Said, and the next file of several is opened all the same.
-        ShowError(QStringLiteral("Nelze otevřít soubor %1\n").arg(QFileInfo(fileName).fileName()) +
+        ShowError(FromCp1250(OpenFileFailedHeading) + QFileInfo(fileName).fileName() + "\n" +
                       FromCp1250(error.Message),
                   this);
         return true;

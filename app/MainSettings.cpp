@@ -94,7 +94,7 @@ void TfVarnik::actDateTimeExecute() {
 void TfVarnik::actStoreSettingsExecute() {
     uint16_t bank = 0;
     if (!AskBank(this, QStringLiteral("Uložit nastavení"), QStringLiteral("Banka pro uložení:"),
-                 QStringLiteral("Neplatná banka pro uložení (0-3)"), bank))
+                 FromCp1250(BankSaveRefusal), bank))
         return;
     try {
         SaveSettingsBank(bank);
@@ -106,7 +106,7 @@ void TfVarnik::actStoreSettingsExecute() {
 void TfVarnik::actLoadSettingsExecute() {
     uint16_t bank = 0;
     if (!AskBank(this, QStringLiteral("Načíst nastavení"), QStringLiteral("Banka pro načtení:"),
-                 QStringLiteral("Neplatná banka pro načtení (0-3)"), bank))
+                 FromCp1250(BankRecallRefusal), bank))
         return;
     try {
         RecallSettingsBank(bank);

@@ -51,20 +51,12 @@ constexpr size_t PortNameMax = PATH_MAX - 1;
 // What the operator is told when something other than a settings file stands in its place. A
 // settings file that exists but cannot be opened is not reported: the defaults simply apply.
 QString UnreadableIniText(const QString& fileName, const TIniFile& ini) {
-    QString reason;
-    switch (ini.Problem()) {
-    case TIniFile::TProblem::NotAFile:
-        reason = QStringLiteral("Není to obyčejný soubor.");
-        break;
-    case TIniFile::TProblem::TooLarge:
-        reason = QStringLiteral("Soubor je větší než %1 KiB.").arg(TIniFile::MaxFileSize / 1024);
-        break;
-    default:
+    const std::string reason = IniShapeProblem(ini);
+    if (reason.empty())
         return QString();
-    }
-    return QStringLiteral("Nastavení nelze načíst ze souboru\n%1\n%2\n"
-                          "Platí výchozí nastavení a soubor se při ukončení nepřepíše.")
-        .arg(QDir::toNativeSeparators(fileName), reason);
+    return FromCp1250(IniUnreadableHeading) + QDir::toNativeSeparators(fileName) + "\n" +
+           FromCp1250(reason) +
+           QStringLiteral("\nPlatí výchozí nastavení a soubor se při ukončení nepřepíše.");
 }
 
 } // namespace

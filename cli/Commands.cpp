@@ -70,19 +70,15 @@ void RequireReadable(const TIniFile& ini) {
             reason = SystemErrorText(ENOENT);
         break;
     case TIniFile::TProblem::NotAFile:
-        reason = Utf8ToCp1250("Není to obyčejný soubor.");
-        break;
     case TIniFile::TProblem::TooLarge:
-        reason = Utf8ToCp1250("Soubor je větší než " +
-                              std::to_string(TIniFile::MaxFileSize / 1024) + " KiB.");
+        reason = IniShapeProblem(ini);
         break;
     case TIniFile::TProblem::SystemError:
         reason = SystemErrorText(ini.ProblemError());
         break;
     }
     if (!reason.empty())
-        throw EFailed(Utf8ToCp1250("Nastavení nelze načíst ze souboru\n" + ini.FileName() + "\n") +
-                      reason);
+        throw EFailed(IniUnreadableHeading + Utf8ToCp1250(ini.FileName() + "\n") + reason);
 }
 
 TPortSettings PortSettings(const TCliCommand& c) {

@@ -4,6 +4,7 @@
 #include "cli/Values.h"
 #include "files/RecordingFile.h"
 #include "files/Sha256.h"
+#include "session/Texts.h"
 
 #include "platform/AtomicFile.h"
 #include "platform/CancelToken.h"
@@ -31,7 +32,7 @@ namespace {
 
 // The heading of a file that cannot be opened, as the program's box has it.
 std::string CannotOpen(const std::string& fileName) {
-    return "Nelze otev\xF8\xEDt soubor " + Utf8ToCp1250(fileName) + "\n";
+    return OpenFileFailedHeading + Utf8ToCp1250(fileName) + "\n";
 }
 
 TRecordingData Open(const std::string& fileName) {

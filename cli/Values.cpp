@@ -14,15 +14,7 @@
 #include <iterator>
 #include <set>
 
-const char* const BankSaveRefusal = "Neplatn\xE1 banka pro ulo\x9E"
-                                    "en\xED (0-3)";
-const char* const BankRecallRefusal = "Neplatn\xE1 banka pro na\xE8ten\xED (0-3)";
-
 namespace {
-
-const char* const InvalidDate = "Neplatn\xE9 datum";
-const char* const InvalidTime = "Neplatn\xFD \xE8"
-                                "as";
 
 char Upper(char c) {
     return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
@@ -251,9 +243,9 @@ TClockSetting ParseClock(std::string_view text) {
     const size_t blank = text.find(' ');
     TClockSetting clock;
     if (!ParseDate(text.substr(0, blank), clock.Date))
-        throw ERefused(InvalidDate);
+        throw ERefused(InvalidDateRefusal);
     if (blank == std::string_view::npos || !ParseTime(text.substr(blank + 1), clock.Time))
-        throw ERefused(InvalidTime);
+        throw ERefused(InvalidTimeRefusal);
     return clock;
 }
 

@@ -4,6 +4,8 @@
 // dialogs show them. Texts that come from the instrument or the windows stay Windows-1250 here;
 // the caller decodes them where they are printed.
 
+#include "session/Texts.h"
+
 #include "platform/DateTime.h"
 #include "platform/Exception.h"
 #include "protocol/Records.h"
@@ -56,9 +58,8 @@ struct TClockSetting {
 TClockSetting ParseClock(std::string_view text);
 
 // A settings bank 0 to 3, else ERefused with `refusal` (the bank prompt's own text).
+// BankSaveRefusal or BankRecallRefusal.
 uint16_t ParseBank(std::string_view text, const char* refusal);
-extern const char* const BankSaveRefusal;
-extern const char* const BankRecallRefusal;
 
 // A recording's 0-based position in the catalog, 0 to 65535.
 uint16_t ParsePosition(std::string_view text);

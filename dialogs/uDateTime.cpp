@@ -264,13 +264,13 @@ void TfDateTime::actSetExecute() {
     const QLocale locale = QLocale::system();
     const QDate date = TextToDate(eDate->text(), locale);
     if (!date.isValid() || date < QDate(2000, 1, 1) || date > QDate(2100, 12, 31)) {
-        ShowError(QStringLiteral("Neplatné datum"), this);
+        ShowError(FromCp1250(InvalidDateRefusal), this);
         eDate->setFocus();
         return;
     }
     const QTime time = TextToTime(eTime->text(), locale);
     if (!time.isValid()) {
-        ShowError(QStringLiteral("Neplatný čas"), this);
+        ShowError(FromCp1250(InvalidTimeRefusal), this);
         eTime->setFocus();
         return;
     }
