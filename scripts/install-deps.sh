@@ -18,7 +18,7 @@ case "${1:-test}" in
                      g++-mingw-w64-x86-64-posix wine wine64
                      dpkg-dev icoutils nsis unzip fonts-wine xdotool xclip x11-xkb-utils imagemagick
                      locales "${package[@]}" libqcustomplot-dev libxcb-damage0-dev
-                     python3-openpyxl python3-pandas gtkwave libz-mingw-w64-dev) ;;
+                     python3-openpyxl python3-pandas gtkwave libz-mingw-w64-dev python3-xlib) ;;
 esac
 
 missing=()

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Sets everything up and runs every test: the normal build, the sanitizer build, the Windows build
+# Sets everything up and runs every test: the normal build with the proof that the program
+# answers the window system while it downloads, the sanitizer build, the Windows build
 # with its tests under Wine, the Windows packages with the end-to-end proof under Wine, a short run
 # of each fuzz target, and the Debian package (built, installed, started and removed again).
 # Usage: scripts/test.sh [--quick]   (--quick: the normal build's tests only)
@@ -48,6 +49,12 @@ fi
 echo "== normal build"
 build build
 run_ctest build normal.log --timeout 600 || status=1
+echo "== the program answers the window system during a download, and Esc cancels it (Xvfb)"
+if scripts/ping-proof.sh build; then
+    passed=$((passed + 1))
+else
+    failed=$((failed + 1)) status=1
+fi
 if [ "${1:-}" = "--quick" ]; then summary; exit $status; fi
 
 echo "== sanitizer build (AddressSanitizer, UndefinedBehaviorSanitizer)"
