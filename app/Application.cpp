@@ -4,6 +4,7 @@
 
 #include "dialogs/MessageBoxes.h"
 #include "dialogs/QtText.h"
+#include "platform/CancelToken.h"
 #include "platform/Exception.h"
 
 #include <exception>
@@ -14,6 +15,9 @@ TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {}
 bool TApplication::notify(QObject* receiver, QEvent* event) {
     try {
         return QApplication::notify(receiver, event);
+    } catch (const ECancelled&) {
+        // An exchange cut short because the program is closing: nothing to report.
+        return false;
     } catch (...) {
         ShowCurrentException();
         return false;

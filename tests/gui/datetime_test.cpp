@@ -6,6 +6,7 @@
 
 #include "dialogs/uDateTime.h"
 
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -408,6 +409,47 @@ private slots:
         Env->Main->actDateTimeExecute();
         QCOMPARE(box, QString("Nelze synchronizovat datum a čas\n-222,\"Data out of range\""));
         QCOMPARE(Settings(Env->Lines()), TLines({":SYST:TIME 13,05,09.250"}));
+    }
+
+    // With a silent instrument and the port's full time-out, the dialog stays usable: one poll
+    // waits for its answer and no second one piles up behind it, and "Zavřít" closes the dialog
+    // at once, cutting the waiting poll short so the next command need not wait for it.
+    void silentInstrumentLeavesTheDialogUsable() {
+        Env->Main->ComPort.ReadTimeout = 10000;
+        {
+            auto lock = Env->Lock();
+            Env->Instrument().Faults.Silent = true;
+        }
+        Env->Sim->ClearReceivedLines();
+        qint64 closeTook = -1;
+        int polls = -1;
+        bool polling = false;
+        QElapsedTimer clock;
+        WhenModal<TfDateTime>([&](TfDateTime* f) {
+            QTest::qWait(1100); // four ticks and more
+            polls = Polls(Env->Lines());
+            polling = f->Polling();
+            // Typing reaches the dialog while the poll waits.
+            f->eDate->clear();
+            QTest::keyClicks(f->eDate, "1.2.2026");
+            QCOMPARE(f->eDate->text(), QString("1.2.2026"));
+            clock.start();
+            f->bClose->click();
+        });
+        Env->Main->actDateTimeExecute();
+        closeTook = clock.elapsed();
+        QCOMPARE(polls, 1);
+        QVERIFY(polling);
+        QVERIFY2(closeTook < 100, qPrintable(QString::number(closeTook)));
+        // The poll was cut short: the next exchange goes out at once, not ten seconds later.
+        {
+            auto lock = Env->Lock();
+            Env->Instrument().Faults.Silent = false;
+        }
+        QElapsedTimer next;
+        next.start();
+        Env->Main->StartAcquisition();
+        QVERIFY2(next.elapsed() < 2000, qPrintable(QString::number(next.elapsed())));
     }
 
     // A silent instrument, or one whose answer does not parse, leaves the last text and shows
