@@ -83,6 +83,7 @@ void TfProgress::Start(const std::string& caption, const std::string& text, int 
         raise();
         activateWindow();
         btnCancel->setFocus();
+        TookFocus = true;
     }
 }
 
@@ -107,6 +108,10 @@ void TfProgress::SetRange(int position, int maximum) {
 
 void TfProgress::Close() {
     hide();
+    // The keyboard goes back to where it was; without a window manager nobody else would see to it.
+    if (TookFocus && fVarnik)
+        fVarnik->activateWindow();
+    TookFocus = false;
 }
 
 void TfProgress::OfferCancel(TCancelToken* cancel) {
