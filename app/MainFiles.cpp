@@ -15,6 +15,8 @@
 #include "platform/CancelToken.h"
 #include "platform/Exception.h"
 #include "protocol/varnik.h"
+#include "recordings/ChartIndex.h"
+#include "recordings/ChartStats.h"
 #include "recordings/uDataSet.h"
 
 #include <QDragEnterEvent>
@@ -84,9 +86,23 @@ bool TfVarnik::OpenRecordingFile(const QString& fileName) {
     TCancelToken cancel;
     TProgressRelay progress(this);
     const std::string name = QFile::encodeName(fileName).toStdString();
+    TChartIndex index;
+    TChartStats stats;
     try {
-        RunExchange([&](TInstrumentSession&) { OpenRecording(name, progress, cancel, recording); },
-                    &cancel);
+        RunExchange(
+            [&](TInstrumentSession&) {
+                OpenRecording(name, progress, cancel, recording);
+                // The chart's index and the bench's statistics as a download builds them, off
+                // this thread; a time stamp that is no time leaves them to the chart to report.
+                try {
+                    index.Build(recording.Records);
+                    stats.Build(recording.Records);
+                } catch (const EConvertError&) {
+                    index.Clear();
+                    stats.Clear();
+                }
+            },
+            &cancel);
     } catch (const ECancelled&) {
         return false;
     } catch (const Exception& error) {
@@ -102,7 +118,7 @@ bool TfVarnik::OpenRecordingFile(const QString& fileName) {
         OpenedCaption(QFileInfo(fileName).fileName().toStdString(), recording.Records));
     dataSet->setWindowTitle(caption);
     dataSet->Source = std::move(recording.Info);
-    dataSet->SetRecords(std::move(recording.Records));
+    dataSet->SetRecords(std::move(recording.Records), std::move(index), std::move(stats));
     dataSet->ShowInMdiArea(*MdiArea);
     return true;
 }
