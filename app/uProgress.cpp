@@ -133,7 +133,14 @@ void TfProgress::keyPressEvent(QKeyEvent* event) {
 
 TProgressRelay::TProgressRelay(QObject* guiThreadObject) : Gui(guiThreadObject) {}
 
+void TProgressRelay::SetMaximum(int maximum) {
+    Maximum = maximum;
+    Step = std::max(maximum / 1000, 1);
+}
+
 void TProgressRelay::Start(const std::string& caption, const std::string& text, int maximum) {
+    SetMaximum(maximum);
+    Carried = 0;
     Shared->Position = 0;
     QMetaObject::invokeMethod(
         Gui,
@@ -145,6 +152,12 @@ void TProgressRelay::Start(const std::string& caption, const std::string& text, 
 }
 
 void TProgressRelay::SetPosition(int position) {
+    // Each carry costs this thread an allocation and a wake-up of the GUI thread, which then
+    // competes with it for the machine: at a position every sixteen bytes that is a tenth of the
+    // download's time.
+    if (position != Maximum && position >= Carried && position - Carried < Step)
+        return;
+    Carried = position;
     // Sequentially consistent: a position stored while one is pending is seen by that one.
     Shared->Position.store(position);
     if (Shared->Pending.exchange(true))
@@ -160,6 +173,8 @@ void TProgressRelay::SetPosition(int position) {
 }
 
 void TProgressRelay::SetRange(int position, int maximum) {
+    SetMaximum(maximum);
+    Carried = position;
     Shared->Position = position;
     QMetaObject::invokeMethod(
         Gui,

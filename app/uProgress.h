@@ -52,7 +52,8 @@ extern TfProgress* fProgress;
 
 // The progress window as the session thread sees it: each call is carried over to fProgress on
 // the GUI thread. The positions of a download come every sixteen bytes; only the latest one is
-// carried, and only when the last has been shown.
+// carried, only when the last has been shown, and only once it has moved by a thousandth of the
+// range (finer than the bar can show) or reached its end.
 class TProgressRelay : public IProgress {
 public:
     explicit TProgressRelay(QObject* guiThreadObject);
@@ -66,6 +67,12 @@ private:
         std::atomic<int> Position{0};
         std::atomic<bool> Pending{false};
     };
+    void SetMaximum(int maximum);
+
     QObject* Gui;
     std::shared_ptr<TShared> Shared = std::make_shared<TShared>();
+    // On the session thread only.
+    int Maximum = 0;
+    int Step = 1;
+    int Carried = 0;
 };

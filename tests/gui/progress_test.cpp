@@ -1,6 +1,6 @@
 // The progress window: caption, label and bar through Start, SetPosition, SetRange and Close; its
 // window settings; that it paints at once while the event loop is blocked, and only when what it
-// shows changes; and that a failing exchange leaves it hidden.
+// shows changes; the relay from the session thread; and that a failing exchange leaves it hidden.
 
 #include "GuiSupport.h"
 
@@ -33,6 +33,20 @@ public:
 protected:
     bool eventFilter(QObject*, QEvent* event) override {
         if (event->type() == QEvent::Paint)
+            ++Count;
+        return false;
+    }
+};
+
+// Counts the calls queued to an object.
+class TMetaCallCounter : public QObject {
+public:
+    explicit TMetaCallCounter(QObject* object) { object->installEventFilter(this); }
+    int Count = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::MetaCall)
             ++Count;
         return false;
     }
@@ -203,6 +217,29 @@ private slots:
                  qPrintable(QString::number(changes)));
         QVERIFY(Full(Progress->pgBar));
         Progress->Close();
+    }
+
+    // From the session thread a download's positions reach the window a thousandth of the range
+    // at a time, even when the GUI thread takes each one at once, and the bar still ends full.
+    void relayCarriesAThousandthAtATime() {
+        constexpr int Samples = 100'000, Bytes = Samples * 16;
+        QObject gui;
+        TMetaCallCounter carried(&gui);
+        TProgressRelay relay(&gui);
+        relay.Start(DataCaption, ProgressText, 100);
+        relay.SetRange(0, Bytes);
+        QCoreApplication::sendPostedEvents(&gui, QEvent::MetaCall);
+        carried.Count = 0;
+        for (int done = 16; done <= Bytes; done += 16) {
+            relay.SetPosition(done);
+            QCoreApplication::sendPostedEvents(&gui, QEvent::MetaCall);
+        }
+        QVERIFY2(carried.Count >= 900 && carried.Count <= 1001,
+                 qPrintable(QString::number(carried.Count)));
+        QVERIFY(Full(Progress->pgBar));
+        relay.Close();
+        QCoreApplication::sendPostedEvents(&gui, QEvent::MetaCall);
+        QVERIFY(Progress->isHidden());
     }
 
     void centredOverTheMainWindow() {
