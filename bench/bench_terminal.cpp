@@ -1,8 +1,9 @@
 // The terminal window on a stream without line feeds: the simulator, pacing its output at 460800
 // baud, sends one recording (a block with no line-feed byte in it) while the terminal takes in
 // what the session thread hands it as it arrives. Figures: the intake rate over the run's last
-// seconds, against the line rate, and the largest gap between two turns of the event loop (a 5 ms
-// probe timer).
+// seconds (the bytes the terminal has appended, not those the session thread has read off the
+// line and may still be queued for it), against the line rate, and the largest gap between two
+// turns of the event loop (a 5 ms probe timer).
 //
 // Two contenders take turns: the real TfTerminal, and beside it the way the terminal appended
 // before (all received text into one paragraph of a plain memo), rebuilt here as the yardstick.
@@ -59,35 +60,10 @@ TRecording StreamRecording(size_t samples) {
     return recording;
 }
 
-// The line as the terminal sees it, counting what it takes in.
-class TCountingLine : public ILine {
-public:
-    explicit TCountingLine(TComPort& port) : Port(port) {}
-    uint32_t Read(void* buffer, uint32_t count) override {
-        const uint32_t n = Port.Read(buffer, count);
-        Bytes += n;
-        return n;
-    }
-    uint32_t Write(const void* buffer, uint32_t count) override {
-        return Port.Write(buffer, count);
-    }
-    bool Purge(bool receive, bool transmit) override { return Port.Purge(receive, transmit); }
-    uint32_t InQueue() override { return Port.InQueue(); }
-    uint32_t ReadTimeoutMs() const override { return Port.ReadTimeoutMs(); }
-    bool WaitForInput(std::chrono::milliseconds timeout) override {
-        return Port.WaitForInput(timeout);
-    }
-
-    uint64_t Bytes = 0;
-
-private:
-    TComPort& Port;
-};
-
 // The terminal's appending as it was: everything into the last paragraph of a plain memo.
 class TOldTerminal {
 public:
-    explicit TOldTerminal(ILine& line) : Line(line) {
+    TOldTerminal(ILine& line, uint64_t& taken) : Line(line), Taken(taken) {
         QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
         font.setPixelSize(11);
         Memo.setFont(font);
@@ -114,9 +90,11 @@ private:
         end.insertText(text);
         Memo.setTextCursor(end);
         Memo.ensureCursorVisible();
+        Taken += count;
     }
 
     ILine& Line;
+    uint64_t& Taken;
     QPlainTextEdit Memo;
     QTimer Timer;
 };
@@ -139,29 +117,36 @@ std::vector<TSlice> RunOnce(bool real, double seconds, double sliceSeconds) {
     TComPort port;
     port.Open(sim.SlavePath());
     port.Setup(BaudRate, 8, 0, 0, false, true);
-    TCountingLine line(port);
+    // The bytes the terminal has taken in.
+    uint64_t taken = 0;
 
     std::unique_ptr<TInstrumentSession> session;
     std::unique_ptr<TSessionThread> thread;
     std::unique_ptr<TfTerminal> terminal;
     std::unique_ptr<TOldTerminal> old;
     if (real) {
-        session = std::make_unique<TInstrumentSession>(line);
+        session = std::make_unique<TInstrumentSession>(port);
         thread = std::make_unique<TSessionThread>(*session);
         TInstrumentLink link;
         link.IsOpen = [] { return true; };
         link.SendCommand = [&port](const std::string& command, bool) {
             WriteText(port, command + "\n");
         };
-        link.Listen = [&thread](QObject* context, auto receive, auto failed) {
-            thread->Listen(context, std::move(receive), std::move(failed));
+        link.Listen = [&thread, &taken](QObject* context, auto receive, auto failed) {
+            thread->Listen(
+                context,
+                [&taken, receive = std::move(receive)](const std::string& bytes) {
+                    receive(bytes);
+                    taken += bytes.size();
+                },
+                std::move(failed));
         };
         link.ResumeListening = [&thread] { thread->ResumeListening(); };
         link.StopListening = [&thread] { thread->StopListening(); };
         terminal = std::make_unique<TfTerminal>(link);
         terminal->show();
     } else {
-        old = std::make_unique<TOldTerminal>(line);
+        old = std::make_unique<TOldTerminal>(port, taken);
     }
     QApplication::processEvents();
     WriteText(port, ":DATA:REC? 0,1\n");
@@ -181,10 +166,10 @@ std::vector<TSlice> RunOnce(bool real, double seconds, double sliceSeconds) {
         last = now;
         if (sliceClock.nsecsElapsed() >= sliceSeconds * 1e9) {
             slice.IntakeBytesPerSecond =
-                (line.Bytes - sliceStartBytes) / (sliceClock.nsecsElapsed() / 1e9);
+                (taken - sliceStartBytes) / (sliceClock.nsecsElapsed() / 1e9);
             slices.push_back(slice);
             slice = {};
-            sliceStartBytes = line.Bytes;
+            sliceStartBytes = taken;
             sliceClock.restart();
             if (slices.size() * sliceSeconds >= seconds - 1e-9)
                 loop.quit();
@@ -235,8 +220,11 @@ int main(int argc, char** argv) {
             gap[which].push_back(worst);
         }
     const double line = LineBytesPerSecond / 1e3;
-    bench::Row("terminal, intake over the last 5 s of 20 s", bench::Stats(intake[0]), "%.1f",
-               "KB/s", ">= 95% of the line rate", bench::Stats(intake[0]).Median >= 0.95 * line);
+    char target[64];
+    std::snprintf(target, sizeof target, ">= %.1f (95 %% of the line's %.1f KB/s)", 0.95 * line,
+                  line);
+    bench::Row("terminal, bytes taken in over the last 5 s of 20 s", bench::Stats(intake[0]),
+               "%.1f", "KB/s", target, bench::Stats(intake[0]).Median >= 0.95 * line);
     bench::Row("terminal, largest UI gap in 20 s", bench::Stats(gap[0]), "%.1f", "ms", "< 100 ms",
                bench::Stats(gap[0]).Max < 100);
     bench::Info("one paragraph (as before), intake over the last 5 s", bench::Stats(intake[1]),
