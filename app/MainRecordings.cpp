@@ -2,6 +2,7 @@
 
 #include "app/MainRecordings.h"
 
+#include "files/FileFormats.h"
 #include "session/Texts.h"
 
 #include "app/Application.h"
@@ -13,7 +14,6 @@
 #include "dialogs/QtText.h"
 #include "dialogs/uCatalog.h"
 #include "platform/Exception.h"
-#include "protocol/varnik.h"
 #include "recordings/ChartSink.h"
 #include "recordings/uDataSet.h"
 
@@ -69,18 +69,16 @@ void TfVarnik::actDownloadExecute() {
         return;
 
     auto* dataSet = new TfDataSet;
-    const QString caption = QStringLiteral("DataSet #%1").arg(index);
-    dataSet->setWindowTitle(caption);
+    const auto position = static_cast<uint32_t>(index);
+    dataSet->setWindowTitle(QString::fromLatin1(DownloadCaption(position, {})));
     dataSet->ShowInMdiArea(*MdiArea);
     try {
         std::vector<TFSData> records;
         // The chart's index is built while the samples arrive, so the chart shows at once.
         TChartingSink sink(records);
-        ReadRecords(static_cast<uint32_t>(index), sink);
+        ReadRecords(position, sink);
         sink.Finish();
-        if (!records.empty())
-            dataSet->setWindowTitle(caption + QStringLiteral(" (%1)").arg(QString::fromLatin1(
-                                                  TimeStampToStr(records.front().Time).c_str())));
+        dataSet->setWindowTitle(QString::fromLatin1(DownloadCaption(position, records)));
         dataSet->Source = {dataSet->windowTitle().toStdString(),
                            index,
                            QDateTime::currentDateTime().toString(Qt::ISODate).toStdString(),

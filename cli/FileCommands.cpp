@@ -10,10 +10,8 @@
 #include "platform/CancelToken.h"
 #include "platform/Cp1250.h"
 #include "platform/Exception.h"
-#include "platform/FileRead.h"
 #include "protocol/CsvWriter.h"
 #include "protocol/Progress.h"
-#include "protocol/varnik.h"
 
 #include <ctime>
 
@@ -72,15 +70,13 @@ int RunConvert(const TCliCommand& c) {
 
 int RunVerify(const TCliCommand& c, FILE* out) {
     const std::string& name = c.Args[0];
-    char head[sizeof RecordingMagic] = {};
-    size_t got = 0;
+    bool recordingFile = false;
     try {
-        TInputFile file(name, "Soubor nelze otev\xF8\xEDt");
-        got = file.Read(head, sizeof head, "Soubor nelze p\xF8\xE8\xEDst");
+        recordingFile = IsRecordingFile(name);
     } catch (const Exception& e) {
         throw Exception(CannotOpen(name) + e.Message);
     }
-    if (!LooksLikeRecordingFile(head, got)) {
+    if (!recordingFile) {
         // A CSV has no checksum to prove; that every line is the program's is all it can show.
         const TRecordingData recording = Open(name);
         Print(out, name + ": CSV of " + std::to_string(recording.Records.size()) +
@@ -108,9 +104,7 @@ int RunVerify(const TCliCommand& c, FILE* out) {
 TRecordingInfo DownloadInfo(uint32_t index, const std::vector<TFSData>& records,
                             const std::string& port, int baudRate) {
     TRecordingInfo info;
-    info.Caption = "DataSet #" + std::to_string(index);
-    if (!records.empty())
-        info.Caption += " (" + TimeStampToStr(records.front().Time) + ")";
+    info.Caption = DownloadCaption(index, records);
     info.CatalogIndex = index;
     const std::time_t now = std::time(nullptr);
     std::tm local{};

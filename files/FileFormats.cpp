@@ -4,7 +4,6 @@
 #include "files/Exports.h"
 #include "files/RecordingFile.h"
 
-#include "platform/FileRead.h"
 #include "protocol/CsvWriter.h"
 #include "protocol/varnik.h"
 
@@ -78,23 +77,29 @@ void SaveRecordingAs(TFileFormat format, TRecordingRef recording, const std::str
 void OpenRecording(const std::string& fileName, IProgress& progress, const TCancelToken& cancel,
                    TRecordingData& recording) {
     recording = TRecordingData();
-    char head[sizeof RecordingMagic] = {};
-    size_t got = 0;
-    {
-        TInputFile file(fileName, "Soubor nelze otev\xF8\xEDt");
-        got = file.Read(head, sizeof head, "Soubor nelze p\xF8\xE8\xEDst");
-    }
-    if (LooksLikeRecordingFile(head, got)) {
+    if (IsRecordingFile(fileName)) {
         ReadRecordingFile(fileName, progress, cancel, recording);
     } else {
         ReadCsvFile(fileName, progress, cancel, recording.Records);
     }
 }
 
-std::string OpenedCaption(const std::string& fileName, const std::vector<TFSData>& records) {
-    const size_t slash = fileName.find_last_of("/\\");
-    std::string caption = slash == std::string::npos ? fileName : fileName.substr(slash + 1);
+namespace {
+
+std::string WithFirstStamp(std::string caption, const std::vector<TFSData>& records) {
     if (!records.empty())
         caption += " (" + TimeStampToStr(records.front().Time) + ")";
     return caption;
+}
+
+} // namespace
+
+std::string DownloadCaption(uint32_t index, const std::vector<TFSData>& records) {
+    return WithFirstStamp("DataSet #" + std::to_string(index), records);
+}
+
+std::string OpenedCaption(const std::string& fileName, const std::vector<TFSData>& records) {
+    const size_t slash = fileName.find_last_of("/\\");
+    return WithFirstStamp(slash == std::string::npos ? fileName : fileName.substr(slash + 1),
+                          records);
 }

@@ -34,6 +34,10 @@ void SaveRecordingAs(TFileFormat format, TRecordingRef recording, const std::str
 void OpenRecording(const std::string& fileName, IProgress& progress, const TCancelToken& cancel,
                    TRecordingData& recording);
 
+// The caption of a downloaded recording's window: "DataSet #" and its position in the catalog, and
+// the first sample's time in parentheses ("DataSet #3 (2008.12.31 23:59:58.07)").
+std::string DownloadCaption(uint32_t index, const std::vector<TFSData>& records);
+
 // The caption of a window opened from a file: the file's name, and the first sample's time in
 // parentheses as a download's caption has it ("zaznam.vrec (2008.12.31 23:59:58.07)").
 std::string OpenedCaption(const std::string& fileName, const std::vector<TFSData>& records);

@@ -126,6 +126,12 @@ bool LooksLikeRecordingFile(const void* head, size_t size) {
            std::memcmp(head, RecordingMagic, sizeof RecordingMagic) == 0;
 }
 
+bool IsRecordingFile(const std::string& fileName) {
+    char head[sizeof RecordingMagic] = {};
+    TInputFile file(fileName, OpenError);
+    return LooksLikeRecordingFile(head, file.Read(head, sizeof head, ReadError));
+}
+
 void SaveRecordingFile(TRecordingRef recording, const std::string& fileName) {
     TOutputFile file(fileName);
     const std::string metadata = Metadata(recording.Info);

@@ -17,6 +17,9 @@ constexpr uint32_t RecordingMetadataMax = 65536;
 
 // Whether the bytes begin as a recording file does (any version).
 bool LooksLikeRecordingFile(const void* head, size_t size);
+// Whether the file begins as a recording file does; one that cannot be read throws Exception
+// "Soubor nelze otevřít" or "Soubor nelze přečíst" and the system's reason.
+bool IsRecordingFile(const std::string& fileName);
 
 // Writes through the safe writer, with the CSV export's refusal and messages.
 void SaveRecordingFile(TRecordingRef recording, const std::string& fileName);

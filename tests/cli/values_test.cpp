@@ -1,9 +1,12 @@
 // The command line's values: trigger settings by name with the configuration dialog's
 // conversions and texts, the clock's text and its bounds, banks, positions, the catalog's and the
-// settings' texts and JSON, folder-download file names, and the parsing of subcommands.
+// settings' texts and JSON, folder-download file names and captions, and the parsing of
+// subcommands.
 
 #include "cli/CommandLine.h"
+#include "cli/FileCommands.h"
 #include "cli/Values.h"
+#include "files/FileFormats.h"
 #include "session/CatalogColumns.h"
 #include "session/SettingTexts.h"
 
@@ -247,6 +250,19 @@ TEST(FileNames, PositionAndFirstStamp) {
     sample.Time = {0x58, 0x59, 0x23, 0x31, 0x12, 0x08, 7};
     EXPECT_EQ(RecordingFileName(3, {sample}), "003_2008-12-31_23-59-58.07.csv");
     EXPECT_EQ(RecordingFileName(1234, {}), "1234.csv");
+}
+
+// The program's download window has the same caption.
+TEST(FileNames, DownloadCaptionIsTheWindowsOne) {
+    TFSData sample{};
+    sample.Time = {0x58, 0x59, 0x23, 0x31, 0x12, 0x08, 7};
+    const TRecordingInfo info = DownloadInfo(3, {sample}, "/dev/ttyUSB0", 9600);
+    EXPECT_EQ(info.Caption, "DataSet #3 (2008.12.31 23:59:58.07)");
+    EXPECT_EQ(info.Caption, DownloadCaption(3, {sample}));
+    EXPECT_EQ(DownloadInfo(70000, {}, "COM1", 460800).Caption, "DataSet #70000");
+    EXPECT_EQ(info.CatalogIndex, 3);
+    EXPECT_EQ(info.Port, "/dev/ttyUSB0");
+    EXPECT_EQ(info.BaudRate, 9600);
 }
 
 struct TLineCase {
