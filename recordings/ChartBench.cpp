@@ -182,13 +182,14 @@ TChartBenchPanel::TChartBenchPanel(TfDataSet& owner, QWidget* parent)
     const auto level = [&](const QString& name, double value, QCheckBox*& on,
                            QDoubleSpinBox*& spin) {
         on = new QCheckBox(name, this);
-        on->setAccessibleName(name);
+        const QString plain = QString(name).remove(QLatin1Char('&'));
+        on->setAccessibleName(plain);
         spin = new QDoubleSpinBox(this);
         spin->setRange(-1000, 1000);
         spin->setDecimals(2);
         spin->setSingleStep(0.1);
         spin->setValue(value);
-        spin->setAccessibleName(name + QStringLiteral(", hodnota"));
+        spin->setAccessibleName(plain + QStringLiteral(", hodnota"));
         levels->addWidget(on);
         levels->addWidget(spin);
         connect(on, &QCheckBox::toggled, this, [this] {
@@ -202,8 +203,8 @@ TChartBenchPanel::TChartBenchPanel(TfDataSet& owner, QWidget* parent)
             emit OverlayChanged();
         });
     };
-    level(QStringLiteral("Horní mez"), 8, HighOn, High);
-    level(QStringLiteral("Dolní mez"), 2, LowOn, Low);
+    level(QStringLiteral("Ho&rní mez"), 8, HighOn, High);
+    level(QStringLiteral("Dolní me&z"), 2, LowOn, Low);
     auto* inputLabel = new QLabel(QStringLiteral("&Vstup:"), this);
     Input = new QComboBox(this);
     for (int k = 0; k < DigitalInputs; ++k)

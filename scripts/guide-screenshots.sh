@@ -34,6 +34,29 @@ shot tabulka --download
 shot graf --download --click 86,62 --sleep 1 --hover 540,300
 # The File menu with a recording open: 1 open, 2 save as.
 shot export-csv --download --menu Soubor:2 --key Return --sleep 2
+# The measurement bench on a minute of samples 10 ms apart, opened from a CSV file: cursors A and
+# B by keys 1 and 2, inputs DIN0, DIN1 and DIN3 as traces from the context menu, both levels on.
+bench_csv=$(mktemp --suffix=.csv)
+trap 'rm -f "$bench_csv"' EXIT
+awk 'BEGIN {
+    seed = 4; noisy = 0; previous = 0
+    for (i = 0; i < 6000; i++) {
+        t = 45000 * 100 + i
+        seed = (seed * 1103515245 + 12345) % 2147483648
+        v = 5 + 3.2 * sin(i * 6.283185307 / 2500) + 0.6 * sin(i * 6.283185307 / 130) \
+            + (seed / 2147483648 - 0.5) * 0.3
+        din = (i % 50 < 15) + 2 * (i % 400 < 200)
+        if (seed % 100 == 0) noisy = 1 - noisy
+        din += 4 * noisy + 8 * (v > 7.5)
+        rise = (din % 2) && !(previous % 2); fall = !(din % 2) && (previous % 2)
+        previous = din
+        printf "2008.12.31 %02d:%02d:%02d.%02d;1;%d;%d;%d;%5.3f\r\n", int(t / 360000),
+            int(t / 6000) % 60, int(t / 100) % 60, t % 100, rise, fall, din, v
+    }
+}' >"$bench_csv"
+shot mereni --menu Soubor:1 --key Return --sleep 1.5 --type "$bench_csv" --key Return --sleep 2 \
+    --click 86,62 --sleep 0.5 --click 330,250 --key 1 --hover 760,250 --key 2 \
+    --key "Menu l 0" --key "Menu l 1" --key "Menu l 3" --key alt+r --key alt+z --sleep 1
 shot konfigurace --connect --menu Varnik:4 --key Return --await "Konfigurace Varniku"
 shot konfigurace-alarm --connect --menu Varnik:4 --key Return --await "Konfigurace Varniku" \
     --key "ctrl+Tab ctrl+Tab ctrl+Tab"

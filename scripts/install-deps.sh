@@ -9,7 +9,7 @@ packages=(build-essential cmake ninja-build pkg-config qt6-base-dev librsvg2-bin
 package=(dpkg-dev file lintian desktop-file-utils appstream xvfb xauth xdotool)
 case "${1:-test}" in
     run)  packages+=(xvfb xauth) ;;
-    screenshot) packages+=(xvfb xauth xdotool imagemagick) ;;
+    screenshot) packages+=(xvfb xauth xdotool imagemagick poppler-utils) ;;
     package) packages+=("${package[@]}") ;;
     # The chart benchmark compares with QCustomPlot, a benchmark-only dependency.
     bench) packages+=(libgtest-dev libgmock-dev googletest xvfb xauth libxcb-damage0-dev python3-serial
