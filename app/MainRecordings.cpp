@@ -84,7 +84,7 @@ void TfVarnik::actDownloadExecute() {
                            QDateTime::currentDateTime().toString(Qt::ISODate).toStdString(),
                            PortName,
                            BaudRate,
-                           "Varnik " VARNIK_VERSION};
+                           RecordingProgram};
         dataSet->SetRecords(std::move(records), std::move(sink.Index), std::move(sink.Stats));
     } catch (const ECancelled&) {
         // The operator asked for it: the window goes as after a failure, without a word.

@@ -26,10 +26,6 @@
 
 #include <climits>
 
-#ifndef VARNIK_VERSION
-#define VARNIK_VERSION "0"
-#endif
-
 namespace {
 
 std::string FileSystemName(const QString& path) {
@@ -165,7 +161,7 @@ void TfVarnik::actAboutExecute() {
     QMessageBox box(QMessageBox::NoIcon, QStringLiteral("O programu"),
                     QStringLiteral("Varnik %1\n\nNastavení záznamového přístroje Varnik a "
                                    "stahování jeho záznamů.")
-                        .arg(QLatin1String(VARNIK_VERSION)),
+                        .arg(QLatin1String(ProgramVersion)),
                     QMessageBox::Ok, this);
     box.setTextFormat(Qt::PlainText);
     box.setIconPixmap(windowIcon().pixmap(32, 32));

@@ -1,16 +1,13 @@
 #include "cli/CommandLine.h"
 
 #include "cli/Values.h"
+#include "session/Texts.h"
 
 #include "platform/Conversions.h"
 #include "platform/OptionScanner.h"
 
 #include <algorithm>
 #include <array>
-
-#ifndef VARNIK_VERSION
-#define VARNIK_VERSION "0"
-#endif
 
 namespace {
 
@@ -320,5 +317,5 @@ std::string CommandHelp(const std::string& name) {
 }
 
 std::string VersionText() {
-    return std::string("varnik-cli ") + VARNIK_VERSION + "\n";
+    return std::string("varnik-cli ") + ProgramVersion + "\n";
 }

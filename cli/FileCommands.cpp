@@ -15,10 +15,6 @@
 
 #include <ctime>
 
-#ifndef VARNIK_VERSION
-#define VARNIK_VERSION "0"
-#endif
-
 TFileFormat ParseFileFormat(const std::string& name) {
     TFileFormat format{};
     if (!FileFormatByName(name, format))
@@ -114,7 +110,7 @@ TRecordingInfo DownloadInfo(uint32_t index, const std::vector<TFSData>& records,
     info.Downloaded = stamp;
     info.Port = port;
     info.BaudRate = baudRate;
-    info.Program = std::string("Varnik ") + VARNIK_VERSION;
+    info.Program = RecordingProgram;
     return info;
 }
 

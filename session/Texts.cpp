@@ -26,6 +26,9 @@ const char* const OpenFileFailedHeading = "Nelze otev\xF8\xEDt soubor ";
 // "Nastavení nelze načíst ze souboru\n"
 const char* const IniUnreadableHeading = "Nastaven\xED nelze na\xE8\xEDst ze souboru\n";
 
+const char* const ProgramVersion = VARNIK_VERSION;
+const char* const RecordingProgram = "Varnik " VARNIK_VERSION;
+
 // "Neplatná banka pro uložení (0-3)"
 const char* const BankSaveRefusal = "Neplatn\xE1 banka pro ulo\x9E"
                                     "en\xED (0-3)";

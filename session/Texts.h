@@ -19,6 +19,9 @@ extern const char* const EraseFailedHeading;
 extern const char* const OpenFileFailedHeading; // followed by the file's name and a line break
 extern const char* const IniUnreadableHeading;  // followed by the file's name, a line break and why
 
+extern const char* const ProgramVersion;   // "1.0.0": the about box's and varnik-cli --version's
+extern const char* const RecordingProgram; // "Varnik 1.0.0": who downloaded a recording
+
 extern const char* const BankSaveRefusal;
 extern const char* const BankRecallRefusal;
 extern const char* const InvalidDateRefusal;

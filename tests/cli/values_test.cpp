@@ -263,6 +263,8 @@ TEST(FileNames, DownloadCaptionIsTheWindowsOne) {
     EXPECT_EQ(info.CatalogIndex, 3);
     EXPECT_EQ(info.Port, "/dev/ttyUSB0");
     EXPECT_EQ(info.BaudRate, 9600);
+    EXPECT_EQ(info.Program, std::string("Varnik ") + ProgramVersion);
+    EXPECT_EQ(info.Program, RecordingProgram);
 }
 
 struct TLineCase {
