@@ -66,8 +66,11 @@ TEST(EComPortNamed, CodesAndTheSystemsReason) {
     const EComPort denied(TComPortError::CantGetHandle, EACCES);
     EXPECT_EQ(denied.Message, "ComPort Error 9991: Can't get port handle");
     EXPECT_EQ(denied.SystemError, EACCES);
+    // The system's own words for its code: strerror's on POSIX, FormatMessage's on Windows.
+    const std::string reason = PortSystemErrorText(EACCES);
+    EXPECT_FALSE(reason.empty());
     EXPECT_EQ(denied.MessageWithReason(),
-              std::string("ComPort Error 9991: Can't get port handle\n") + std::strerror(EACCES));
+              std::string("ComPort Error 9991: Can't get port handle\n") + reason);
     const EComPort copy = denied;
     EXPECT_EQ(copy.MessageWithReason(), denied.MessageWithReason());
 }
