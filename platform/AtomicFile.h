@@ -52,6 +52,11 @@ public:
     const std::string& RealTarget() const { return Target; }
 
 private:
+    // Closes what is open and removes the temporary: the end of every way that does not commit.
+    void Discard();
+    // Discards, and throws EFileError with the system's reason `error`.
+    [[noreturn]] void Fail(const std::string& writeError, int error);
+
     std::string Target, TempName;
     FILE* File = nullptr;
     int TargetFd = -1; // the target, held open while the data is gathered elsewhere

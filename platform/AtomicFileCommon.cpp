@@ -1,4 +1,4 @@
-// What both backends of TAtomicFile share: the temporary file's name.
+// What both backends of TAtomicFile share: the temporary file's name, and how a commit fails.
 
 #include "platform/AtomicFile.h"
 
@@ -22,4 +22,10 @@ std::string TemporaryName(const std::string& target) {
            (static_cast<unsigned char>(base[keep]) & 0xC0) == 0x80)
         --keep;
     return folder + "." + base.substr(0, keep) + "~XXXXXX";
+}
+
+void TAtomicFile::Fail(const std::string& writeError, int error) {
+    Discard();
+    Committed = true;
+    throw EFileError(writeError, error);
 }

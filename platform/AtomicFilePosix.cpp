@@ -354,12 +354,19 @@ TAtomicFile::TAtomicFile(std::string target, const std::string& openError)
 }
 
 TAtomicFile::~TAtomicFile() {
+    Discard();
+}
+
+void TAtomicFile::Discard() {
     if (File)
         std::fclose(File);
+    File = nullptr;
     if (TargetFd >= 0)
         close(TargetFd);
+    TargetFd = -1;
     if (!TempName.empty())
         unlink(TempName.c_str());
+    TempName.clear();
     UnregisterTemporary(TempSlot);
 }
 
@@ -371,20 +378,7 @@ void TAtomicFile::Commit(const std::string& writeError) {
     if (!File || Committed)
         throw EFileError(writeError, EBADF);
 
-    const auto fail = [&](int error) {
-        if (File)
-            std::fclose(File);
-        File = nullptr;
-        if (TargetFd >= 0)
-            close(TargetFd);
-        TargetFd = -1;
-        if (!TempName.empty())
-            unlink(TempName.c_str());
-        TempName.clear();
-        UnregisterTemporary(TempSlot);
-        Committed = true;
-        throw EFileError(writeError, error);
-    };
+    const auto fail = [&](int error) { Fail(writeError, error); };
 
     // A failed fwrite sets the error flag even when a later flush happens to succeed; its errno is
     // the best reason there is.

@@ -176,31 +176,26 @@ TAtomicFile::TAtomicFile(std::string target, const std::string& openError)
 }
 
 TAtomicFile::~TAtomicFile() {
+    Discard();
+}
+
+void TAtomicFile::Discard() {
     if (File)
         std::fclose(File);
+    File = nullptr;
     if (TargetFd >= 0)
         _close(TargetFd);
+    TargetFd = -1;
     if (!TempName.empty())
         std::remove(TempName.c_str());
+    TempName.clear();
 }
 
 void TAtomicFile::Commit(const std::string& writeError) {
     if (!File || Committed)
         throw EFileError(writeError, EBADF);
 
-    const auto fail = [&](int error) {
-        if (File)
-            std::fclose(File);
-        File = nullptr;
-        if (TargetFd >= 0)
-            _close(TargetFd);
-        TargetFd = -1;
-        if (!TempName.empty())
-            std::remove(TempName.c_str());
-        TempName.clear();
-        Committed = true;
-        throw EFileError(writeError, error);
-    };
+    const auto fail = [&](int error) { Fail(writeError, error); };
 
     if (std::ferror(File))
         fail(errno != 0 ? errno : EIO);
