@@ -61,7 +61,9 @@ TEST(RecordingFileTest, EverySampleByteAndTheOriginComeBack) {
         SaveRecordingFile(saved, file);
         const TRecordingData read = Read(file);
         ASSERT_EQ(read.Records.size(), count);
-        EXPECT_EQ(std::memcmp(read.Records.data(), saved.Records.data(), count * 16), 0);
+        // An empty vector may hold no storage at all, which memcmp must not be given.
+        if (count > 0)
+            EXPECT_EQ(std::memcmp(read.Records.data(), saved.Records.data(), count * 16), 0);
         EXPECT_EQ(read.Info.Caption, saved.Info.Caption);
         EXPECT_EQ(read.Info.CatalogIndex, 3);
         EXPECT_EQ(read.Info.Downloaded, saved.Info.Downloaded);
