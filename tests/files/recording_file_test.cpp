@@ -62,8 +62,9 @@ TEST(RecordingFileTest, EverySampleByteAndTheOriginComeBack) {
         const TRecordingData read = Read(file);
         ASSERT_EQ(read.Records.size(), count);
         // An empty vector may hold no storage at all, which memcmp must not be given.
-        if (count > 0)
+        if (count > 0) {
             EXPECT_EQ(std::memcmp(read.Records.data(), saved.Records.data(), count * 16), 0);
+        }
         EXPECT_EQ(read.Info.Caption, saved.Info.Caption);
         EXPECT_EQ(read.Info.CatalogIndex, 3);
         EXPECT_EQ(read.Info.Downloaded, saved.Info.Downloaded);
