@@ -193,6 +193,8 @@ TChartBenchPanel::TChartBenchPanel(TfDataSet& owner, QWidget* parent)
         levels->addWidget(on);
         levels->addWidget(spin);
         connect(on, &QCheckBox::toggled, this, [this] {
+            if (Updating)
+                return;
             Refresh();
             emit OverlayChanged();
         });
@@ -272,7 +274,7 @@ double TChartBenchPanel::LowLevel() const {
     return LowOn->isChecked() ? Low->value() : std::nan("");
 }
 
-void TChartBenchPanel::SetLevels(double high, double low) {
+void TChartBenchPanel::SetLevels(double high, double low, bool refresh) {
     Updating = true;
     HighOn->setChecked(!std::isnan(high));
     LowOn->setChecked(!std::isnan(low));
@@ -281,7 +283,8 @@ void TChartBenchPanel::SetLevels(double high, double low) {
     if (!std::isnan(low))
         Low->setValue(low);
     Updating = false;
-    Refresh();
+    if (refresh)
+        Refresh();
     emit OverlayChanged();
 }
 

@@ -59,7 +59,8 @@ public:
     // NaN for a level that is off.
     double HighLevel() const;
     double LowLevel() const;
-    void SetLevels(double high, double low);
+    // With `refresh` false the statistics wait for Refresh() (while a level is dragged).
+    void SetLevels(double high, double low, bool refresh = true);
     int DigitalInput() const;
     void SetDigitalInput(int input);
     uint8_t Traces() const;

@@ -124,6 +124,17 @@ int TChartPage::CursorNear(int x) const {
     return best;
 }
 
+int TChartPage::LevelNear(int x, int y) const {
+    const TChartMapping& map = Owner.Chart.Mapping();
+    if (x < map.PlotLeft || x > map.PlotLeft + map.PlotWidth)
+        return -1;
+    const double levels[2] = {Panel->HighLevel(), Panel->LowLevel()};
+    for (int k = 0; k < 2; ++k)
+        if (!std::isnan(levels[k]) && std::abs(map.ValueToY(levels[k]) - y) <= CursorGrip / 2 + 1)
+            return k;
+    return -1;
+}
+
 void TChartPage::PlaceCursorAt(int which, int x) {
     if (Owner.Records.empty() || !Owner.ChartIndexReady())
         return;
@@ -263,7 +274,14 @@ void TChartPage::mousePressEvent(QMouseEvent* event) {
         event->button() == Qt::MiddleButton ||
         (event->button() == Qt::LeftButton && (event->modifiers() & Qt::ShiftModifier));
     const int grip = pan || event->button() != Qt::LeftButton ? -1 : CursorNear(x);
-    if (grip >= 0) {
+    const int level = pan || grip >= 0 || event->button() != Qt::LeftButton
+                          ? -1
+                          : LevelNear(x, static_cast<int>(event->position().y()));
+    if (level >= 0) {
+        Drag = TDrag::Level;
+        DraggedLevel = level;
+        setCursor(Qt::SizeVerCursor);
+    } else if (grip >= 0) {
         Drag = TDrag::Cursor;
         DraggedCursor = grip;
         Panel->SetActiveCursor(grip);
@@ -293,6 +311,17 @@ void TChartPage::mouseMoveEvent(QMouseEvent* event) {
             ZoomChanged(before, true);
             return;
         }
+    } else if (Drag == TDrag::Level && map.PlotHeight > 0) {
+        // To the hundredth, as the level's box shows it; the statistics follow on release.
+        const double y = std::clamp<double>(event->position().y(), map.PlotBottom - map.PlotHeight,
+                                            map.PlotBottom);
+        const double value =
+            std::round((map.ValueMin +
+                        (map.PlotBottom - y) * (map.ValueMax - map.ValueMin) / map.PlotHeight) *
+                       100) /
+            100;
+        Panel->SetLevels(DraggedLevel == 0 ? value : Panel->HighLevel(),
+                         DraggedLevel == 1 ? value : Panel->LowLevel(), false);
     } else if (Drag == TDrag::Cursor && map.PlotWidth > 0 && map.TimeMax > map.TimeMin) {
         const int at = std::clamp(x, map.PlotLeft, map.PlotLeft + map.PlotWidth);
         const size_t sample = Owner.NearestSample(TimeAt(at + 0.5));
@@ -323,6 +352,8 @@ void TChartPage::mouseReleaseEvent(QMouseEvent* event) {
     Drag = TDrag::None;
     unsetCursor();
     Band->hide();
+    if (drag == TDrag::Level)
+        Panel->Refresh();
     if (drag == TDrag::Band) {
         const int x = static_cast<int>(event->position().x());
         if (std::abs(x - DragStartX) >= MinBand) {

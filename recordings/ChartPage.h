@@ -71,13 +71,15 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
-    enum class TDrag { None, Band, Pan, Cursor };
+    enum class TDrag { None, Band, Pan, Cursor, Level };
 
     void LayOutBench();
     // Moves the active cursor by one sample, or with `column` by one pixel column, either way.
     void StepCursor(int direction, bool column);
     // The cursor within a few pixels of x, or -1.
     int CursorNear(int x) const;
+    // The level (0 high, 1 low) whose line passes within a few pixels of (x, y), or -1.
+    int LevelNear(int x, int y) const;
 
     // Redraws after a change of zoom, and reads out again under the mouse.
     void ZoomChanged(const TTimeSpan& before, bool wasZoomed);
@@ -89,7 +91,7 @@ private:
     TChartBenchPanel* Panel = nullptr;
     TChartRenderer* Drawer = nullptr;
     bool PanelShown = false;
-    int DraggedCursor = 0;
+    int DraggedCursor = 0, DraggedLevel = 0;
     TDrag Drag = TDrag::None;
     int DragStartX = 0, DragLastX = 0;
     int MouseX = -1;

@@ -6,8 +6,8 @@
 # compares that byte for byte with the Linux program's export of the same recording; shows a
 # refusal in Windows-1250; sends typed Czech letters from the terminal; survives an instrument
 # that vanishes mid-block; writes its INI with CR LF; opens a recording file and saves it as an
-# Excel workbook that holds what the Linux program's does; and the installer installs and
-# uninstalls.
+# Excel workbook that holds what the Linux program's does; places the chart's cursors by their keys
+# and saves the chart as PNG; and the installer installs and uninstalls.
 # Screenshots go to OUT_DIR (default build-windows/wine-proof).
 # Usage: scripts/wine-proof.sh [OUT_DIR]
 # Needs the normal build (build/) and the Windows packages (scripts/build-windows.sh).
@@ -445,6 +445,58 @@ PY
     quit_windows_program
 }
 proof_recording_file
+
+# --- the chart's measurement bench: its keys, and the chart saved as PNG ---------------------------
+
+# varnik.exe downloads the second recording and shows its chart (Ctrl+Tab from the table); a click
+# in the middle of the chart gives it the keyboard. Key 1 puts cursor A there, three Right arrows
+# move it three samples on, key 2 puts B at the mouse, Space makes A active again and Esc is not
+# pressed; then the chart's context menu (the menu key, U) saves it as PNG. The picture must be
+# the window's chart with both cursors in their colours and the readout under it.
+proof_chart_bench() {
+    note "varnik.exe: the chart's cursors by their keys, the chart saved as PNG"
+    start_sim "$link" --no-pacing
+    run_windows_program
+    connect_port "$main"
+    download_second "$main"
+    gone_window '^Načítám data$' 600 || fail "the download for the chart did not end"
+    sleep 1
+    focus "$main"
+    keys ctrl+Tab
+    sleep 1
+    eval "$(xdotool getwindowgeometry --shell "$main")"
+    xdotool mousemove --window "$main" $((WIDTH / 3)) $((HEIGHT / 2)) click 1
+    sleep 0.5
+    keys 1 Right Right Right
+    xdotool mousemove --window "$main" $((WIDTH * 2 / 3)) $((HEIGHT / 2))
+    sleep 0.3
+    keys 2 Right space
+    shot wine-chart-bench
+    local before dialog png=$work/wine-chart.png
+    before=$(xdotool search --onlyvisible --name '' 2>/dev/null || true)
+    keys Menu
+    sleep 0.5
+    keys u
+    dialog=$(wait_new_window "$before" 100) || { shot wine-no-chart-dialog; fail "no dialog to save the chart"; }
+    focus "$dialog"
+    sleep 0.5
+    xdotool type --delay 20 "$(winpath "$png")"
+    sleep 0.3
+    keys Return
+    wait_file "$png" 300 || { shot wine-chart-not-saved; fail "no PNG of the chart written"; }
+    sleep 1
+    identify "$png" >/dev/null 2>&1 || fail "the chart's PNG does not read as an image"
+    local colours
+    colours=$(convert "$png" -format %c histogram:info:- 2>/dev/null)
+    grep -qi '#E65000' <<<"$colours" || fail "the chart's PNG shows no cursor A"
+    grep -qi '#8C00C8' <<<"$colours" || fail "the chart's PNG shows no cursor B"
+    grep -qi '#0000FF' <<<"$colours" || fail "the chart's PNG shows no data line"
+    cp "$png" "$out/wine-chart.png"
+    note "the chart's cursors placed and moved by keys, the chart saved as $(identify -format '%wx%h' "$png") PNG"
+    quit_windows_program
+    stop_sim
+}
+proof_chart_bench
 
 # --- the installer ---------------------------------------------------------------------------------
 

@@ -7,6 +7,7 @@
 
 #include "Samples.h"
 
+#include "platform/Conversions.h"
 #include "recordings/ChartBench.h"
 #include "recordings/ChartPage.h"
 #include "recordings/ChartRenderer.h"
@@ -217,6 +218,28 @@ TEST(ChartBenchTest, ACursorDraggedByTheMouseFollowsIt) {
     EXPECT_NEAR(page.CursorX(0), from + 60, 1);
     EXPECT_GT(page.Bench().Cursor(0), 300u);
     EXPECT_FALSE(window->ChartZoom.Zoomed()); // a drag of a cursor is no band
+}
+
+TEST(ChartBenchTest, ALevelLineDraggedSetsTheLevel) {
+    auto window = Window();
+    TChartPage& page = Page(*window);
+    page.OpenBench(true);
+    page.Bench().SetLevels(8, 2);
+    const TChartMapping& map = window->Chart.Mapping();
+    const auto mouse = [&](QEvent::Type type, int y, Qt::MouseButton button,
+                           Qt::MouseButtons buttons) {
+        const QPointF at(map.PlotLeft + 200, y);
+        QMouseEvent event(type, at, page.mapToGlobal(at), button, buttons, Qt::NoModifier);
+        QApplication::sendEvent(&page, &event);
+    };
+    mouse(QEvent::MouseButtonPress, map.ValueToY(8) + 1, Qt::LeftButton, Qt::LeftButton);
+    mouse(QEvent::MouseMove, map.ValueToY(6.5), Qt::NoButton, Qt::LeftButton);
+    mouse(QEvent::MouseButtonRelease, map.ValueToY(6.5), Qt::LeftButton, Qt::NoButton);
+    EXPECT_NEAR(page.Bench().HighLevel(), 6.5, 0.03);
+    EXPECT_EQ(page.Bench().LowLevel(), 2);
+    EXPECT_TRUE(page.Bench().StatsLine().contains(
+        QString::fromStdString("nad " + FormatFixed(page.Bench().HighLevel(), 2))));
+    EXPECT_FALSE(window->ChartZoom.Zoomed()); // no band either
 }
 
 TEST(ChartBenchTest, StatisticsOfTheCursorsAndOfTheVisibleSpan) {
