@@ -6,6 +6,7 @@
 #include "platform/Conversions.h"
 #include "platform/Cp1250.h"
 #include "platform/Text.h"
+#include "protocol/Clock.h"
 #include "protocol/varnik.h"
 
 #include <charconv>
@@ -112,7 +113,7 @@ bool ParseDate(std::string_view text, TDateTime& date) {
         !Digits(text.substr(0, 4), 4, year) || !Digits(text.substr(5, 2), 2, month) ||
         !Digits(text.substr(8, 2), 2, day))
         return false;
-    if (year < 2000 || year > 2100)
+    if (year < ClockFirstYear || year > ClockLastYear)
         return false;
     return TryEncodeDate(year, month, day, date);
 }

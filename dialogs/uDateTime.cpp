@@ -11,6 +11,7 @@
 #include "dialogs/QtText.h"
 #include "platform/DateTime.h"
 #include "platform/Exception.h"
+#include "protocol/Clock.h"
 
 #include <QAction>
 #include <QFrame>
@@ -263,7 +264,8 @@ void TfDateTime::tGetTimer() {
 void TfDateTime::actSetExecute() {
     const QLocale locale = QLocale::system();
     const QDate date = TextToDate(eDate->text(), locale);
-    if (!date.isValid() || date < QDate(2000, 1, 1) || date > QDate(2100, 12, 31)) {
+    if (!date.isValid() || date < QDate(ClockFirstYear, 1, 1) ||
+        date > QDate(ClockLastYear, 12, 31)) {
         ShowError(FromCp1250(InvalidDateRefusal), this);
         eDate->setFocus();
         return;

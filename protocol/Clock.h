@@ -7,6 +7,10 @@
 
 class ILine;
 
+// The years of the dates the operator may set, from the clock dialog and from varnik-cli.
+constexpr int ClockFirstYear = 2000;
+constexpr int ClockLastYear = 2100;
+
 // ":SYST:DATE %04u,%02u,%02u", acknowledged; the time of day is ignored.
 void SetInstrumentDate(ILine& port, TDateTime date);
 // ":SYST:TIME %02u,%02u,%02u.%03u", acknowledged; the date is ignored.

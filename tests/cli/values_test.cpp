@@ -332,4 +332,19 @@ TEST(Help, EverySubcommandHasItsOwn) {
     EXPECT_THROW(CommandHelp("nonsense"), EUsage);
 }
 
+// The help speaks of the catalog's columns, the settings and the trigger sources by the names the
+// program gives them.
+TEST(Help, NamesTheSharedColumnsSettingsAndSources) {
+    const std::string catalog = CommandHelp("catalog");
+    for (const TCatalogColumn& column : CatalogColumns)
+        EXPECT_NE(catalog.find(column.Caption), std::string::npos) << column.Caption;
+    const std::string config = CommandHelp("config");
+    for (const char* name : SettingNames)
+        EXPECT_NE(config.find(std::string("\n  ") + name + " "), std::string::npos) << name;
+    std::string sources;
+    for (const char* token : TriggerTokens)
+        sources += (sources.empty() ? "" : ", ") + std::string(token);
+    EXPECT_NE(config.find("sources joined by commas: " + sources + " "), std::string::npos);
+}
+
 } // namespace
