@@ -1,10 +1,12 @@
 // The session thread, seen from the program. The download as the program runs it, from the call of
 // TfVarnik::ReadRecords to its return (the session thread, the progress relay, the progress window
 // shown and painted), against the floor: a bare read() loop taking the same bytes from the same
-// simulator (pacing off) into a fresh buffer, timed from writing the command to the last byte; at
-// 1 M and 10 k samples, the two interleaved round by round. The longest stall of the GUI thread
-// during the 1 M download, as a 1 ms timer on that thread sees it. And the check for a quiet line
-// before every exchange: what it costs on a clean line, and a 10 k download through
+// simulator (pacing off) into one reused buffer, timed from writing the command to the last byte;
+// at 1 M and 10 k samples, the two interleaved round by round; beside them at 1 M, the protocol's
+// download alone on the GUI thread, and the program's path with the progress relay as it was
+// (every position carried at once), rebuilt here as the yardstick. The longest stall of the GUI
+// thread during the 1 M download, as a 1 ms timer on that thread sees it. And the check for a quiet
+// line before every exchange: what it costs on a clean line, and a 10 k download through
 // TInstrumentSession::ReadRecords with it beside the same download behind the fixed 20 ms wait
 // that went before every exchange, rebuilt here as the yardstick.
 
@@ -12,6 +14,7 @@
 #include "session/InstrumentSession.h"
 
 #include "app/Application.h"
+#include "app/SessionThread.h"
 #include "app/uMain.h"
 #include "app/uProgress.h"
 #include "protocol/CommandChannel.h"
@@ -26,6 +29,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <clocale>
 #include <cstdio>
@@ -117,6 +121,63 @@ void FixedQuietWait(ILine& port) {
         port.Sleep(std::chrono::milliseconds(1));
     }
 }
+
+// The relay as it was: a download's position carried to the GUI thread at every turn of that
+// thread, however little it had moved.
+class TEveryTurnRelay : public IProgress {
+public:
+    explicit TEveryTurnRelay(QObject* gui) : Gui(gui) {}
+    void Start(const std::string& caption, const std::string& text, int maximum) override {
+        Shared->Position = 0;
+        QMetaObject::invokeMethod(
+            Gui,
+            [caption, text, maximum] {
+                if (fProgress)
+                    fProgress->Start(caption, text, maximum);
+            },
+            Qt::QueuedConnection);
+    }
+    void SetPosition(int position) override {
+        Shared->Position.store(position);
+        if (Shared->Pending.exchange(true))
+            return;
+        QMetaObject::invokeMethod(
+            Gui,
+            [shared = Shared] {
+                shared->Pending.store(false);
+                if (fProgress)
+                    fProgress->SetPosition(shared->Position.load());
+            },
+            Qt::QueuedConnection);
+    }
+    void SetRange(int position, int maximum) override {
+        Shared->Position = position;
+        QMetaObject::invokeMethod(
+            Gui,
+            [position, maximum] {
+                if (fProgress)
+                    fProgress->SetRange(position, maximum);
+            },
+            Qt::QueuedConnection);
+    }
+    void Close() override {
+        QMetaObject::invokeMethod(
+            Gui,
+            [] {
+                if (fProgress)
+                    fProgress->Close();
+            },
+            Qt::QueuedConnection);
+    }
+
+private:
+    struct TShared {
+        std::atomic<int> Position{0};
+        std::atomic<bool> Pending{false};
+    };
+    QObject* Gui;
+    std::shared_ptr<TShared> Shared = std::make_shared<TShared>();
+};
 
 // The largest gap between two ticks of a 1 ms timer on the GUI thread, from Begin to End (the
 // stretches before the first tick and after the last count as gaps too).
@@ -226,9 +287,25 @@ int main(int argc, char** argv) {
                 correct = correct && Complete(records, count);
             });
         };
+        // The program's own path with the relay as it was, run as TfVarnik runs an exchange.
+        auto everyTurn = [&](uint32_t index, size_t count) {
+            return bench::Timed([&, index, count] {
+                std::vector<TFSData> records;
+                TCancelToken cancel;
+                TEveryTurnRelay relay(&main);
+                TRecordVector sink(records);
+                progress.OfferCancel(&cancel);
+                main.SessionThread->SetCancelWindow(&progress);
+                main.SessionThread->Run(
+                    [&](TInstrumentSession& s) { s.ReadRecords(relay, index, sink); }, &cancel);
+                progress.OfferCancel(nullptr);
+                correct = correct && Complete(records, count);
+            });
+        };
         const auto large = bench::Interleave(
-            LargeRounds, {bare(LargeIndex, Large), program(LargeIndex, Large, false),
-                          direct(LargeIndex, Large), program(LargeIndex, Large, true)});
+            LargeRounds,
+            {bare(LargeIndex, Large), program(LargeIndex, Large, false), direct(LargeIndex, Large),
+             program(LargeIndex, Large, true), everyTurn(LargeIndex, Large)});
         bench::Info("download 1 M unpaced: bare read() loop (floor)",
                     bench::Stats(bench::Milliseconds(large[0])), "%.1f", "ms");
         bench::Info("download 1 M unpaced: TfVarnik::ReadRecords, progress window",
@@ -240,6 +317,11 @@ int main(int argc, char** argv) {
                    "%.3f", "x", "<= 1.10", ratio.Median <= 1.10);
         bench::Info("download 1 M unpaced, protocol ReadRecords alone / bare read loop",
                     bench::Stats(bench::Ratios(large[2], large[0])), "%.3f", "x");
+        bench::Info("download 1 M unpaced, position carried at every turn (as before) / bare read "
+                    "loop",
+                    bench::Stats(bench::Ratios(large[4], large[0])), "%.3f", "x");
+        bench::Info("download 1 M unpaced, position carried at every turn (as before) / now",
+                    bench::Stats(bench::Ratios(large[4], large[1])), "%.3f", "x");
         const auto stall = bench::Stats(stalls);
         bench::Row("GUI thread's longest stall per 1 M unpaced download (1 ms timer)", stall,
                    "%.1f", "ms", "<= 50 ms", stall.Median <= 50);
