@@ -57,8 +57,8 @@ struct TClockSetting {
 };
 TClockSetting ParseClock(std::string_view text);
 
-// A settings bank 0 to 3, else ERefused with `refusal` (the bank prompt's own text).
-// BankSaveRefusal or BankRecallRefusal.
+// A settings bank 0 to 3, else ERefused with `refusal`, the bank prompt's own text
+// (BankSaveRefusal or BankRecallRefusal).
 uint16_t ParseBank(std::string_view text, const char* refusal);
 
 // A recording's 0-based position in the catalog, 0 to 65535.

@@ -1,7 +1,7 @@
 #pragma once
 // The texts that the program's message boxes and varnik-cli both show, in Windows-1250: the
-// heading of each failure, to which the failure's own message is appended where it is shown, and
-// the refusals of what the operator entered.
+// heading of each failure, to which the failure's own message is appended where it is shown, the
+// refusals of what the operator entered, and the program's version.
 
 #include <string>
 
