@@ -4,13 +4,15 @@
 # through a pseudo-terminal linked into the prefix as COM12. It connects, reads the catalog,
 # downloads the 120,000-sample recording (paced at the line rate, timed), saves it as CSV and
 # compares that byte for byte with the Linux program's export of the same recording; shows a
-# refusal in Windows-1250; sends typed Czech letters from the terminal; survives an instrument
+# refusal in Windows-1250; sends typed Czech letters from the terminal; answers every WM_NULL
+# while it downloads, and Esc in the progress window cancels without a box; survives an instrument
 # that vanishes mid-block; writes its INI with CR LF; opens a recording file and saves it as an
 # Excel workbook that holds what the Linux program's does; places the chart's cursors by their keys
 # and saves the chart as PNG; and the installer installs and uninstalls.
 # Screenshots go to OUT_DIR (default build-windows/wine-proof).
 # Usage: scripts/wine-proof.sh [OUT_DIR]
-# Needs the normal build (build/) and the Windows packages (scripts/build-windows.sh).
+# Needs the normal build (build/), the Windows packages and tests/window-probe.exe from the
+# Windows build (scripts/build-windows.sh), and python3-xlib.
 set -euo pipefail
 # One compound command, read whole before it runs: the script may be edited meanwhile.
 {
@@ -23,6 +25,7 @@ com=COM12
 baud=460800
 
 fail() { echo "wine proof: FAILED: $*" >&2; exit 1; }
+x11_watch=(/usr/bin/python3 "$repo/scripts/x11-watch.py")
 note() { echo "wine proof: $*"; }
 
 # --- helpers on the X server -------------------------------------------------------------
@@ -296,6 +299,72 @@ grep -q $'\r$' "$program/varnik.ini" && ! grep -qv $'\r$' "$program/varnik.ini" 
     fail "varnik.ini does not end every line with CR LF"
 grep -q "^Name=$com"$'\r$' "$program/varnik.ini" || fail "varnik.ini lost the port name"
 note "varnik.ini beside the program, CR LF line ends"
+
+# --- never frozen: the window takes messages while it downloads, and Esc cancels ----------------
+
+# While the paced download runs, window-probe.exe asks the main window every half second whether
+# it takes messages, as Windows does to find hung windows. Then Esc in the progress window: the
+# window closes, no box appears, and once the instrument has sent the rest of the block the
+# catalog lists the same recordings again.
+never_frozen() {
+    local probe=$windows/tests/window-probe.exe catalog progress rc=0 n sent quiet
+    [ -f "$probe" ] || fail "not built: $probe (scripts/build-windows.sh)"
+    note "varnik.exe answers while it downloads; Esc in the progress window cancels"
+    start_sim "$link" --trace "$work/trace-cancel.txt"
+    run_windows_program
+    connect_port "$main"
+    # The catalog with the pointer away from its buttons, which light up under it.
+    never_frozen_catalog() { # screenshot name
+        focus "$main"
+        keys ctrl+d
+        catalog=$(wait_window '^Catalog$' 300) || { shot "$1-missing"; fail "the catalog did not appear"; }
+        xdotool mousemove 1279 1023
+        sleep 0.5
+        eval "$(xdotool getwindowgeometry --shell "$catalog")"
+        import -window root -crop "${WIDTH}x${HEIGHT}+$X+$Y" +repage "$out/$1.png"
+    }
+    never_frozen_catalog wine-cancel-catalog-1
+    focus "$catalog"
+    keys Down
+    client_click "$catalog" 649 375 511 354
+    progress=$(wait_window '^Načítám data$' 100) || { shot wine-cancel-no-progress; fail "no progress window"; }
+    sleep 1
+    wine "$probe" Varnik 6 500 100 >"$work/probe.txt" 2>&1 || rc=$?
+    tr -d '\r' <"$work/probe.txt" | grep -v '^WM_NULL [0-9]' | sed 's/^/wine proof: /'
+    xdotool search --onlyvisible --name '^Načítám data$' >/dev/null 2>&1 ||
+        fail "the download ended before the probes did: nothing was proven"
+    shot wine-cancel-download
+    [ $rc -eq 0 ] || { cat "$work/probe.txt" >&2; fail "the main window did not answer every WM_NULL within 100 ms"; }
+
+    "${x11_watch[@]}" escape "$progress" 200 3 --unmanaged-too >"$work/escape.txt" || rc=$?
+    sed 's/^/wine proof: /' "$work/escape.txt"
+    shot wine-cancel-after
+    [ $rc -eq 0 ] || fail "Esc did not close the progress window in 200 ms, or a window appeared"
+
+    # The rest of the block comes in the background; the instrument's actions wait for it.
+    never_frozen_sent() { # the bytes the simulator has sent, from its trace
+        awk '$2 == "tx" { h = substr($0, 17, 48); gsub(/ /, "", h); n += length(h) / 2 } END { print n + 0 }' \
+            "$work/trace-cancel.txt"
+    }
+    quiet=""
+    for ((n = 0; n < 120; n++)); do
+        sent=$(never_frozen_sent)
+        sleep 1
+        [ "$sent" -gt $((120000 * 16)) ] && [ "$(never_frozen_sent)" = "$sent" ] && { quiet=1; break; }
+    done
+    [ -n "$quiet" ] || fail "the simulator was still sending a minute after the cancel"
+    sleep 1
+    shot wine-cancel-quiet
+    never_frozen_catalog wine-cancel-catalog-2
+    rc=$(compare -metric AE "$out/wine-cancel-catalog-1.png" "$out/wine-cancel-catalog-2.png" null: 2>&1 || true)
+    [ "$rc" = 0 ] || fail "the catalog after the cancel differs from the first ($rc pixels)"
+    note "after the rest of the block, the catalog lists the same recordings"
+    focus "$catalog"
+    keys Escape
+    quit_windows_program
+    stop_sim
+}
+never_frozen
 
 # --- a refusal in Windows-1250, and Czech letters typed in the terminal -----------------------
 

@@ -5,9 +5,11 @@
       Sends WINDOW a _NET_WM_PING every INTERVAL_MS for SECONDS and waits for each answer, which
       the program sends to the root window. Prints every latency and the worst; fails unless
       every ping was answered within LIMIT_MS.
-  x11-watch.py escape WINDOW LIMIT_MS WATCH_SECONDS
+  x11-watch.py escape WINDOW LIMIT_MS WATCH_SECONDS [--unmanaged-too]
       Gives WINDOW the keyboard focus and presses Esc there through XTEST; fails unless the window
       is unmapped within LIMIT_MS, or if any other window is mapped in the WATCH_SECONDS after.
+      Windows that bypass the window manager (menus, tool tips) count only with --unmanaged-too:
+      Wine, managing its windows itself, maps every window so.
 
 Needs python3-xlib (Debian's). WINDOW is a window id as xdotool prints it.
 """
@@ -116,7 +118,7 @@ def window_name(d, wid):
         return "?"
 
 
-def escape(window_id, limit_ms, watch_seconds):
+def escape(window_id, limit_ms, watch_seconds, unmanaged_too):
     d = display.Display()
     root_watch(d)
     window = d.create_resource_object("window", window_id)
@@ -139,7 +141,7 @@ def escape(window_id, limit_ms, watch_seconds):
             gone = arrived - pressed
         elif ev.type == X.MapNotify and ev.window.id != window_id:
             # Menus and tool tips bypass the window manager; a message box does not.
-            if not ev.override:
+            if unmanaged_too or not ev.override:
                 mapped.append((arrived - pressed, ev.window.id))
     status = 0
     if gone is None:
@@ -160,8 +162,8 @@ def escape(window_id, limit_ms, watch_seconds):
 def main(argv):
     if len(argv) == 6 and argv[1] == "ping":
         return ping(int(argv[2], 0), float(argv[3]), float(argv[4]), float(argv[5]))
-    if len(argv) == 5 and argv[1] == "escape":
-        return escape(int(argv[2], 0), float(argv[3]), float(argv[4]))
+    if len(argv) in (5, 6) and argv[1] == "escape" and argv[5:] in ([], ["--unmanaged-too"]):
+        return escape(int(argv[2], 0), float(argv[3]), float(argv[4]), len(argv) == 6)
     sys.stderr.write(__doc__)
     return 2
 
