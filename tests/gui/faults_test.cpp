@@ -176,7 +176,9 @@ private slots:
         QVERIFY(Bench->Status().startsWith(QStringLiteral(" Připojen ")));
         Main()->UpdateActions();
         QVERIFY(Main()->actDisconnect->isEnabled());
-        QVERIFY(Main()->actDownload->isEnabled());
+        // The rest of a broken answer may still be arriving; once it is through, the instrument's
+        // commands are usable again.
+        QTRY_VERIFY((Main()->UpdateActions(), Main()->actDownload->isEnabled()));
 
         driver.Recover(f);
         if (QTest::currentTestFailed())
