@@ -5,7 +5,8 @@
 # 250 ms for 8 s, as a window manager sends it to find hung windows, and each must be answered
 # within 100 ms. Then Esc in the progress window: the window must be gone within 200 ms and no box
 # may appear; the status bar says that the instrument finishes the interrupted answer until the
-# line is quiet, and the next catalog lists what the first did. Screenshots go to OUT_DIR
+# line is quiet, and the next catalog lists what the first did. A second download is cancelled
+# with Esc in the main window. Screenshots go to OUT_DIR
 # (default BUILD_DIR/ping-proof).
 # Usage: scripts/ping-proof.sh [BUILD_DIR [OUT_DIR]]   (BUILD_DIR: default build/)
 # Needs xvfb, xdotool, imagemagick and python3-xlib (scripts/install-deps.sh test).
@@ -179,8 +180,19 @@ catalog=$(catalog_shot "$out/catalog-2.png")
 changed=$(differing_pixels "$out/catalog-1.png" "$out/catalog-2.png")
 [ "$changed" = 0 ] || fail "the catalog after the cancel differs from the first ($changed pixels)"
 note "the catalog after the cancel lists what the first did"
+
+# Esc cancels wherever the keyboard is in the program while the progress window is up: here the
+# main window has it.
 focus "$catalog"
-keys Escape
+keys Down
+xdotool mousemove --window "$catalog" 511 354 click 1
+progress=$(wait_window '^Načítám data$' 100) || { shot no-progress-2; fail "no progress window the second time"; }
+sleep 2
+note "Esc in the main window"
+"${watch[@]}" escape "$progress" "$escape_limit" 3 --focus "$main" >"$work/escape.txt" || rc=$?
+sed 's/^/ping proof: /' "$work/escape.txt"
+shot after-cancel-in-main-window
+[ $rc -eq 0 ] || fail "Esc in the main window did not close the progress window in $escape_limit ms, or a window appeared"
 kill -0 "$app" 2>/dev/null || fail "the program ended"
 
 note "passed; screenshots in $out"

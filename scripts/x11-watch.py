@@ -5,9 +5,10 @@
       Sends WINDOW a _NET_WM_PING every INTERVAL_MS for SECONDS and waits for each answer, which
       the program sends to the root window. Prints every latency and the worst; fails unless
       every ping was answered within LIMIT_MS.
-  x11-watch.py escape WINDOW LIMIT_MS WATCH_SECONDS [--unmanaged-too]
-      Gives WINDOW the keyboard focus and presses Esc there through XTEST; fails unless the window
-      is unmapped within LIMIT_MS, or if any other window is mapped in the WATCH_SECONDS after.
+  x11-watch.py escape WINDOW LIMIT_MS WATCH_SECONDS [--focus OTHER] [--unmanaged-too]
+      Gives WINDOW (or OTHER) the keyboard focus and presses Esc there through XTEST; fails unless
+      WINDOW is unmapped within LIMIT_MS, or if any other window is mapped in the WATCH_SECONDS
+      after.
       Windows that bypass the window manager (menus, tool tips) count only with --unmanaged-too:
       Wine, managing its windows itself, maps every window so.
 
@@ -118,14 +119,14 @@ def window_name(d, wid):
         return "?"
 
 
-def escape(window_id, limit_ms, watch_seconds, unmanaged_too):
+def escape(window_id, limit_ms, watch_seconds, focus_id, unmanaged_too):
     d = display.Display()
     root_watch(d)
     window = d.create_resource_object("window", window_id)
     if window.get_attributes().map_state != X.IsViewable:
         print("window 0x%x is not shown" % window_id)
         return 1
-    window.set_input_focus(X.RevertToParent, X.CurrentTime)
+    d.create_resource_object("window", focus_id).set_input_focus(X.RevertToParent, X.CurrentTime)
     d.sync()
     time.sleep(0.3)
     keycode = d.keysym_to_keycode(XK.string_to_keysym("Escape"))
@@ -162,8 +163,17 @@ def escape(window_id, limit_ms, watch_seconds, unmanaged_too):
 def main(argv):
     if len(argv) == 6 and argv[1] == "ping":
         return ping(int(argv[2], 0), float(argv[3]), float(argv[4]), float(argv[5]))
-    if len(argv) in (5, 6) and argv[1] == "escape" and argv[5:] in ([], ["--unmanaged-too"]):
-        return escape(int(argv[2], 0), float(argv[3]), float(argv[4]), len(argv) == 6)
+    if len(argv) >= 5 and argv[1] == "escape":
+        options = argv[5:]
+        unmanaged_too = "--unmanaged-too" in options
+        if unmanaged_too:
+            options.remove("--unmanaged-too")
+        focus = int(argv[2], 0)
+        if len(options) == 2 and options[0] == "--focus":
+            focus = int(options[1], 0)
+            options = []
+        if not options:
+            return escape(int(argv[2], 0), float(argv[3]), float(argv[4]), focus, unmanaged_too)
     sys.stderr.write(__doc__)
     return 2
 
