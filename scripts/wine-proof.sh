@@ -517,8 +517,8 @@ proof_recording_file
 
 # --- the chart's measurement bench: its keys, and the chart saved as PNG ---------------------------
 
-# varnik.exe downloads the second recording and shows its chart (Ctrl+Tab from the table); a click
-# on the chart gives it the keyboard. Key 1 puts cursor A there, three Right arrows
+# varnik.exe downloads the second recording and shows its chart (a click on its tab); a click on
+# the chart gives it the keyboard. Key 1 puts cursor A there, three Right arrows
 # move it three samples on, key 2 puts B at the mouse, Space makes A active again and Esc is not
 # pressed; then the chart's context menu (the menu key, U) saves it as PNG. The picture must be
 # the window's chart with both cursors in their colours and the readout under it.
@@ -531,12 +531,10 @@ proof_chart_bench() {
     gone_window '^Načítám data$' 600 || fail "the download for the chart did not end"
     sleep 1
     focus "$main"
+    # The "Graf" tab of the maximized dataset window, under the tool bar at the screen's left.
+    xdotool mousemove 88 77 click 1
+    sleep 1.5
     eval "$(xdotool getwindowgeometry --shell "$main")"
-    # A click in the table gives the dataset window the keyboard; Ctrl+Tab shows the chart.
-    xdotool mousemove --window "$main" $((WIDTH / 3)) $((HEIGHT / 2)) click 1
-    sleep 0.5
-    keys ctrl+Tab
-    sleep 1
     xdotool mousemove --window "$main" $((WIDTH / 3)) $((HEIGHT / 2)) click 1
     sleep 0.5
     keys 1 Right Right Right
