@@ -170,6 +170,15 @@ void TChartPage::StepCursor(int direction, bool column) {
             target = nearest;
     }
     Panel->SetCursor(which, target);
+    // A cursor stepped out of a zoomed view takes the view along.
+    TChartZoom& zoom = Owner.ChartZoom;
+    const TTimeSpan visible = zoom.Visible();
+    const double time = Owner.SampleTime(target);
+    if (zoom.Zoomed() && (time < visible.Min || time > visible.Max)) {
+        const double margin = visible.Length() * KeyPan;
+        zoom.Pan(time < visible.Min ? time - visible.Min - margin : time - visible.Max + margin);
+        ZoomChanged(visible, true);
+    }
 }
 
 void TChartPage::showEvent(QShowEvent* event) {

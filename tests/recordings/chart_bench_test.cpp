@@ -177,6 +177,22 @@ TEST(ChartBenchTest, KeyboardAlonePlacesMovesSwitchesAndRemovesTheCursors) {
     EXPECT_TRUE(page.Bench().StatsLine().startsWith(QStringLiteral("Zobrazený úsek:")));
 }
 
+TEST(ChartBenchTest, ACursorSteppedOutOfAZoomedViewTakesTheViewAlong) {
+    auto window = Window();
+    TChartPage& page = Page(*window);
+    for (int i = 0; i < 4; ++i)
+        Key(&page, Qt::Key_Plus); // a sixteenth: about 62 samples
+    Key(&page, Qt::Key_1);
+    const size_t start = page.Bench().Cursor(0);
+    for (int i = 0; i < 100; ++i)
+        Key(&page, Qt::Key_Right);
+    EXPECT_EQ(page.Bench().Cursor(0), start + 100);
+    const double time = window->SampleTime(start + 100);
+    EXPECT_GE(time, window->ChartZoom.Visible().Min);
+    EXPECT_LE(time, window->ChartZoom.Visible().Max);
+    EXPECT_GE(page.CursorX(0), 0);
+}
+
 TEST(ChartBenchTest, CursorsAreDrawnOnTopAndSurviveZoomAndPageSwitches) {
     auto window = Window();
     TChartPage& page = Page(*window);
