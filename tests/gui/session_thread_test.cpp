@@ -16,6 +16,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMessageBox>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
@@ -174,13 +175,20 @@ private slots:
         qint64 closedAfter = -1;
         bool settlingShown = false, downloadDisabled = false;
         QElapsedTimer sinceEsc;
-        QTimer::singleShot(600, progress, [&] {
-            QVERIFY(progress->isVisible());
+        // Esc once the samples are coming: the progress window shows the download's caption and
+        // its bar has moved.
+        QTimer watch;
+        connect(&watch, &QTimer::timeout, progress, [&] {
+            if (!progress->isVisible() || progress->windowTitle() != QStringLiteral("Načítám data") ||
+                progress->pgBar->value() <= 0)
+                return;
+            watch.stop();
             QVERIFY(progress->btnCancel->isVisible());
             QCOMPARE(progress->btnCancel->text(), QStringLiteral("Přerušit"));
             sinceEsc.start();
             QTest::keyClick(progress, Qt::Key_Escape);
         });
+        watch.start(10);
         pick();
         window->actDownloadExecute();
         closedAfter = sinceEsc.elapsed();
