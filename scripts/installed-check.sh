@@ -34,7 +34,7 @@ start() {
 quit() { # through Soubor > Konec, so that the program writes its settings as it ends
     xdotool mousemove --window "$window" 35 8 click 1
     sleep 0.5
-    xdotool key Down Return
+    xdotool key Up Return # the last item, Konec
     for _ in $(seq 100); do
         kill -0 "$app" 2>/dev/null || break
         sleep 0.1
