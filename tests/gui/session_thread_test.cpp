@@ -179,7 +179,8 @@ private slots:
         // its bar has moved.
         QTimer watch;
         connect(&watch, &QTimer::timeout, progress, [&] {
-            if (!progress->isVisible() || progress->windowTitle() != QStringLiteral("Načítám data") ||
+            if (!progress->isVisible() ||
+                progress->windowTitle() != QStringLiteral("Načítám data") ||
                 progress->pgBar->value() <= 0)
                 return;
             watch.stop();
