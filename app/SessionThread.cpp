@@ -15,17 +15,16 @@
 
 namespace {
 
+// What starts something. The releases are let through: they start nothing, and a key let go during
+// an exchange (Ctrl of Ctrl+D, say) must not stay held down for the windows afterwards.
 bool IsUserInput(const QEvent* event) {
     switch (event->type()) {
     case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonRelease:
     case QEvent::MouseButtonDblClick:
     case QEvent::MouseMove:
     case QEvent::NonClientAreaMouseButtonPress:
-    case QEvent::NonClientAreaMouseButtonRelease:
     case QEvent::NonClientAreaMouseButtonDblClick:
     case QEvent::KeyPress:
-    case QEvent::KeyRelease:
     case QEvent::ShortcutOverride:
     case QEvent::Shortcut:
     case QEvent::Wheel:
@@ -35,7 +34,6 @@ bool IsUserInput(const QEvent* event) {
     case QEvent::TouchEnd:
     case QEvent::TouchCancel:
     case QEvent::TabletPress:
-    case QEvent::TabletRelease:
     case QEvent::TabletMove:
     case QEvent::InputMethod:
     case QEvent::DragEnter:

@@ -78,13 +78,6 @@ void TfProgress::Start(const std::string& caption, const std::string& text, int 
         CentreOver(this, fVarnik);
         show();
     }
-    // Esc must reach this window: the windows behind it take no input meanwhile.
-    if (Cancel) {
-        raise();
-        activateWindow();
-        btnCancel->setFocus();
-        TookFocus = true;
-    }
 }
 
 void TfProgress::SetPosition(int position) {
@@ -108,10 +101,6 @@ void TfProgress::SetRange(int position, int maximum) {
 
 void TfProgress::Close() {
     hide();
-    // The keyboard goes back to where it was; without a window manager nobody else would see to it.
-    if (TookFocus && fVarnik)
-        fVarnik->activateWindow();
-    TookFocus = false;
 }
 
 void TfProgress::OfferCancel(TCancelToken* cancel) {

@@ -45,7 +45,6 @@ private:
     // The maximum as given; the bar itself never has an empty range.
     int Maximum = 100;
     TCancelToken* Cancel = nullptr;
-    bool TookFocus = false; // Start made this window the active one, for Esc
 };
 
 extern TfProgress* fProgress;

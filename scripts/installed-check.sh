@@ -62,7 +62,10 @@ printf '[Port]\nName=%s\nBaudrate=460800\n' "$link" >"$ini"
 start
 xdotool mousemove --window "$window" 14 32 click 1
 sleep 0.5
-xdotool key --window "$window" ctrl+d
+# Typed as a keyboard types it (XTEST), not sent to the window as synthetic events: after a
+# synthetic Ctrl+D, Qt may still count Ctrl as held when the catalog's Esc comes.
+xdotool windowfocus --sync "$window" 2>/dev/null || xdotool windowfocus "$window"
+xdotool key ctrl+d
 await Catalog >/dev/null || fail "The catalog did not appear: the program did not reach the simulator."
 grep -q 'DATA:CAT?' "$HOME/trace" || fail "The simulator saw no catalog query."
 # On request, a picture of it for whoever runs the test to look at.
