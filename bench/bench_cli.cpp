@@ -5,6 +5,7 @@
 // runs in a child process; varnik-cli and the scripts run as their users run them, timed from
 // start to exit.
 
+#include "BenchRecording.h"
 #include "BenchSupport.h"
 
 #include "protocol/CsvWriter.h"
@@ -33,20 +34,6 @@ constexpr size_t LargeSamples = 1'000'000;
 constexpr size_t SideSamples = 100'000;
 const char* const Python = "/usr/bin/python3"; // Debian's, with its python3-serial and pyvisa-py
 
-TRecording MakeRecording(size_t count) {
-    TRecording recording;
-    recording.Settings = TInstrument::DefaultTrigger();
-    recording.Samples.resize(count);
-    for (size_t i = 0; i < count; ++i) {
-        TFSData& s = recording.Samples[i];
-        s.TriggerSource = 0x02;
-        s.DigitalIn = static_cast<uint8_t>(i);
-        s.Time = TBcdTimeStamp{0x00, 0x00, 0x12, 0x17, 0x05, 0x08, static_cast<uint8_t>(i % 100)};
-        s.AnalogIn = static_cast<float>(i) * 0.001f;
-    }
-    return recording;
-}
-
 // A simulator in a child process with the three recordings, until destroyed.
 class TSimProcess {
 public:
@@ -65,8 +52,9 @@ public:
             sim.Start();
             {
                 auto lock = sim.Lock();
-                sim.Instrument().Card = {MakeRecording(PacedSamples), MakeRecording(LargeSamples),
-                                         MakeRecording(SideSamples)};
+                sim.Instrument().Card = {bench::RampRecording(PacedSamples),
+                                         bench::RampRecording(LargeSamples),
+                                         bench::RampRecording(SideSamples)};
             }
             const std::string path = sim.SlavePath() + "\n";
             if (write(reply[1], path.data(), path.size()) != static_cast<ssize_t>(path.size()))

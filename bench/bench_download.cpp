@@ -5,6 +5,7 @@
 // rate it reaches on a recording of more than 10 s. The simulators run in child processes, and each
 // memory figure is taken in a fresh child of its own, so that only the program's side counts.
 
+#include "BenchRecording.h"
 #include "BenchSupport.h"
 
 #include "app/uProgress.h"
@@ -37,24 +38,6 @@ const std::vector<size_t> MemorySizes = {10'000, 1'000'000, 4'194'305, 10'000'00
 constexpr size_t Paced = BaudRate / 10 * 10 / sizeof(TFSData) + 500;
 constexpr int PacedRounds = 5;
 const uint32_t WarmUpIndex = static_cast<uint32_t>(MemorySizes.size());
-
-TRecording MakeRecording(size_t count) {
-    TRecording recording;
-    recording.Settings = TInstrument::DefaultTrigger();
-    recording.Samples.resize(count);
-    for (size_t i = 0; i < count; ++i) {
-        TFSData& s = recording.Samples[i];
-        s.TriggerSource = 0x02;
-        s.Time = TBcdTimeStamp{0x00, 0x00, 0x12, 0x17, 0x05, 0x08, static_cast<uint8_t>(i % 100)};
-        s.AnalogIn = static_cast<float>(i) * 0.001f;
-    }
-    return recording;
-}
-
-bool Complete(const std::vector<TFSData>& records, size_t count) {
-    return records.size() == count &&
-           records.back().AnalogIn == static_cast<float>(count - 1) * 0.001f;
-}
 
 // A simulator in a child process, serving the given recordings until it is stopped.
 class TSimProcess {
@@ -100,7 +83,7 @@ private:
             auto lock = sim.Lock();
             sim.Instrument().Card.clear();
             for (size_t size : sizes)
-                sim.Instrument().Card.push_back(MakeRecording(size));
+                sim.Instrument().Card.push_back(bench::RampRecording(size));
         }
         const std::string path = sim.SlavePath() + "\n";
         if (write(reply, path.data(), path.size()) != static_cast<ssize_t>(path.size()))
@@ -180,7 +163,7 @@ TChildMemory ChildMemory(const std::string& path, uint32_t index, size_t count, 
             const long before = MappedResidentKiB();
             ReadRecords(port, progress, index, records);
             growth = MappedResidentKiB() - before;
-            if (!Complete(records, count) || records.capacity() != count)
+            if (!bench::RampComplete(records, count) || records.capacity() != count)
                 _exit(2);
         }
         if (write(result[1], &growth, sizeof growth) != sizeof growth)
@@ -258,12 +241,12 @@ int main(int argc, char** argv) {
             Rounds, {bench::Timed([&] { BulkRead(port, 0, buffer); }), bench::Timed([&] {
                          std::vector<TFSData> records;
                          ReadRecords(port, window, 0, records);
-                         correct = correct && Complete(records, Unpaced);
+                         correct = correct && bench::RampComplete(records, Unpaced);
                      }),
                      bench::Timed([&] {
                          std::vector<TFSData> records;
                          ReadRecords(port, none, 0, records);
-                         correct = correct && Complete(records, Unpaced);
+                         correct = correct && bench::RampComplete(records, Unpaced);
                      })});
         bench::Info("download 1 M unpaced: bulk read",
                     bench::Stats(bench::Milliseconds(seconds[0])), "%.1f", "ms");
@@ -292,7 +275,7 @@ int main(int argc, char** argv) {
         for (int round = 0; round < PacedRounds; ++round) {
             std::vector<TFSData> records;
             const double elapsed = bench::Time([&] { ReadRecords(port, window, 0, records); });
-            correct = correct && Complete(records, Paced);
+            correct = correct && bench::RampComplete(records, Paced);
             shares.push_back(100.0 * lineSeconds / elapsed);
         }
         char figure[96];

@@ -10,6 +10,7 @@
 // TInstrumentSession::ReadRecords with it beside the same download behind the fixed 20 ms wait
 // that went before every exchange, rebuilt here as the yardstick.
 
+#include "BenchRecording.h"
 #include "BenchSupport.h"
 #include "session/InstrumentSession.h"
 
@@ -49,24 +50,6 @@ constexpr uint32_t SmallIndex = 1;
 constexpr int LargeRounds = 41;
 constexpr int SmallRounds = 101;
 constexpr int CheckCalls = 2000;
-
-TRecording MakeRecording(size_t count) {
-    TRecording recording;
-    recording.Settings = TInstrument::DefaultTrigger();
-    recording.Samples.resize(count);
-    for (size_t i = 0; i < count; ++i) {
-        TFSData& s = recording.Samples[i];
-        s.TriggerSource = 0x02;
-        s.Time = TBcdTimeStamp{0x00, 0x00, 0x12, 0x17, 0x05, 0x08, static_cast<uint8_t>(i % 100)};
-        s.AnalogIn = static_cast<float>(i) * 0.001f;
-    }
-    return recording;
-}
-
-bool Complete(const std::vector<TFSData>& records, size_t count) {
-    return records.size() == count &&
-           records.back().AnalogIn == static_cast<float>(count - 1) * 0.001f;
-}
 
 // All the bytes of the answer to ":DATA:REC? index,1": header, samples, trailer.
 size_t AnswerBytes(size_t samples) {
@@ -236,7 +219,7 @@ int main(int argc, char** argv) {
     sim.Start();
     {
         auto lock = sim.Lock();
-        sim.Instrument().Card = {MakeRecording(Large), MakeRecording(Small)};
+        sim.Instrument().Card = {bench::RampRecording(Large), bench::RampRecording(Small)};
     }
 
     {
@@ -268,7 +251,7 @@ int main(int argc, char** argv) {
                 const double seconds = bench::SecondsSince(start);
                 if (watch)
                     stalls.push_back(probe.End());
-                correct = correct && Complete(records, count) && !progress.isVisible();
+                correct = correct && bench::RampComplete(records, count) && !progress.isVisible();
                 return seconds;
             };
         };
@@ -284,7 +267,7 @@ int main(int argc, char** argv) {
                 std::vector<TFSData> records;
                 TNullProgress none;
                 ::ReadRecords(main.ComPort, none, index, records);
-                correct = correct && Complete(records, count);
+                correct = correct && bench::RampComplete(records, count);
             });
         };
         // The program's own path with the relay as it was, run as TfVarnik runs an exchange.
@@ -299,7 +282,7 @@ int main(int argc, char** argv) {
                 main.SessionThread->Run(
                     [&](TInstrumentSession& s) { s.ReadRecords(relay, index, sink); }, &cancel);
                 progress.OfferCancel(nullptr);
-                correct = correct && Complete(records, count);
+                correct = correct && bench::RampComplete(records, count);
             });
         };
         const auto large = bench::Interleave(
@@ -363,7 +346,7 @@ int main(int argc, char** argv) {
                 std::vector<TFSData> records;
                 TRecordVector sink(records);
                 session.ReadRecords(none, SmallIndex, sink);
-                correct = correct && Complete(records, Small);
+                correct = correct && bench::RampComplete(records, Small);
             });
         };
         const auto seconds = bench::Interleave(SmallRounds, {download(false), download(true)});

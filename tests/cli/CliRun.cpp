@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <sstream>
 #include <sys/wait.h>
 #include <thread>
@@ -109,4 +110,23 @@ std::string TracedReceived(const std::string& traceFile) {
             bytes.push_back(static_cast<char>(value));
     }
     return bytes;
+}
+
+std::filesystem::path FreshTestFolder(const std::string& prefix) {
+    namespace fs = std::filesystem;
+    const fs::path folder =
+        fs::temp_directory_path() / (prefix + std::to_string(getpid()) + "-" +
+                                     testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    return folder;
+}
+
+std::unique_ptr<TSimulator> StartTracedSimulator(const std::filesystem::path& folder) {
+    TSimulatorOptions options;
+    options.Pacing = false;
+    options.TraceFile = (folder / "trace").string();
+    auto sim = std::make_unique<TSimulator>(options);
+    sim->Start();
+    return sim;
 }

@@ -2,6 +2,10 @@
 // Runs the varnik-cli executable as a user would, with its output caught, and reads what the
 // simulator's trace saw arrive from it.
 
+#include "simulator/Simulator.h"
+
+#include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -20,3 +24,9 @@ std::string CliProgramPath();
 
 // The bytes that the trace file logs as received from the program ("rx"), in order.
 std::string TracedReceived(const std::string& traceFile);
+
+// A folder of the running test's own, made empty, under the system's temporary folder.
+std::filesystem::path FreshTestFolder(const std::string& prefix);
+
+// A simulator sending without pacing, its trace in `folder`/trace, started.
+std::unique_ptr<TSimulator> StartTracedSimulator(const std::filesystem::path& folder);

@@ -66,16 +66,8 @@ std::string ExpectedCsv(const std::vector<TFSData>& samples) {
 class CliSim : public testing::Test {
 protected:
     void SetUp() override {
-        Folder = fs::temp_directory_path() /
-                 ("varnik-cli-test-" + std::to_string(getpid()) + "-" +
-                  testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(Folder);
-        fs::create_directories(Folder);
-        TSimulatorOptions options;
-        options.Pacing = false;
-        options.TraceFile = (Folder / "trace").string();
-        Sim = std::make_unique<TSimulator>(options);
-        Sim->Start();
+        Folder = FreshTestFolder("varnik-cli-test-");
+        Sim = StartTracedSimulator(Folder);
         auto lock = Sim->Lock();
         TInstrument& instrument = Sim->Instrument();
         instrument.Card.clear();

@@ -28,16 +28,8 @@ std::string FileText(const fs::path& path) {
 class CliFiles : public testing::Test {
 protected:
     void SetUp() override {
-        Folder = fs::temp_directory_path() /
-                 ("varnik-cli-files-" + std::to_string(getpid()) + "-" +
-                  testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(Folder);
-        fs::create_directories(Folder);
-        TSimulatorOptions options;
-        options.Pacing = false;
-        options.TraceFile = (Folder / "trace").string();
-        Sim = std::make_unique<TSimulator>(options);
-        Sim->Start();
+        Folder = FreshTestFolder("varnik-cli-files-");
+        Sim = StartTracedSimulator(Folder);
         auto lock = Sim->Lock();
         Sim->Instrument().Card = BuildDemoCard();
     }
