@@ -1,6 +1,6 @@
 #pragma once
-// The recording the download benchmarks fetch: a ramp whose last value tells that every sample
-// arrived in order.
+// The recordings the benchmarks work on: the ramp that the download benchmarks fetch, whose last
+// value tells that every sample arrived in order, and the time stamps of the chart benchmarks.
 
 #include "simulator/Instrument.h"
 
@@ -9,6 +9,22 @@
 #include <vector>
 
 namespace bench {
+
+inline uint8_t Bcd(int value) {
+    return static_cast<uint8_t>((value / 10) << 4 | (value % 10));
+}
+
+// The stamp `hundredths` of a second after midnight of 2008-05-01, a day for every 24 hours.
+inline TBcdTimeStamp StampAt(size_t hundredths) {
+    const size_t seconds = hundredths / 100;
+    return {Bcd(static_cast<int>(seconds % 60)),
+            Bcd(static_cast<int>(seconds / 60 % 60)),
+            Bcd(static_cast<int>(seconds / 3600 % 24)),
+            Bcd(static_cast<int>(1 + seconds / 86400)),
+            0x05,
+            0x08,
+            static_cast<uint8_t>(hundredths % 100)};
+}
 
 inline TRecording RampRecording(size_t count) {
     TRecording recording;

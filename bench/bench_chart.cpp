@@ -10,6 +10,7 @@
 // by pair). Checks once that the reduced drawing gives the pixels of stroking every segment. Run
 // with QT_QPA_PLATFORM=offscreen; the first argument sets the rounds (default 7).
 
+#include "BenchRecording.h"
 #include "BenchSupport.h"
 
 #include "recordings/ChartPainter.h"
@@ -35,21 +36,6 @@
 
 namespace {
 
-uint8_t Bcd(int value) {
-    return static_cast<uint8_t>((value / 10) << 4 | (value % 10));
-}
-
-TBcdTimeStamp StampAt(size_t hundredths) {
-    const size_t seconds = hundredths / 100;
-    return {Bcd(static_cast<int>(seconds % 60)),
-            Bcd(static_cast<int>(seconds / 60 % 60)),
-            Bcd(static_cast<int>(seconds / 3600 % 24)),
-            Bcd(static_cast<int>(1 + seconds / 86400)),
-            0x05,
-            0x08,
-            static_cast<uint8_t>(hundredths % 100)};
-}
-
 // Samples 10 ms apart from 2008-05-01, a noisy sine around the middle of the scale. With
 // `setBack` the clock goes back by a fifth of the recording at each quarter.
 std::vector<TFSData> Recording(size_t count, bool setBack = false) {
@@ -60,7 +46,7 @@ std::vector<TFSData> Recording(size_t count, bool setBack = false) {
             offset += count / 5;
         TFSData& s = records[i];
         s.TriggerSource = 0x02;
-        s.Time = StampAt(i + count / 2 - offset);
+        s.Time = bench::StampAt(i + count / 2 - offset);
         s.AnalogIn =
             static_cast<float>(5 + 4 * std::sin(i * 1e-4) + ((i * 7919) % 101) * 0.01 - 0.5);
     }
@@ -72,7 +58,7 @@ std::vector<TFSData> Recording(size_t count, bool setBack = false) {
 std::vector<TFSData> Restarting(size_t count) {
     std::vector<TFSData> records = Recording(count);
     for (size_t i = 0; i < count; ++i)
-        records[i].Time = StampAt(count / 2 + i % 100);
+        records[i].Time = bench::StampAt(count / 2 + i % 100);
     return records;
 }
 
@@ -84,7 +70,7 @@ std::vector<TFSData> RandomTimes(size_t count) {
         state ^= state << 13;
         state ^= state >> 7;
         state ^= state << 17;
-        records[i].Time = StampAt(count / 2 + state % count);
+        records[i].Time = bench::StampAt(count / 2 + state % count);
     }
     return records;
 }
@@ -94,7 +80,7 @@ std::vector<TFSData> RandomTimes(size_t count) {
 std::vector<TFSData> Sawtooth(size_t count, size_t period) {
     std::vector<TFSData> records = Recording(count);
     for (size_t i = 0; i < count; ++i)
-        records[i].Time = StampAt(count / 2 + i / period * (period / 2) + i % period);
+        records[i].Time = bench::StampAt(count / 2 + i / period * (period / 2) + i % period);
     return records;
 }
 

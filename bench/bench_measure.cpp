@@ -8,6 +8,7 @@
 // samples arrived (at most 100 ms). Run with QT_QPA_PLATFORM=offscreen; the first argument sets the
 // rounds (default 7).
 
+#include "BenchRecording.h"
 #include "BenchSupport.h"
 
 #include "recordings/ChartBench.h"
@@ -31,28 +32,13 @@
 
 namespace {
 
-uint8_t Bcd(int value) {
-    return static_cast<uint8_t>((value / 10) << 4 | (value % 10));
-}
-
-TBcdTimeStamp StampAt(size_t hundredths) {
-    const size_t seconds = hundredths / 100;
-    return {Bcd(static_cast<int>(seconds % 60)),
-            Bcd(static_cast<int>(seconds / 60 % 60)),
-            Bcd(static_cast<int>(seconds / 3600 % 24)),
-            Bcd(static_cast<int>(1 + seconds / 86400)),
-            0x05,
-            0x08,
-            static_cast<uint8_t>(hundredths % 100)};
-}
-
 // Samples 10 ms apart, a noisy sine around the middle of the scale, and square waves of periods
 // from 100 to 10 M samples on the digital inputs.
 std::vector<TFSData> Recording(size_t count) {
     std::vector<TFSData> records(count);
     for (size_t i = 0; i < count; ++i) {
         TFSData& s = records[i];
-        s.Time = StampAt(i + count / 2);
+        s.Time = bench::StampAt(i + count / 2);
         s.AnalogIn =
             static_cast<float>(5 + 4 * std::sin(i * 1e-4) + ((i * 7919) % 101) * 0.01 - 0.5);
         uint8_t din = 0;
@@ -191,7 +177,7 @@ int main(int argc, char** argv) {
         TfDataSet slow;
         slow.Records = Recording(Count);
         for (size_t i = 0; i < Count; ++i)
-            slow.Records[i].Time = StampAt(Count / 2 + i % 100);
+            slow.Records[i].Time = bench::StampAt(Count / 2 + i % 100);
         slow.resize(1280, 800 + 40);
         slow.show();
         slow.SetItemCount(static_cast<int>(Count));
