@@ -1,0 +1,168 @@
+#include "cli/CommandTable.h"
+
+#include "cli/CommandLine.h"
+#include "cli/FileCommands.h"
+#include "cli/InstrumentCommands.h"
+#include "cli/RunContext.h"
+#include "cli/Values.h"
+
+#include <algorithm>
+#include <initializer_list>
+
+namespace {
+
+// The second word of the subcommands that have one, and how many words may follow it.
+void CheckVerb(const TCliCommand& c, const TSubcommand& s, std::initializer_list<const char*> verbs,
+               size_t minRest, size_t maxRest) {
+    const std::string& v = c.Args.front();
+    if (std::none_of(verbs.begin(), verbs.end(), [&](const char* w) { return v == w; }))
+        throw EUsage("unknown '" + c.Name + "' action '" + v + "'; usage: varnik-cli " +
+                     s.Synopsis);
+    const size_t rest = c.Args.size() - 1;
+    if (rest < minRest || rest > maxRest)
+        throw EUsage(std::string(rest < minRest ? "too few" : "too many") + " arguments for '" +
+                     c.Name + " " + v + "'; usage: varnik-cli " + s.Synopsis);
+}
+
+void CheckDownload(const TCliCommand& c, const TSubcommand& s) {
+    const bool allFolder = c.AllFolder.has_value();
+    if (allFolder && c.Output)
+        throw EUsage("download takes either -o or --all");
+    const size_t minArgs = allFolder ? 0 : 1;
+    const size_t maxArgs = allFolder ? 0 : s.MaxArgs;
+    if (c.Args.size() < minArgs || c.Args.size() > maxArgs)
+        throw EUsage(std::string(c.Args.size() < minArgs ? "too few" : "too many") +
+                     " arguments for '" + c.Name + "'; usage: varnik-cli " + s.Synopsis);
+}
+
+void CheckConfig(const TCliCommand& c, const TSubcommand& s) {
+    CheckVerb(c, s, {"get", "set"}, 0, 64);
+    if (c.Args[0] == "get" && c.Args.size() > 1)
+        throw EUsage("config get takes no arguments");
+    if (c.Args[0] == "set" && c.Json)
+        throw EUsage("option --json does not go with 'config set'");
+}
+
+void CheckClock(const TCliCommand& c, const TSubcommand& s) {
+    CheckVerb(c, s, {"get", "set", "sync"}, 0, 2);
+    const size_t rest = c.Args.size() - 1;
+    if ((c.Args[0] == "set") != (rest > 0))
+        throw EUsage(c.Args[0] == "set" ? "clock set needs \"YYYY-MM-DD HH:MM:SS[.mmm]\""
+                                        : "clock " + c.Args[0] + " takes no arguments");
+}
+
+void CheckBank(const TCliCommand& c, const TSubcommand& s) {
+    CheckVerb(c, s, {"save", "recall"}, 1, 1);
+}
+
+const std::vector<TSubcommand> Table = {{
+    {"catalog", "catalog [--json]", "list the recordings on the card",
+     "Prints the catalog of the recordings on the card: the columns Index, Records, Trigger,\n"
+     "Timer, Ext Rising, Ext Falling, Alarm L, Alarm H and Alarm T, tab-separated under a header\n"
+     "line, as the catalog window shows them.\n"
+     "\n"
+     "  --json        print a JSON array of objects with typed fields instead\n",
+     oJson, 0, 0, nullptr, RunCatalog},
+    {"download", "download N [--format F] [-o FILE|-] | download --all FOLDER [--format F]",
+     "save recordings as CSV or in another format",
+     "Downloads the recording at position N (0-based, as catalog shows it) and writes it as the\n"
+     "program's CSV export does, byte for byte. Without -o, or with -o -, it goes to standard\n"
+     "output. A file is written beside its target and replaces it only once complete, so a\n"
+     "failed download leaves no half file and an existing file whole. An empty recording gives\n"
+     "an empty file.\n"
+     "\n"
+     "  -o, --output FILE  write to FILE (- for standard output)\n"
+     "  --all FOLDER       download every recording into FOLDER (created when missing), each\n"
+     "                     named after its position and first time stamp, such as\n"
+     "                     003_2008-12-31_23-59-58.07.csv (003.csv when empty)\n"
+     "  --format F         the file's format (csv when not given):\n"
+     "                       csv    the program's CSV\n"
+     "                       excel  CSV for Excel: UTF-8, semicolons, decimal commas, a header\n"
+     "                       xlsx   an Excel workbook, further sheets past 1,048,576 rows\n"
+     "                       vcd    a Value Change Dump of DI0 to DI7 and AIN for logic viewers\n"
+     "                       rec    the recording file (.vrec): the samples as received, where\n"
+     "                              they came from and a SHA-256 of it all\n"
+     "                     Formats other than csv need -o FILE; with --all the names end in\n"
+     "                     the format's extension.\n",
+     oOutput | oAll | oFormat, 0, 1, CheckDownload, RunDownload},
+    {"convert", "convert IN OUT [--format F]",
+     "convert a recording file or the program's CSV into another format",
+     "Opens IN, a recording file (.vrec) or the program's CSV, as the program's \"Otevřít\"\n"
+     "does, refusing a damaged file or a line that is not the program's, and writes OUT as\n"
+     "\"Uložit jako\" does, byte for byte. The format is OUT's extension (.csv is the program's\n"
+     "CSV) unless --format names it (csv, excel, xlsx, vcd or rec, as for download).\n",
+     oFormat, 2, 2, nullptr, [](TRunContext& run) { return RunConvert(run.Command); }},
+    {"verify", "verify FILE", "check that a recording file is whole and unchanged",
+     "Checks a recording file (.vrec): its layout, its length and its SHA-256. Prints what the\n"
+     "file holds and exits with 0 when it is intact; says what is wrong and exits with 1 when\n"
+     "not. For the program's CSV, which holds no checksum, it checks every line.\n",
+     0, 1, 1, nullptr, [](TRunContext& run) { return RunVerify(run.Command, run.Out); }},
+    {"config", "config get [--json] | config set KEY=VALUE...",
+     "read or change the trigger settings",
+     "config get prints the eight trigger settings as KEY=VALUE lines, which config set takes\n"
+     "back, or with --json as one JSON object. config set reads the settings, changes those\n"
+     "given and writes all eight back, in the order the configuration window does. Every value\n"
+     "is checked before anything is sent.\n"
+     "\n"
+     "Keys (any case) and their values:\n"
+     "  TriggerSource  sources joined by commas: IMM, TIM, EXT, ALRL, ALRH, BUS, USR (empty:\n"
+     "                 none)\n"
+     "  Count          number of measurements, a whole number\n"
+     "  Timer          timer interval in seconds, with a decimal point\n"
+     "  ExtRising      digital inputs whose rising edge triggers: 0 to 255, or #B and eight\n"
+     "                 binary digits, DI0.7 first\n"
+     "  ExtFalling     the same for falling edges\n"
+     "  AlarmLow       lower alarm limit in volts\n"
+     "  AlarmHigh      upper alarm limit in volts\n"
+     "  AlarmTInt      minimum alarm interval in seconds\n"
+     "\n"
+     "  --json         (config get) print JSON\n",
+     oJson, 1, 64, CheckConfig, RunConfig},
+    {"clock", "clock get | clock set \"YYYY-MM-DD HH:MM:SS[.mmm]\" | clock sync",
+     "read, set or synchronise the instrument's clock",
+     "clock get prints the instrument's date and time as the clock window shows them.\n"
+     "clock set sets them to the given local date and time (the date from 2000-01-01 to\n"
+     "2100-12-31); clock sync sets them to this computer's clock, milliseconds included. Both\n"
+     "send the time first, then the date.\n",
+     0, 1, 3, CheckClock, RunClock},
+    {"errors", "errors", "list the instrument's error queue",
+     "Reads the instrument's error queue, at most eight entries, and prints each entry as the\n"
+     "instrument sent it. The entries read are gone from the instrument.\n",
+     0, 0, 0, nullptr, RunErrors},
+    {"bank", "bank save N | bank recall N", "store or recall the settings in bank 0 to 3",
+     "Stores the instrument's current settings in bank N (0 to 3), or recalls them from it.\n", 0,
+     2, 2, CheckBank, RunBank},
+    {"start", "start", "start acquisition (:INIT)", "Starts acquisition.\n", 0, 0, 0, nullptr,
+     RunStart},
+    {"abort", "abort", "abort acquisition (:ABOR)", "Aborts acquisition.\n", 0, 0, 0, nullptr,
+     RunAbort},
+    {"erase", "erase --yes", "erase the memory card",
+     "Erases every recording on the instrument's memory card. It refuses to run without\n"
+     "--yes.\n"
+     "\n"
+     "  --yes         really erase\n",
+     oYes, 0, 0, nullptr, RunErase},
+    {"send", "send LINE", "send a command line, reading no answer",
+     "Sends LINE and a line feed to the instrument, as the terminal window does. It waits\n"
+     "until the line has been quiet for a moment and discards whatever the instrument\n"
+     "answered; use query to see an answer.\n",
+     0, 1, 1, nullptr, RunSend},
+    {"query", "query LINE", "send a command line and print the answer",
+     "Sends LINE and a line feed to the instrument and prints the line it answers.\n", 0, 1, 1,
+     nullptr, RunQuery},
+    {"help", "help [SUBCOMMAND]", "show the help of the program or of a subcommand",
+     "Shows the help of the program, or of SUBCOMMAND.\n", 0, 0, 1, nullptr, nullptr},
+}};
+
+} // namespace
+
+const std::vector<TSubcommand>& Subcommands() {
+    return Table;
+}
+
+const TSubcommand* FindSubcommand(const std::string& name) {
+    for (const TSubcommand& s : Table)
+        if (name == s.Name)
+            return &s;
+    return nullptr;
+}

@@ -1,0 +1,143 @@
+// download: one recording to a file or standard output, or every recording into a folder.
+
+#include "cli/CommandLine.h"
+#include "cli/Commands.h"
+#include "cli/FileCommands.h"
+#include "cli/InstrumentCommands.h"
+#include "cli/RunContext.h"
+#include "cli/Values.h"
+#include "session/Texts.h"
+
+#include "platform/Cp1250.h"
+#include "platform/IniLocation.h"
+#include "platform/SystemError.h"
+#include "protocol/CsvWriter.h"
+#include "protocol/Records.h"
+
+#include <cerrno>
+#include <filesystem>
+#include <memory>
+#include <optional>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Caption of a folder download's bars: which recording of how many.
+class TNumberedProgress : public IProgress {
+public:
+    TNumberedProgress(IProgress& inner, std::string suffix)
+        : Inner(inner), Suffix(std::move(suffix)) {}
+    void Start(const std::string& caption, const std::string& text, int maximum) override {
+        Inner.Start(caption + Suffix, text, maximum);
+    }
+    void SetPosition(int position) override { Inner.SetPosition(position); }
+    void SetRange(int position, int maximum) override { Inner.SetRange(position, maximum); }
+    void Close() override { Inner.Close(); }
+
+private:
+    IProgress& Inner;
+    std::string Suffix;
+};
+
+// Writes the samples to the CSV file while they arrive, a few thousand lines at a time, so the
+// file's lines are made while the line brings the next ones.
+class TStreamingCsv : public IRecordSink {
+public:
+    explicit TStreamingCsv(TCsvFile& file) : File(file) { Pending.reserve(Batch); }
+    void Take(const TFSData& sample) override {
+        Pending.push_back(sample);
+        if (Pending.size() == Batch)
+            Flush();
+    }
+    void Flush() {
+        if (!Pending.empty())
+            File.Write(Pending.data(), Pending.size());
+        Pending.clear();
+    }
+
+private:
+    static constexpr size_t Batch = 4096;
+    TCsvFile& File;
+    std::vector<TFSData> Pending;
+};
+
+void WriteStdout(const std::vector<TFSData>& records, FILE* out) {
+    if (!WriteCsv(records, out) || std::fflush(out) != 0)
+        throw EFailed(std::string(CsvWriteError) + "\n" + SystemErrorText(errno));
+}
+
+void DownloadAll(TRunContext& run, const fs::path& folder, TFileFormat format) {
+    TInstrumentSession& session = run.Session();
+    IProgress& progress = run.Progress();
+    const TPortSettings& settings = run.PortSettings();
+    std::vector<TCatalogRecord> catalog;
+    Reported(CatalogFailedHeading, [&] { session.ReadCatalog(progress, catalog); });
+    for (size_t i = 0; i < catalog.size(); ++i) {
+        TNumberedProgress numbered(progress, " " + std::to_string(i + 1) + "/" +
+                                                 std::to_string(catalog.size()));
+        std::vector<TFSData> records;
+        TRecordVector sink(records);
+        Reported(DataFailedHeading,
+                 [&] { session.ReadRecords(numbered, static_cast<uint32_t>(i), sink); });
+        const std::string name = (folder / RecordingFileName(i, records)).string();
+        if (format == TFileFormat::Csv)
+            SaveToCsv(records, name);
+        else
+            SaveRecordingAs(format,
+                            TRecordingRef(DownloadInfo(static_cast<uint32_t>(i), records,
+                                                       settings.Name, settings.BaudRate),
+                                          records),
+                            WithExtension(name, format));
+    }
+}
+
+} // namespace
+
+int RunDownload(TRunContext& run) {
+    const TCliCommand& c = run.Command;
+    const TFileFormat format = c.Format ? ParseFileFormat(*c.Format) : TFileFormat::Csv;
+    if (c.AllFolder) {
+        const fs::path folder(*c.AllFolder);
+        std::error_code error;
+        fs::create_directories(folder, error);
+        if (error || !fs::is_directory(folder) || !FolderWritable(folder.string()))
+            throw EFailed(std::string(CsvCreateError) + "\n" + Utf8ToCp1250(folder.string()) +
+                          (error ? ": " + SystemErrorText(error.value()) : ""));
+        run.PortSettings();
+        DownloadAll(run, folder, format);
+        return ExitSuccess;
+    }
+    const uint16_t position = ParsePosition(c.Args[0]);
+    const bool toStdout = !c.Output || *c.Output == "-";
+    if (toStdout && format != TFileFormat::Csv)
+        throw EUsage("--format " + *c.Format + " needs -o FILE");
+    const TPortSettings& settings = run.PortSettings();
+    // A target that cannot be written is refused before anything is sent or fetched.
+    std::unique_ptr<TCsvFile> file;
+    if (!toStdout && format == TFileFormat::Csv)
+        file = std::make_unique<TCsvFile>(*c.Output);
+    else if (!toStdout)
+        CheckWritable(*c.Output);
+    TInstrumentSession& session = run.Session();
+    IProgress& progress = run.Progress();
+    if (file) {
+        TStreamingCsv streaming(*file);
+        Reported(DataFailedHeading, [&] { session.ReadRecords(progress, position, streaming); });
+        streaming.Flush();
+        file->Commit();
+        return ExitSuccess;
+    }
+    std::vector<TFSData> records;
+    TRecordVector sink(records);
+    Reported(DataFailedHeading, [&] { session.ReadRecords(progress, position, sink); });
+    if (toStdout)
+        WriteStdout(records, run.Out);
+    else
+        SaveRecordingAs(
+            format,
+            TRecordingRef(DownloadInfo(position, records, settings.Name, settings.BaudRate),
+                          records),
+            *c.Output);
+    return ExitSuccess;
+}
