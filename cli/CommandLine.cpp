@@ -50,6 +50,8 @@ const char* const GlobalOptions =
     "  --baud RATE   the line speed in bit/s\n"
     "  --ini FILE    take the port and speed from FILE instead of varnik.ini; a FILE that\n"
     "                cannot be read ends the run (exit status 1)\n"
+    "  --json        print the result, or the failure, as JSON on standard output, in the\n"
+    "                schema docs/cli-json.md gives for the subcommand; exit statuses stay\n"
     "  -q, --quiet   show no progress bar\n"
     "  -h, --help    show the help and exit\n";
 
@@ -120,7 +122,7 @@ TCliCommand ParseCommandLine(const std::vector<std::string>& args) {
         }
     }
     if (words.empty()) {
-        if (given)
+        if (given & ~oJson)
             throw EUsage("that option needs a subcommand");
         return c;
     }

@@ -39,8 +39,6 @@ void CheckConfig(const TCliCommand& c, const TSubcommand& s) {
     CheckVerb(c, s, {"get", "set"}, 0, 64);
     if (c.Args[0] == "get" && c.Args.size() > 1)
         throw EUsage("config get takes no arguments");
-    if (c.Args[0] == "set" && c.Json)
-        throw EUsage("option --json does not go with 'config set'");
 }
 
 void CheckClock(const TCliCommand& c, const TSubcommand& s) {
@@ -75,6 +73,7 @@ const std::vector<TSubcommand> Table = {{
      "  --all FOLDER       download every recording into FOLDER (created when missing), each\n"
      "                     named after its position and first time stamp, such as\n"
      "                     003_2008-12-31_23-59-58.07.csv (003.csv when empty)\n"
+     "                     and prints each file's path once it is complete\n"
      "  --format F         the file's format (csv when not given):\n"
      "                       csv    the program's CSV\n"
      "                       excel  CSV for Excel: UTF-8, semicolons, decimal commas, a header\n"
@@ -84,19 +83,20 @@ const std::vector<TSubcommand> Table = {{
      "                              they came from and a SHA-256 of it all\n"
      "                     Formats other than csv need -o FILE; with --all the names end in\n"
      "                     the format's extension.\n",
-     oOutput | oAll | oFormat, 0, 1, CheckDownload, RunDownload},
+     oJson | oOutput | oAll | oFormat, 0, 1, CheckDownload, RunDownload},
     {"convert", "convert IN OUT [--format F]",
      "convert a recording file or the program's CSV into another format",
      "Opens IN, a recording file (.vrec) or the program's CSV, as the program's \"Otevřít\"\n"
      "does, refusing a damaged file or a line that is not the program's, and writes OUT as\n"
      "\"Uložit jako\" does, byte for byte. The format is OUT's extension (.csv is the program's\n"
      "CSV) unless --format names it (csv, excel, xlsx, vcd or rec, as for download).\n",
-     oFormat, 2, 2, nullptr, [](TRunContext& run) { return RunConvert(run.Command); }},
+     oJson | oFormat, 2, 2, nullptr,
+     [](TRunContext& run) { return RunConvert(run.Command, run.Out); }},
     {"verify", "verify FILE", "check that a recording file is whole and unchanged",
      "Checks a recording file (.vrec): its layout, its length and its SHA-256. Prints what the\n"
      "file holds and exits with 0 when it is intact; says what is wrong and exits with 1 when\n"
      "not. For the program's CSV, which holds no checksum, it checks every line.\n",
-     0, 1, 1, nullptr, [](TRunContext& run) { return RunVerify(run.Command, run.Out); }},
+     oJson, 1, 1, nullptr, [](TRunContext& run) { return RunVerify(run.Command, run.Out); }},
     {"config", "config get [--json] | config set KEY=VALUE...",
      "read or change the trigger settings",
      "config get prints the eight trigger settings as KEY=VALUE lines, which config set takes\n"
@@ -124,34 +124,34 @@ const std::vector<TSubcommand> Table = {{
      "clock set sets them to the given local date and time (the date from 2000-01-01 to\n"
      "2100-12-31); clock sync sets them to this computer's clock, milliseconds included. Both\n"
      "send the time first, then the date.\n",
-     0, 1, 3, CheckClock, RunClock},
+     oJson, 1, 3, CheckClock, RunClock},
     {"errors", "errors", "list the instrument's error queue",
      "Reads the instrument's error queue, at most eight entries, and prints each entry as the\n"
      "instrument sent it. The entries read are gone from the instrument.\n",
-     0, 0, 0, nullptr, RunErrors},
+     oJson, 0, 0, nullptr, RunErrors},
     {"bank", "bank save N | bank recall N", "store or recall the settings in bank 0 to 3",
-     "Stores the instrument's current settings in bank N (0 to 3), or recalls them from it.\n", 0,
-     2, 2, CheckBank, RunBank},
-    {"start", "start", "start acquisition (:INIT)", "Starts acquisition.\n", 0, 0, 0, nullptr,
+     "Stores the instrument's current settings in bank N (0 to 3), or recalls them from it.\n",
+     oJson, 2, 2, CheckBank, RunBank},
+    {"start", "start", "start acquisition (:INIT)", "Starts acquisition.\n", oJson, 0, 0, nullptr,
      RunStart},
-    {"abort", "abort", "abort acquisition (:ABOR)", "Aborts acquisition.\n", 0, 0, 0, nullptr,
+    {"abort", "abort", "abort acquisition (:ABOR)", "Aborts acquisition.\n", oJson, 0, 0, nullptr,
      RunAbort},
     {"erase", "erase --yes", "erase the memory card",
      "Erases every recording on the instrument's memory card. It refuses to run without\n"
      "--yes.\n"
      "\n"
      "  --yes         really erase\n",
-     oYes, 0, 0, nullptr, RunErase},
+     oJson | oYes, 0, 0, nullptr, RunErase},
     {"send", "send LINE", "send a command line, reading no answer",
      "Sends LINE and a line feed to the instrument, as the terminal window does. It waits\n"
      "until the line has been quiet for a moment and discards whatever the instrument\n"
      "answered; use query to see an answer.\n",
-     0, 1, 1, nullptr, RunSend},
+     oJson, 1, 1, nullptr, RunSend},
     {"query", "query LINE", "send a command line and print the answer",
-     "Sends LINE and a line feed to the instrument and prints the line it answers.\n", 0, 1, 1,
+     "Sends LINE and a line feed to the instrument and prints the line it answers.\n", oJson, 1, 1,
      nullptr, RunQuery},
     {"help", "help [SUBCOMMAND]", "show the help of the program or of a subcommand",
-     "Shows the help of the program, or of SUBCOMMAND.\n", 0, 0, 1, nullptr, nullptr},
+     "Shows the help of the program, or of SUBCOMMAND.\n", oJson, 0, 1, nullptr, nullptr},
 }};
 
 } // namespace

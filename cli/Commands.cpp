@@ -2,6 +2,7 @@
 
 #include "cli/CommandLine.h"
 #include "cli/CommandTable.h"
+#include "cli/JsonOutput.h"
 #include "cli/RunContext.h"
 #include "cli/Values.h"
 
@@ -9,6 +10,7 @@
 #include "platform/SystemError.h"
 #include "serial/SerialDevices.h"
 
+#include <algorithm>
 #include <cerrno>
 
 namespace {
@@ -20,47 +22,81 @@ void PrintMessage(FILE* err, std::string utf8) {
     Print(err, utf8 + "\n");
 }
 
-int Run(const TCliCommand& c, FILE* out, FILE* err, const TCancelToken& cancel) {
+std::string HelpJson() {
+    std::string out = "{\"Subcommands\":[";
+    bool first = true;
+    for (const TSubcommand& s : Subcommands()) {
+        out += std::string(first ? "\n " : ",\n ") + "{\"Name\":" + JsonString(s.Name) +
+               ",\"Synopsis\":" + JsonString(s.Synopsis) + ",\"Summary\":" + JsonString(s.Summary) +
+               "}";
+        first = false;
+    }
+    return out + "\n]}\n";
+}
+
+int Run(const TCliCommand& c, FILE* out, FILE* err, const TCancelToken& cancel,
+        std::vector<TWrittenFile>& written) {
     if (c.Version) {
-        Print(out, VersionText());
+        Print(out, c.Json ? "{\"Version\":" + JsonString(ProgramVersion) + "}\n" : VersionText());
         return ExitSuccess;
     }
     if (c.Help || c.Name == "help") {
         const std::string name = c.Name == "help" && !c.Args.empty() ? c.Args[0] : c.Name;
-        Print(out, name.empty() || name == "help" ? MainHelp() : CommandHelp(name));
+        if (c.Json && (name.empty() || name == "help"))
+            Print(out, HelpJson());
+        else
+            Print(out, name.empty() || name == "help" ? MainHelp() : CommandHelp(name));
         return ExitSuccess;
     }
     if (c.ListPorts) {
-        for (const std::string& device : ListSerialDevices())
-            Print(out, device + "\n");
+        const std::vector<std::string> devices = ListSerialDevices();
+        if (c.Json)
+            Print(out, JsonStringArray(devices));
+        else
+            for (const std::string& device : devices)
+                Print(out, device + "\n");
         return ExitSuccess;
     }
     if (c.Name.empty())
         throw EUsage("no subcommand given");
-    TRunContext run(c, out, err, cancel);
+    TRunContext run(c, out, err, cancel, written);
     const int status = FindSubcommand(c.Name)->Handler(run);
     if (std::fflush(out) != 0)
         throw EFailed("standard output: " + SystemErrorText(errno));
     return status;
 }
 
+// --json before the end of the options; known even when the rest of the line does not parse.
+bool WantsJson(const std::vector<std::string>& args) {
+    const auto end = std::find(args.begin(), args.end(), "--");
+    return std::find(args.begin(), end, "--json") != end;
+}
+
 } // namespace
 
 int RunCli(const std::vector<std::string>& args, FILE* out, FILE* err, const TCancelToken& cancel) {
+    const bool json = WantsJson(args);
+    std::vector<TWrittenFile> written;
+    // The message as the text mode shows it, and with --json the same as an object on stdout.
+    auto fail = [&](int code, const char* kind, const std::string& utf8) {
+        PrintMessage(err, utf8);
+        if (json) {
+            Print(out, JsonError(code, kind, utf8, written));
+            std::fflush(out);
+        }
+        return code;
+    };
     try {
-        return Run(ParseCommandLine(args), out, err, cancel);
+        return Run(ParseCommandLine(args), out, err, cancel, written);
     } catch (const ECancelled&) {
-        PrintMessage(err, "varnik-cli: interrupted");
-        return ExitInterrupted;
+        return fail(ExitInterrupted, "interrupted", "varnik-cli: interrupted");
     } catch (const ERefused& e) {
-        PrintMessage(err, Cp1250ToUtf8(e.Message));
-        return ExitUsage;
+        return fail(ExitUsage, "refused", Cp1250ToUtf8(e.Message));
     } catch (const EUsage& e) {
-        PrintMessage(err, "varnik-cli: " + Cp1250ToUtf8(e.Message));
+        const int code = fail(ExitUsage, "usage", "varnik-cli: " + Cp1250ToUtf8(e.Message));
         Print(err, "Try 'varnik-cli --help'.\n");
-        return ExitUsage;
+        return code;
     } catch (const Exception& e) {
-        PrintMessage(err, Cp1250ToUtf8(e.Message));
-        return ExitFailure;
+        return fail(ExitFailure, "failed", Cp1250ToUtf8(e.Message));
     }
 }

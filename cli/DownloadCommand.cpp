@@ -4,6 +4,7 @@
 #include "cli/Commands.h"
 #include "cli/FileCommands.h"
 #include "cli/InstrumentCommands.h"
+#include "cli/JsonOutput.h"
 #include "cli/RunContext.h"
 #include "cli/Values.h"
 #include "session/Texts.h"
@@ -80,7 +81,9 @@ void DownloadAll(TRunContext& run, const fs::path& folder, TFileFormat format) {
         TRecordVector sink(records);
         Reported(DataFailedHeading,
                  [&] { session.ReadRecords(numbered, static_cast<uint32_t>(i), sink); });
-        const std::string name = (folder / RecordingFileName(i, records)).string();
+        const std::string csvName = (folder / RecordingFileName(i, records)).string();
+        const std::string name =
+            format == TFileFormat::Csv ? csvName : WithExtension(csvName, format);
         if (format == TFileFormat::Csv)
             SaveToCsv(records, name);
         else
@@ -88,9 +91,40 @@ void DownloadAll(TRunContext& run, const fs::path& folder, TFileFormat format) {
                             TRecordingRef(DownloadInfo(static_cast<uint32_t>(i), records,
                                                        settings.Name, settings.BaudRate),
                                           records),
-                            WithExtension(name, format));
+                            name);
+        run.Written.push_back(
+            {static_cast<int64_t>(i), name, FileFormatInfo(format).Name, records.size()});
+        // Each name as soon as its file is complete, so a script sees what a failure left.
+        if (!run.Command.Json) {
+            Print(run.Out, name + "\n");
+            std::fflush(run.Out);
+        }
     }
+    if (run.Command.Json)
+        Print(run.Out, "{\"Folder\":" + JsonString(folder.string()) +
+                           ",\"Files\":" + JsonWrittenFiles(run.Written) + "}\n");
 }
+
+// The one file written, and with --json what it holds.
+void Wrote(TRunContext& run, uint16_t position, TFileFormat format, uint64_t samples) {
+    run.Written.push_back({position, *run.Command.Output, FileFormatInfo(format).Name, samples});
+    if (run.Command.Json)
+        Print(run.Out, JsonWrittenFile(run.Written.back()) + "\n");
+}
+
+// Counts what passes on to the next sink.
+class TCounted : public IRecordSink {
+public:
+    explicit TCounted(IRecordSink& inner) : Inner(inner) {}
+    void Take(const TFSData& sample) override {
+        ++Count;
+        Inner.Take(sample);
+    }
+    uint64_t Count = 0;
+
+private:
+    IRecordSink& Inner;
+};
 
 } // namespace
 
@@ -112,6 +146,8 @@ int RunDownload(TRunContext& run) {
     const bool toStdout = !c.Output || *c.Output == "-";
     if (toStdout && format != TFileFormat::Csv)
         throw EUsage("--format " + *c.Format + " needs -o FILE");
+    if (toStdout && c.Json)
+        throw EUsage("--json needs -o FILE or --all: standard output carries the samples");
     const TPortSettings& settings = run.PortSettings();
     // A target that cannot be written is refused before anything is sent or fetched.
     std::unique_ptr<TCsvFile> file;
@@ -123,21 +159,24 @@ int RunDownload(TRunContext& run) {
     IProgress& progress = run.Progress();
     if (file) {
         TStreamingCsv streaming(*file);
-        Reported(DataFailedHeading, [&] { session.ReadRecords(progress, position, streaming); });
+        TCounted counted(streaming);
+        Reported(DataFailedHeading, [&] { session.ReadRecords(progress, position, counted); });
         streaming.Flush();
         file->Commit();
+        Wrote(run, position, format, counted.Count);
         return ExitSuccess;
     }
     std::vector<TFSData> records;
     TRecordVector sink(records);
     Reported(DataFailedHeading, [&] { session.ReadRecords(progress, position, sink); });
-    if (toStdout)
+    if (toStdout) {
         WriteStdout(records, run.Out);
-    else
-        SaveRecordingAs(
-            format,
-            TRecordingRef(DownloadInfo(position, records, settings.Name, settings.BaudRate),
-                          records),
-            *c.Output);
+        return ExitSuccess;
+    }
+    SaveRecordingAs(
+        format,
+        TRecordingRef(DownloadInfo(position, records, settings.Name, settings.BaudRate), records),
+        *c.Output);
+    Wrote(run, position, format, records.size());
     return ExitSuccess;
 }

@@ -1,6 +1,7 @@
 #include "cli/FileCommands.h"
 
 #include "cli/CommandLine.h"
+#include "cli/JsonOutput.h"
 #include "cli/Values.h"
 #include "files/RecordingFile.h"
 #include "files/Sha256.h"
@@ -47,7 +48,7 @@ void Print(FILE* out, const std::string& text) {
 
 } // namespace
 
-int RunConvert(const TCliCommand& c) {
+int RunConvert(const TCliCommand& c, FILE* out) {
     const std::string& input = c.Args[0];
     const std::string& output = c.Args[1];
     TFileFormat format{};
@@ -61,6 +62,10 @@ int RunConvert(const TCliCommand& c) {
     if (recording.Info.Caption.empty())
         recording.Info.Caption = OpenedCaption(input, recording.Records);
     SaveRecordingAs(format, recording, output);
+    if (c.Json)
+        Print(out,
+              JsonWrittenFile({-1, output, FileFormatInfo(format).Name, recording.Records.size()}) +
+                  "\n");
     return 0;
 }
 
@@ -75,12 +80,31 @@ int RunVerify(const TCliCommand& c, FILE* out) {
     if (!recordingFile) {
         // A CSV has no checksum to prove; that every line is the program's is all it can show.
         const TRecordingData recording = Open(name);
+        if (c.Json) {
+            Print(out, "{\"File\":" + JsonString(name) +
+                           ",\"Kind\":\"csv\",\"Intact\":true,\"Samples\":" +
+                           std::to_string(recording.Records.size()) + "}\n");
+            return 0;
+        }
         Print(out, name + ": CSV of " + std::to_string(recording.Records.size()) +
                        " samples, every line in the program's format (a CSV holds no checksum)\n");
         return 0;
     }
     const TRecordingData recording = Open(name);
     const TRecordingInfo& info = recording.Info;
+    if (c.Json) {
+        std::string json =
+            "{\"File\":" + JsonString(name) + ",\"Kind\":\"rec\",\"Intact\":true,\"Samples\":" +
+            std::to_string(recording.Records.size()) + ",\"Caption\":" + JsonString(info.Caption);
+        json += ",\"Index\":" +
+                (info.CatalogIndex >= 0 ? std::to_string(info.CatalogIndex) : std::string("null"));
+        json += ",\"Downloaded\":" + JsonString(info.Downloaded) +
+                ",\"Port\":" + JsonString(info.Port) +
+                ",\"BaudRate\":" + std::to_string(info.BaudRate) +
+                ",\"Program\":" + JsonString(info.Program) + "}\n";
+        Print(out, json);
+        return 0;
+    }
     std::string text = name + ": intact, " + std::to_string(recording.Records.size()) +
                        " samples, SHA-256 matches\n";
     auto line = [&text](const char* key, const std::string& value) {

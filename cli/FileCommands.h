@@ -17,8 +17,9 @@ struct TCliCommand;
 // --format's value; EUsage for a name that is none.
 TFileFormat ParseFileFormat(const std::string& name);
 
-// "convert IN OUT" and "verify FILE" (which prints what the file holds to `out`); the exit code.
-int RunConvert(const TCliCommand& c);
+// "convert IN OUT" (with --json, what it wrote to `out`) and "verify FILE" (which prints what the
+// file holds to `out`); the exit code.
+int RunConvert(const TCliCommand& c, FILE* out);
 int RunVerify(const TCliCommand& c, FILE* out);
 
 // What a download knows of where its samples came from, as the program's window keeps it.

@@ -4,6 +4,7 @@
 #include "cli/InstrumentCommands.h"
 
 #include "cli/Commands.h"
+#include "cli/JsonOutput.h"
 #include "cli/RunContext.h"
 #include "cli/Values.h"
 #include "session/Texts.h"
@@ -95,6 +96,8 @@ int RunConfig(TRunContext& run) {
     } else {
         ApplySettings(settings, assignments);
         session.WriteTriggerConfig(settings);
+        if (c.Json)
+            Print(run.Out, Cp1250ToUtf8(SettingsJson(settings)));
     }
     return ExitSuccess;
 }
@@ -115,7 +118,9 @@ int RunClock(TRunContext& run) {
         if (!session.ReadInstrumentClock(text))
             throw EFailed("the instrument's answer to :SYST:DATE? or :SYST:TIME? does not read "
                           "as a date and time");
-        Print(run.Out, Cp1250ToUtf8(text) + "\n");
+        Print(run.Out, c.Json ? "{\"Clock\":" + JsonString(Cp1250ToUtf8(text)) + "}\n"
+                              : Cp1250ToUtf8(text) + "\n");
+        return ExitSuccess;
     } else if (verb == "set") {
         Reported(ClockSetFailedHeading, [&] {
             session.SetInstrumentTime(clock.Time);
@@ -128,6 +133,7 @@ int RunClock(TRunContext& run) {
             session.SetInstrumentDate(LocalDate());
         });
     }
+    run.PrintDone();
     return ExitSuccess;
 }
 
@@ -135,8 +141,14 @@ int RunErrors(TRunContext& run) {
     TInstrumentSession& session = run.Session();
     std::vector<std::string> lines;
     session.ReadErrorQueue(run.Quiet, lines);
+    std::vector<std::string> utf8;
     for (const std::string& line : lines)
-        Print(run.Out, Cp1250ToUtf8(line) + "\n");
+        utf8.push_back(Cp1250ToUtf8(line));
+    if (run.Command.Json)
+        Print(run.Out, JsonStringArray(utf8));
+    else
+        for (const std::string& line : utf8)
+            Print(run.Out, line + "\n");
     return ExitSuccess;
 }
 
@@ -149,16 +161,19 @@ int RunBank(TRunContext& run) {
         Reported(BankSaveFailedHeading, [&] { session.SaveSettingsBank(run.Quiet, bank); });
     else
         Reported(BankRecallFailedHeading, [&] { session.RecallSettingsBank(run.Quiet, bank); });
+    run.PrintDone();
     return ExitSuccess;
 }
 
 int RunStart(TRunContext& run) {
     run.Session().StartAcquisition();
+    run.PrintDone();
     return ExitSuccess;
 }
 
 int RunAbort(TRunContext& run) {
     run.Session().AbortAcquisition();
+    run.PrintDone();
     return ExitSuccess;
 }
 
@@ -167,6 +182,7 @@ int RunErase(TRunContext& run) {
         throw EUsage("erase deletes every recording on the card; add --yes to do it");
     TInstrumentSession& session = run.Session();
     Reported(EraseFailedHeading, [&] { session.EraseCard(); });
+    run.PrintDone();
     return ExitSuccess;
 }
 
@@ -177,11 +193,13 @@ int RunSend(TRunContext& run) {
     session.Settle();
     session.SendCommand(line, false);
     Settle(session.Port());
+    run.PrintDone();
     return ExitSuccess;
 }
 
 int RunQuery(TRunContext& run) {
     const std::string line = CommandLineText(run.Command);
-    Print(run.Out, Cp1250ToUtf8(run.Session().Query(line)) + "\n");
+    const std::string answer = Cp1250ToUtf8(run.Session().Query(line));
+    Print(run.Out, run.Command.Json ? "{\"Answer\":" + JsonString(answer) + "}\n" : answer + "\n");
     return ExitSuccess;
 }

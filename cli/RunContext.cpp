@@ -73,8 +73,13 @@ TPortSettings ReadSettings(const TCliCommand& c) {
 } // namespace
 
 TRunContext::TRunContext(const TCliCommand& command, FILE* out, FILE* err,
-                         const TCancelToken& cancel)
-    : Command(command), Out(out), Err(err), Cancel(cancel) {}
+                         const TCancelToken& cancel, std::vector<TWrittenFile>& written)
+    : Command(command), Out(out), Err(err), Cancel(cancel), Written(written) {}
+
+void TRunContext::PrintDone() {
+    if (Command.Json)
+        Print(Out, "{\"Ok\":true}\n");
+}
 
 TRunContext::~TRunContext() = default;
 

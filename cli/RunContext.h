@@ -4,6 +4,7 @@
 // its input before anything is opened or sent.
 
 #include "cli/CommandLine.h"
+#include "cli/JsonOutput.h"
 #include "session/InstrumentSession.h"
 #include "session/PortSettings.h"
 
@@ -14,6 +15,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 class TTerminalProgress;
 
@@ -39,13 +41,16 @@ void Print(FILE* out, const std::string& text);
 
 class TRunContext {
 public:
-    TRunContext(const TCliCommand& command, FILE* out, FILE* err, const TCancelToken& cancel);
+    TRunContext(const TCliCommand& command, FILE* out, FILE* err, const TCancelToken& cancel,
+                std::vector<TWrittenFile>& written);
     ~TRunContext();
 
     const TCliCommand& Command;
     FILE* const Out;
     FILE* const Err;
     const TCancelToken& Cancel;
+    // What the run has written so far, which an error's JSON lists.
+    std::vector<TWrittenFile>& Written;
 
     // The port and speed: the options', else the program's INI file's.
     const TPortSettings& PortSettings();
@@ -54,6 +59,9 @@ public:
     // The progress bar on a terminal unless --quiet; else nothing is shown.
     IProgress& Progress();
     TNullProgress Quiet;
+
+    // With --json, {"Ok":true}: the subcommand did what it was asked and has nothing to show.
+    void PrintDone();
 
 private:
     std::unique_ptr<TPortSettings> Settings;

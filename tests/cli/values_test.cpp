@@ -293,9 +293,13 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         TLineCase{{"frobnicate"}, "unknown subcommand 'frobnicate'"},
         TLineCase{{"catalog", "--jsn"}, "unknown option '--jsn'"},
-        TLineCase{{"start", "--json"}, "option --json does not go with 'start'"},
-        TLineCase{{"config", "set", "--json", "Timer=1"},
-                  "option --json does not go with 'config set'"},
+        TLineCase{{"start", "--yes"}, "option --yes does not go with 'start'"},
+        TLineCase{{"config", "set", "--format", "csv", "Timer=1"},
+                  "option --format does not go with 'config'"},
+        TLineCase{{"start", "--json"}, nullptr},
+        TLineCase{{"config", "set", "--json", "Timer=1"}, nullptr},
+        TLineCase{{"--json", "--list-ports"}, nullptr},
+        TLineCase{{"--all", "d"}, "that option needs a subcommand"},
         TLineCase{{"download"},
                   "too few arguments for 'download'; usage: varnik-cli download N [--format F] "
                   "[-o FILE|-] | download --all FOLDER [--format F]"},

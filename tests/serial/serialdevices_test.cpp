@@ -4,10 +4,12 @@
 #ifndef _WIN32
 #include "serial/SerialDevices.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -28,14 +30,44 @@ protected:
 };
 
 TEST_F(TSerialDevices, ListsByIdLinksAndAdaptersSorted) {
-    for (const char* name : {"ttyUSB1", "ttyACM0", "ttyUSB0", "ttyS0", "tty", "ttyusb2", "sda"})
+    for (const char* name : {"ttyUSB1", "ttyACM0", "ttyUSB0", "ttyS0", "ttyS1", "ttyS", "ttySx",
+                             "tty", "ttyusb2", "sda"})
         Touch(name);
     fs::create_symlink(Dev / "ttyUSB0", Dev / "serial" / "by-id" / "usb-Maker_Adapter-if00");
     fs::create_symlink(Dev / "gone", Dev / "serial" / "by-id" / "usb-Unplugged-if00");
+    // ttyS0 has a 16550A behind it (type 4); ttyS1 is the kernel's placeholder (type 0).
+    const fs::path ttyClass = Dev / "class-tty";
+    for (const auto& [name, type] : {std::pair{"ttyS0", "4\n"}, std::pair{"ttyS1", "0\n"}}) {
+        fs::create_directories(ttyClass / name);
+        std::ofstream(ttyClass / name / "type") << type;
+    }
     const std::string d = Dev.string();
     const std::vector<std::string> expected = {d + "/serial/by-id/usb-Maker_Adapter-if00",
-                                               d + "/ttyACM0", d + "/ttyUSB0", d + "/ttyUSB1"};
-    EXPECT_EQ(ListSerialDevices(d), expected);
+                                               d + "/ttyACM0", d + "/ttyS0", d + "/ttyUSB0",
+                                               d + "/ttyUSB1"};
+    EXPECT_EQ(ListSerialDevices(d, ttyClass.string()), expected);
+}
+
+TEST_F(TSerialDevices, WithoutTheTtyClassEveryBuiltInPortIsListed) {
+    for (const char* name : {"ttyS1", "ttyS0", "ttyUSB0"})
+        Touch(name);
+    const std::string d = Dev.string();
+    const std::vector<std::string> expected = {d + "/ttyS0", d + "/ttyS1", d + "/ttyUSB0"};
+    EXPECT_EQ(ListSerialDevices(d, (Dev / "no-such-class").string()), expected);
+}
+
+TEST_F(TSerialDevices, ThisMachinesBuiltInPortsAreThoseWithAUart) {
+    std::error_code ec;
+    for (fs::directory_iterator it("/sys/class/tty", ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.rfind("ttyS", 0) != 0 || !fs::exists("/dev/" + name))
+            continue;
+        int type = 0;
+        std::ifstream(it->path() / "type") >> type;
+        const std::vector<std::string> devices = ListSerialDevices();
+        EXPECT_EQ(std::count(devices.begin(), devices.end(), "/dev/" + name), type != 0 ? 1 : 0)
+            << name << " type " << type;
+    }
 }
 
 TEST_F(TSerialDevices, NothingPresentIsAnEmptyList) {
