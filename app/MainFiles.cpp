@@ -129,8 +129,11 @@ void SaveDataSetAs(TfDataSet& dataSet, const QString& fileName, TFileFormat form
     TRecordingInfo info = dataSet.Source;
     if (info.Caption.empty())
         info.Caption = dataSet.windowTitle().toStdString();
+    // Still on this thread, where nothing can cancel it.
+    TNullProgress progress;
+    const TCancelToken cancel;
     SaveRecordingAs(format, TRecordingRef(info, dataSet.Records),
-                    QFile::encodeName(fileName).toStdString());
+                    QFile::encodeName(fileName).toStdString(), progress, cancel);
 }
 
 void TfVarnik::dragEnterEvent(QDragEnterEvent* event) {

@@ -24,6 +24,12 @@
 #include <xlsxwriter.h>
 
 namespace {
+// The writers' progress and cancel, where nothing watches or cancels.
+TNullProgress NoProgress;
+const TCancelToken NoCancel;
+} // namespace
+
+namespace {
 
 constexpr size_t OpenRows = 10'000'000;
 constexpr size_t XlsxRows = 1'000'000;
@@ -138,7 +144,7 @@ int main() {
         recording.Records = Recording(OpenRows);
         recording.Info.Caption = "DataSet #0";
         SaveToCsv(recording.Records, csv);
-        SaveRecordingFile(recording, rec);
+        SaveRecordingFile(recording, rec, NoProgress, NoCancel);
     }
     std::printf("files: %s (%ju bytes), %s (%ju bytes)\n", csv.c_str(),
                 static_cast<uintmax_t>(std::filesystem::file_size(csv)), rec.c_str(),
@@ -183,7 +189,7 @@ int main() {
     TRecordingData xlsx;
     xlsx.Records = rows;
     const auto written = bench::Interleave(
-        Rounds, {bench::Timed([&] { SaveXlsx(xlsx, folder + "/ours.xlsx"); }),
+        Rounds, {bench::Timed([&] { SaveXlsx(xlsx, folder + "/ours.xlsx", NoProgress, NoCancel); }),
                  bench::Timed([&] { MinimalXlsx(rows, folder + "/minimal.xlsx"); })});
     const bench::TStats ours = bench::Stats(written[0]);
     const bench::TStats ratio = bench::Stats(bench::Ratios(written[0], written[1]));

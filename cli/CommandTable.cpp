@@ -91,12 +91,13 @@ const std::vector<TSubcommand> Table = {{
      "\"Uložit jako\" does, byte for byte. The format is OUT's extension (.csv is the program's\n"
      "CSV) unless --format names it (csv, excel, xlsx, vcd or rec, as for download).\n",
      oJson | oFormat, 2, 2, nullptr,
-     [](TRunContext& run) { return RunConvert(run.Command, run.Out); }},
+     [](TRunContext& run) { return RunConvert(run.Command, run.Out, run.Cancel); }},
     {"verify", "verify FILE", "check that a recording file is whole and unchanged",
      "Checks a recording file (.vrec): its layout, its length and its SHA-256. Prints what the\n"
      "file holds and exits with 0 when it is intact; says what is wrong and exits with 1 when\n"
      "not. For the program's CSV, which holds no checksum, it checks every line.\n",
-     oJson, 1, 1, nullptr, [](TRunContext& run) { return RunVerify(run.Command, run.Out); }},
+     oJson, 1, 1, nullptr,
+     [](TRunContext& run) { return RunVerify(run.Command, run.Out, run.Cancel); }},
     {"config", "config get [--json] | config set KEY=VALUE...",
      "read or change the trigger settings",
      "config get prints the eight trigger settings as KEY=VALUE lines, which config set takes\n"

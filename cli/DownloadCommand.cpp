@@ -84,14 +84,12 @@ void DownloadAll(TRunContext& run, const fs::path& folder, TFileFormat format) {
         const std::string csvName = (folder / RecordingFileName(i, records)).string();
         const std::string name =
             format == TFileFormat::Csv ? csvName : WithExtension(csvName, format);
-        if (format == TFileFormat::Csv)
-            SaveToCsv(records, name);
-        else
-            SaveRecordingAs(format,
-                            TRecordingRef(DownloadInfo(static_cast<uint32_t>(i), records,
-                                                       settings.Name, settings.BaudRate),
-                                          records),
-                            name);
+        TNullProgress saving;
+        SaveRecordingAs(format,
+                        TRecordingRef(DownloadInfo(static_cast<uint32_t>(i), records, settings.Name,
+                                                   settings.BaudRate),
+                                      records),
+                        name, saving, run.Cancel);
         run.Written.push_back(
             {static_cast<int64_t>(i), name, FileFormatInfo(format).Name, records.size()});
         // Each name as soon as its file is complete, so a script sees what a failure left.
@@ -152,7 +150,7 @@ int RunDownload(TRunContext& run) {
     // A target that cannot be written is refused before anything is sent or fetched.
     std::unique_ptr<TCsvFile> file;
     if (!toStdout && format == TFileFormat::Csv)
-        file = std::make_unique<TCsvFile>(*c.Output);
+        file = OpenCsvFile(*c.Output);
     else if (!toStdout)
         CheckWritable(*c.Output);
     TInstrumentSession& session = run.Session();
@@ -173,10 +171,11 @@ int RunDownload(TRunContext& run) {
         WriteStdout(records, run.Out);
         return ExitSuccess;
     }
+    TNullProgress saving; // the download's bar has closed
     SaveRecordingAs(
         format,
         TRecordingRef(DownloadInfo(position, records, settings.Name, settings.BaudRate), records),
-        *c.Output);
+        *c.Output, saving, run.Cancel);
     Wrote(run, position, format, records.size());
     return ExitSuccess;
 }

@@ -3,6 +3,7 @@
 #include "cli/CommandLine.h"
 #include "cli/JsonOutput.h"
 #include "cli/Values.h"
+#include "files/OutputFile.h"
 #include "files/RecordingFile.h"
 #include "files/Sha256.h"
 #include "session/Texts.h"
@@ -30,9 +31,8 @@ std::string CannotOpen(const std::string& fileName) {
     return OpenFileFailedHeading + Utf8ToCp1250(fileName) + "\n";
 }
 
-TRecordingData Open(const std::string& fileName) {
+TRecordingData Open(const std::string& fileName, const TCancelToken& cancel) {
     TNullProgress progress;
-    TCancelToken cancel;
     TRecordingData recording;
     try {
         OpenRecording(fileName, progress, cancel, recording);
@@ -48,7 +48,7 @@ void Print(FILE* out, const std::string& text) {
 
 } // namespace
 
-int RunConvert(const TCliCommand& c, FILE* out) {
+int RunConvert(const TCliCommand& c, FILE* out, const TCancelToken& cancel) {
     const std::string& input = c.Args[0];
     const std::string& output = c.Args[1];
     TFileFormat format{};
@@ -57,11 +57,12 @@ int RunConvert(const TCliCommand& c, FILE* out) {
     else if (!FileFormatByExtension(output, format))
         throw EUsage("say the format with --format: '" + output +
                      "' ends in none of .csv, .xlsx, .vcd, .vrec");
-    TRecordingData recording = Open(input);
+    TRecordingData recording = Open(input, cancel);
     // A CSV brings no caption; the program's window would give it this one.
     if (recording.Info.Caption.empty())
         recording.Info.Caption = OpenedCaption(input, recording.Records);
-    SaveRecordingAs(format, recording, output);
+    TNullProgress progress;
+    SaveRecordingAs(format, recording, output, progress, cancel);
     if (c.Json)
         Print(out,
               JsonWrittenFile({-1, output, FileFormatInfo(format).Name, recording.Records.size()}) +
@@ -69,7 +70,7 @@ int RunConvert(const TCliCommand& c, FILE* out) {
     return 0;
 }
 
-int RunVerify(const TCliCommand& c, FILE* out) {
+int RunVerify(const TCliCommand& c, FILE* out, const TCancelToken& cancel) {
     const std::string& name = c.Args[0];
     bool recordingFile = false;
     try {
@@ -79,7 +80,7 @@ int RunVerify(const TCliCommand& c, FILE* out) {
     }
     if (!recordingFile) {
         // A CSV has no checksum to prove; that every line is the program's is all it can show.
-        const TRecordingData recording = Open(name);
+        const TRecordingData recording = Open(name, cancel);
         if (c.Json) {
             Print(out, "{\"File\":" + JsonString(name) +
                            ",\"Kind\":\"csv\",\"Intact\":true,\"Samples\":" +
@@ -90,7 +91,7 @@ int RunVerify(const TCliCommand& c, FILE* out) {
                        " samples, every line in the program's format (a CSV holds no checksum)\n");
         return 0;
     }
-    const TRecordingData recording = Open(name);
+    const TRecordingData recording = Open(name, cancel);
     const TRecordingInfo& info = recording.Info;
     if (c.Json) {
         std::string json =
@@ -139,7 +140,19 @@ TRecordingInfo DownloadInfo(uint32_t index, const std::vector<TFSData>& records,
 }
 
 void CheckWritable(const std::string& fileName) {
-    TAtomicFile probe(fileName, CsvCreateError); // dropped uncommitted: nothing is written
+    try {
+        TAtomicFile probe(fileName, CsvCreateError); // dropped uncommitted: nothing is written
+    } catch (const EFileError& error) {
+        throw Exception(TOutputFile::Message(CsvCreateError, fileName, error.SystemError));
+    }
+}
+
+std::unique_ptr<TCsvFile> OpenCsvFile(const std::string& fileName) {
+    try {
+        return std::make_unique<TCsvFile>(fileName);
+    } catch (const EFileError& error) {
+        throw Exception(TOutputFile::Message(CsvCreateError, fileName, error.SystemError));
+    }
 }
 
 std::string WithExtension(const std::string& csvName, TFileFormat format) {

@@ -1,6 +1,7 @@
 // varnik-cli: the instrument from scripts and the shell.
 #include "cli/Commands.h"
 
+#include "platform/AtomicFile.h"
 #include "platform/StandardDescriptors.h"
 
 #include <clocale>
@@ -14,10 +15,11 @@ namespace {
 TCancelToken Cancel;
 volatile std::sig_atomic_t Caught = 0;
 
-// The first interrupt cancels the exchange under way, which unwinds and leaves no half file; a
-// second one ends the program at once.
+// The first interrupt cancels the exchange or file under way, which unwinds and leaves no half
+// file; a second one ends the program at once, removing the temporaries the unwinding would have.
 extern "C" void OnInterrupt(int signal) {
     if (Caught != 0) {
+        RemoveTemporariesNow();
         std::signal(signal, SIG_DFL);
         std::raise(signal);
         return;

@@ -1,5 +1,6 @@
 #include "files/Exports.h"
 #include "files/OutputFile.h"
+#include "files/SaveWatch.h"
 
 #include "protocol/CsvWriter.h"
 #include "protocol/varnik.h"
@@ -28,10 +29,14 @@ int Bcd(uint8_t value) {
 
 } // namespace
 
-void SaveExcelCsv(TRecordingRef recording, const std::string& fileName) {
+void SaveExcelCsv(TRecordingRef recording, const std::string& fileName, IProgress& progress,
+                  const TCancelToken& cancel) {
     TOutputFile file(fileName);
+    TSaveWatch watch(progress, cancel, recording.Records.size());
     file.Put("\xEF\xBB\xBFTime;Trigger;Ext Rising;Ext Falling;DIN;AIN\r\n");
-    for (const TFSData& r : recording.Records) {
+    for (size_t i = 0; i < recording.Records.size(); ++i) {
+        watch.At(i);
+        const TFSData& r = recording.Records[i];
         char* const start = file.Reserve();
         char* out = start;
         int64_t unused = 0;
@@ -67,5 +72,6 @@ void SaveExcelCsv(TRecordingRef recording, const std::string& fileName) {
         *out++ = '\n';
         file.Advance(static_cast<size_t>(out - start));
     }
+    watch.Look(recording.Records.size());
     file.Commit();
 }

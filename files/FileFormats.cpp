@@ -2,7 +2,9 @@
 
 #include "files/CsvReader.h"
 #include "files/Exports.h"
+#include "files/OutputFile.h"
 #include "files/RecordingFile.h"
+#include "files/SaveWatch.h"
 
 #include "protocol/CsvWriter.h"
 #include "protocol/varnik.h"
@@ -54,22 +56,40 @@ bool FileFormatByExtension(const std::string& fileName, TFileFormat& format) {
     return false;
 }
 
-void SaveRecordingAs(TFileFormat format, TRecordingRef recording, const std::string& fileName) {
+namespace {
+
+// The program's CSV, the same bytes as SaveToCsv, through the writer that names the path.
+void SaveCsv(const std::vector<TFSData>& records, const std::string& fileName, IProgress& progress,
+             const TCancelToken& cancel) {
+    TOutputFile file(fileName);
+    TSaveWatch watch(progress, cancel, records.size());
+    for (size_t i = 0; i < records.size(); ++i) {
+        watch.At(i);
+        file.Advance(FormatCsvLine(records[i], file.Reserve()));
+    }
+    watch.Look(records.size());
+    file.Commit();
+}
+
+} // namespace
+
+void SaveRecordingAs(TFileFormat format, TRecordingRef recording, const std::string& fileName,
+                     IProgress& progress, const TCancelToken& cancel) {
     switch (format) {
     case TFileFormat::Csv:
-        SaveToCsv(recording.Records, fileName);
+        SaveCsv(recording.Records, fileName, progress, cancel);
         break;
     case TFileFormat::ExcelCsv:
-        SaveExcelCsv(recording, fileName);
+        SaveExcelCsv(recording, fileName, progress, cancel);
         break;
     case TFileFormat::Xlsx:
-        SaveXlsx(recording, fileName);
+        SaveXlsx(recording, fileName, progress, cancel);
         break;
     case TFileFormat::Vcd:
-        SaveVcd(recording, fileName);
+        SaveVcd(recording, fileName, progress, cancel);
         break;
     case TFileFormat::Recording:
-        SaveRecordingFile(recording, fileName);
+        SaveRecordingFile(recording, fileName, progress, cancel);
         break;
     }
 }

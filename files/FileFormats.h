@@ -27,7 +27,10 @@ bool FileFormatByName(const std::string& name, TFileFormat& format);
 // By the file name's extension (any case); false when it names none. ".csv" is the program's CSV.
 bool FileFormatByExtension(const std::string& fileName, TFileFormat& format);
 
-void SaveRecordingAs(TFileFormat format, TRecordingRef recording, const std::string& fileName);
+// Throws ECancelled when `cancel` is set meanwhile; the target is then as it was, and no
+// temporary or scratch file remains. The bar shows the share of the samples written.
+void SaveRecordingAs(TFileFormat format, TRecordingRef recording, const std::string& fileName,
+                     IProgress& progress, const TCancelToken& cancel);
 
 // A recording file or the program's CSV, told apart by their first bytes. A CSV brings no
 // information with it. On failure `recording` is left empty.

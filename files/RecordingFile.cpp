@@ -1,6 +1,7 @@
 #include "files/RecordingFile.h"
 
 #include "files/OutputFile.h"
+#include "files/SaveWatch.h"
 #include "files/Sha256.h"
 
 #include "platform/CancelToken.h"
@@ -132,8 +133,10 @@ bool IsRecordingFile(const std::string& fileName) {
     return LooksLikeRecordingFile(head, file.Read(head, sizeof head, ReadError));
 }
 
-void SaveRecordingFile(TRecordingRef recording, const std::string& fileName) {
+void SaveRecordingFile(TRecordingRef recording, const std::string& fileName, IProgress& progress,
+                       const TCancelToken& cancel) {
     TOutputFile file(fileName);
+    TSaveWatch watch(progress, cancel, recording.Records.size());
     const std::string metadata = Metadata(recording.Info);
     char head[HeadSize], countBytes[CountSize];
     std::memcpy(head, RecordingMagic, sizeof RecordingMagic);
@@ -149,6 +152,7 @@ void SaveRecordingFile(TRecordingRef recording, const std::string& fileName) {
     }
     std::vector<TFSData> piece;
     for (size_t at = 0; at < recording.Records.size(); at += PieceRecords) {
+        watch.Look(at);
         const size_t count = std::min(PieceRecords, recording.Records.size() - at);
         piece.assign(recording.Records.begin() + static_cast<ptrdiff_t>(at),
                      recording.Records.begin() + static_cast<ptrdiff_t>(at + count));
@@ -158,6 +162,7 @@ void SaveRecordingFile(TRecordingRef recording, const std::string& fileName) {
     }
     const TSha256Digest digest = hash.Final();
     file.Put(digest.data(), digest.size());
+    watch.Look(recording.Records.size());
     file.Commit();
 }
 

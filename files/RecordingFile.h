@@ -22,7 +22,8 @@ bool LooksLikeRecordingFile(const void* head, size_t size);
 bool IsRecordingFile(const std::string& fileName);
 
 // Writes through the safe writer, with the CSV export's refusal and messages.
-void SaveRecordingFile(TRecordingRef recording, const std::string& fileName);
+void SaveRecordingFile(TRecordingRef recording, const std::string& fileName, IProgress& progress,
+                       const TCancelToken& cancel);
 
 // Reads and checks the whole file; a file that is not whole and as written is refused with an
 // Exception naming what is wrong, and `recording` is left empty. Throws ECancelled when `cancel`

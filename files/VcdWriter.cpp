@@ -1,5 +1,6 @@
 #include "files/Exports.h"
 #include "files/OutputFile.h"
+#include "files/SaveWatch.h"
 
 #include <charconv>
 #include <cstring>
@@ -32,8 +33,10 @@ char* PutReal(char* out, float value) {
 
 } // namespace
 
-void SaveVcd(TRecordingRef recording, const std::string& fileName) {
+void SaveVcd(TRecordingRef recording, const std::string& fileName, IProgress& progress,
+             const TCancelToken& cancel) {
     TOutputFile file(fileName);
+    TSaveWatch watch(progress, cancel, recording.Records.size());
     const TRecordingInfo& info = recording.Info;
     std::string head;
     if (!info.Downloaded.empty())
@@ -58,6 +61,7 @@ void SaveVcd(TRecordingRef recording, const std::string& fileName) {
     uint8_t digital = 0;
     float analog = 0;
     for (size_t i = 0; i < records.size(); ++i) {
+        watch.At(i);
         const TFSData& r = records[i];
         int64_t stamp = 0;
         int64_t time = previous;
@@ -116,5 +120,6 @@ void SaveVcd(TRecordingRef recording, const std::string& fileName) {
     char* out = PutTime(start, last + 1);
     *out++ = '\n';
     file.Advance(static_cast<size_t>(out - start));
+    watch.Look(records.size());
     file.Commit();
 }

@@ -1,10 +1,11 @@
-// The workbook through libxlsxwriter, which writes only to a file it names itself: it writes to a
-// scratch file, which is then copied through the safe writer, so the target obeys the same rules
-// as every other export. The library formats its numbers with the C library's printf, so this
-// needs LC_NUMERIC at "C", which both programs keep.
+// The workbook through libxlsxwriter, which writes only to files it names itself: it writes into a
+// private scratch folder, removed on every way out, and the workbook is then copied through the
+// safe writer, so the target obeys the same rules as every other export. The library formats its
+// numbers with the C library's printf, so this needs LC_NUMERIC at "C", which both programs keep.
 
 #include "files/Exports.h"
 #include "files/OutputFile.h"
+#include "files/SaveWatch.h"
 
 #include "platform/DateTime.h"
 #include "platform/Exception.h"
@@ -17,22 +18,18 @@
 #include <cmath>
 #include <cstdio>
 #include <ctime>
-#include <filesystem>
 #include <vector>
 #include <xlsxwriter.h>
 
 namespace {
 
-class TScratch {
-public:
-    TScratch() {
-        int error = 0;
-        Name = CreateScratchFile(error);
-        if (Name.empty())
-            throw Exception(std::string(CsvWriteError) + "\n" + SystemErrorText(error));
+// Ends a workbook that is dropped unclosed (a cancel, a failure): freed without writing it.
+struct TBookGuard {
+    lxw_workbook* Book;
+    ~TBookGuard() {
+        if (Book)
+            lxw_workbook_free(Book);
     }
-    ~TScratch() { std::remove(Name.c_str()); }
-    std::string Name;
 };
 
 // The workbook's creation date: the download's time where it is known, else the first sample's,
@@ -60,15 +57,26 @@ time_t CreationTime(TRecordingRef recording) {
 
 } // namespace
 
-void SaveXlsx(TRecordingRef recording, const std::string& fileName) {
+void SaveXlsx(TRecordingRef recording, const std::string& fileName, IProgress& progress,
+              const TCancelToken& cancel) {
     TOutputFile file(fileName); // refuses a target that cannot be written before anything else
-    TScratch scratch;
-    // Its own temporary files go beside the scratch file, a folder that is known to be writable.
-    std::string folder = std::filesystem::path(scratch.Name).parent_path().string();
+    TSaveWatch watch(progress, cancel, recording.Records.size());
+    // Declared before the workbook, so that it goes after it: the library's files are closed
+    // before their folder is removed.
+    TScratchFolder scratch = [] {
+        try {
+            return TScratchFolder(CsvWriteError);
+        } catch (const EFileError& error) {
+            throw Exception(TOutputFile::Message(CsvWriteError, "TMPDIR", error.SystemError));
+        }
+    }();
+    const std::string bookName = scratch.File("book.xlsx");
+    std::string folder = scratch.Path();
     lxw_workbook_options options{};
     options.constant_memory = LXW_TRUE; // rows go to disk as they are written
     options.tmpdir = folder.data();
-    lxw_workbook* book = workbook_new_opt(scratch.Name.c_str(), &options);
+    TBookGuard guard{workbook_new_opt(bookName.c_str(), &options)};
+    lxw_workbook* book = guard.Book;
     if (!book)
         Failed(LXW_ERROR_CREATING_XLSX_FILE);
     std::string title = recording.Info.Caption;
@@ -88,10 +96,8 @@ void SaveXlsx(TRecordingRef recording, const std::string& fileName) {
     for (size_t s = 0; s < sheets; ++s) {
         const std::string name = s == 0 ? "Data" : "Data " + std::to_string(s + 1);
         lxw_worksheet* sheet = workbook_add_worksheet(book, name.c_str());
-        if (!sheet) {
-            workbook_close(book);
+        if (!sheet)
             Failed(LXW_ERROR_MEMORY_MALLOC_FAILED);
-        }
         worksheet_set_column(sheet, 0, 0, 22, nullptr);
         worksheet_set_column(sheet, 1, 4, 11, nullptr);
         int column = 0;
@@ -99,6 +105,7 @@ void SaveXlsx(TRecordingRef recording, const std::string& fileName) {
             worksheet_write_string(sheet, 0, static_cast<lxw_col_t>(column++), caption, bold);
         const size_t end = std::min(records.size(), at + perSheet);
         for (lxw_row_t row = 1; at < end; ++at, ++row) {
+            watch.At(at);
             const TFSData& r = records[at];
             int64_t hundredths = 0;
             if (StampHundredths(r.Time, hundredths)) {
@@ -123,12 +130,17 @@ void SaveXlsx(TRecordingRef recording, const std::string& fileName) {
             }
         }
     }
+    watch.Look(records.size());
+    guard.Book = nullptr; // closing frees it, whatever it returns
     if (const lxw_error error = workbook_close(book); error != LXW_NO_ERROR)
         Failed(error);
 
-    TInputFile written(scratch.Name, CsvWriteError);
+    TInputFile written(bookName, CsvWriteError);
     std::vector<char> buffer(1 << 20);
-    while (const size_t n = written.Read(buffer.data(), buffer.size(), CsvWriteError))
+    while (const size_t n = written.Read(buffer.data(), buffer.size(), CsvWriteError)) {
+        watch.At(records.size()); // a cancel during the zip still keeps the old file
         file.Put(buffer.data(), n);
+    }
+    watch.Look(records.size());
     file.Commit();
 }

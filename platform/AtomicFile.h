@@ -20,6 +20,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 // What TAtomicFile throws: exactly the caller's message, and the system's error number for a
 // caller that wants to say why.
@@ -75,7 +76,28 @@ std::string TemporaryName(const std::string& target);
 // unnamed ones.
 void ForceNamedTemporaries(bool force);
 
-// A new empty file, this user's alone, in the system's temporary folder, for a library that
-// writes only to a file it names itself; the caller removes it. Empty and the reason in `error`
-// when none can be made.
-std::string CreateScratchFile(int& error);
+// A private folder of this user's alone in the system's temporary folder, for a library that
+// writes only to files it names itself (the workbook's scratch). Its files and the folder itself
+// are removed when the object goes, and by RemoveTemporariesNow when a signal ends the program
+// first.
+class TScratchFolder {
+public:
+    // Throws EFileError(error) when none can be made.
+    explicit TScratchFolder(const std::string& error);
+    ~TScratchFolder();
+    TScratchFolder(const TScratchFolder&) = delete;
+    TScratchFolder& operator=(const TScratchFolder&) = delete;
+
+    const std::string& Path() const { return Path_; }
+    // The path of `name` inside, registered so that a signal removes it too.
+    std::string File(const std::string& name);
+
+private:
+    std::string Path_;
+    std::vector<std::string> Files;
+    std::vector<int> Slots;
+};
+
+// Removes every named temporary and scratch folder that is still registered; async-signal-safe,
+// for a program's own handler of SIGINT, SIGTERM or SIGHUP that ends the program at once.
+void RemoveTemporariesNow() noexcept;

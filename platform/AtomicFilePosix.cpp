@@ -142,16 +142,14 @@ int CreateUnnamed(const std::string& folder) {
 // Named temporaries that a signal ending the program must not leave behind. The handler may only
 // read what is complete, so a slot is claimed, filled, then marked ready.
 struct TTemporarySlot {
-    std::atomic<int> State{0}; // 0 free, 1 being filled, 2 ready
+    std::atomic<int> State{0}; // 0 free, 1 being filled, 2 a file, 3 a folder
     char Name[PATH_MAX];
 };
 TTemporarySlot TemporarySlots[16];
 const int CleanupSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
 extern "C" void RemoveTemporaries(int signal) {
-    for (TTemporarySlot& slot : TemporarySlots)
-        if (slot.State.load() == 2)
-            unlink(slot.Name);
+    RemoveTemporariesNow();
     // The handler was reset on entry: the signal, raised again, ends the program as it would have.
     raise(signal);
 }
@@ -174,7 +172,7 @@ void CatchEndingSignals() {
 
 // The slot that holds `name`, or -1 when all are taken (the name is then not removed on a
 // signal, which costs a stray file at worst).
-int RegisterTemporary(const std::string& name) {
+int RegisterTemporary(const std::string& name, bool folder = false) {
     if (name.size() >= PATH_MAX)
         return -1;
     CatchEndingSignals();
@@ -182,7 +180,7 @@ int RegisterTemporary(const std::string& name) {
         int expected = 0;
         if (TemporarySlots[i].State.compare_exchange_strong(expected, 1)) {
             std::memcpy(TemporarySlots[i].Name, name.c_str(), name.size() + 1);
-            TemporarySlots[i].State.store(2);
+            TemporarySlots[i].State.store(folder ? 3 : 2);
             return i;
         }
     }
@@ -432,14 +430,35 @@ void TAtomicFile::Commit(const std::string& writeError) {
     Committed = true;
 }
 
-std::string CreateScratchFile(int& error) {
+void RemoveTemporariesNow() noexcept {
+    // Files first, so that the folders they were in are empty.
+    for (TTemporarySlot& slot : TemporarySlots)
+        if (slot.State.load() == 2)
+            unlink(slot.Name);
+    for (TTemporarySlot& slot : TemporarySlots)
+        if (slot.State.load() == 3)
+            rmdir(slot.Name);
+}
+
+TScratchFolder::TScratchFolder(const std::string& error) {
     const char* folder = std::getenv("TMPDIR");
     std::string name = std::string(folder && *folder ? folder : "/tmp") + "/varnik-XXXXXX";
-    const int fd = mkostemp(name.data(), O_CLOEXEC);
-    if (fd < 0) {
-        error = errno;
-        return {};
-    }
-    close(fd);
-    return name;
+    if (!mkdtemp(name.data()))
+        throw EFileError(error, errno);
+    Path_ = name;
+    Slots.push_back(RegisterTemporary(Path_, true));
+}
+
+std::string TScratchFolder::File(const std::string& name) {
+    Files.push_back(Path_ + "/" + name);
+    Slots.push_back(RegisterTemporary(Files.back()));
+    return Files.back();
+}
+
+TScratchFolder::~TScratchFolder() {
+    for (const std::string& file : Files)
+        unlink(file.c_str());
+    rmdir(Path_.c_str());
+    for (int& slot : Slots)
+        UnregisterTemporary(slot);
 }

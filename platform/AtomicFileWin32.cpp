@@ -231,15 +231,40 @@ void TAtomicFile::Commit(const std::string& writeError) {
     Committed = true;
 }
 
-std::string CreateScratchFile(int& error) {
+TScratchFolder::TScratchFolder(const std::string& error) {
     char folder[MAX_PATH + 1];
-    char name[MAX_PATH + 1];
     const DWORD length = GetTempPathA(sizeof folder, folder);
-    if (length == 0 || length > MAX_PATH || GetTempFileNameA(folder, "vrk", 0, name) == 0) {
-        error = ErrnoOf(GetLastError());
-        return {};
+    if (length == 0 || length > MAX_PATH)
+        throw EFileError(error, ErrnoOf(GetLastError()));
+    for (int attempt = 0; attempt < 100 && Path_.empty(); ++attempt) {
+        std::string name = std::string(folder) + "varnik-XXXXXX";
+        std::vector<char> pattern(name.begin(), name.end());
+        pattern.push_back('\0');
+        if (_mktemp_s(pattern.data(), pattern.size()) != 0)
+            break;
+        if (CreateDirectoryA(pattern.data(), nullptr))
+            Path_ = pattern.data();
+        else if (GetLastError() != ERROR_ALREADY_EXISTS)
+            throw EFileError(error, ErrnoOf(GetLastError()));
     }
-    return name;
+    if (Path_.empty())
+        throw EFileError(error, EEXIST);
+}
+
+std::string TScratchFolder::File(const std::string& name) {
+    Files.push_back(Path_ + "\\" + name);
+    return Files.back();
+}
+
+TScratchFolder::~TScratchFolder() {
+    for (const std::string& file : Files)
+        DeleteFileA(file.c_str());
+    RemoveDirectoryA(Path_.c_str());
+}
+
+void RemoveTemporariesNow() noexcept {
+    // A console's Ctrl+C runs its handler on a thread of its own, and the unwinding removes the
+    // temporaries; nothing is registered here.
 }
 
 void ForceNamedTemporaries(bool) {

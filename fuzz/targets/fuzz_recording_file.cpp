@@ -16,6 +16,12 @@
 #include <cstring>
 #include <string>
 
+namespace {
+// The writers' progress and cancel, where nothing watches or cancels.
+TNullProgress NoProgress;
+const TCancelToken NoCancel;
+} // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string name = WriteFuzzFile(data, size);
     TNullProgress progress;
@@ -28,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     }
     FUZZ_CHECK(recording.Records.size() * 16 <= size);
-    SaveRecordingFile(recording, name);
+    SaveRecordingFile(recording, name, NoProgress, NoCancel);
     TRecordingData again;
     ReadRecordingFile(name, progress, cancel, again);
     FUZZ_CHECK(again.Records.size() == recording.Records.size());

@@ -16,6 +16,12 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+namespace {
+// The writers' progress and cancel, where nothing watches or cancels.
+TNullProgress NoProgress;
+const TCancelToken NoCancel;
+} // namespace
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -66,7 +72,7 @@ TEST_F(CliFiles, ARecordingFileConvertsToWhatTheProgramSavesInEveryFormat) {
         const TCliResult converted =
             RunCliProgram({"convert", File("kept.vrec"), cli, "--format", format.Name});
         ASSERT_EQ(converted.Code, 0) << converted.Err;
-        SaveRecordingAs(format.Format, recording, library);
+        SaveRecordingAs(format.Format, recording, library, NoProgress, NoCancel);
         EXPECT_EQ(FileText(cli), FileText(library)) << format.Name;
     }
     // download → recording file → convert → CSV is the direct CSV, byte for byte.

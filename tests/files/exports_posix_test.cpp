@@ -3,14 +3,24 @@
 
 #include "files/FileFormats.h"
 
+#include "platform/CancelToken.h"
 #include "platform/Exception.h"
+#include "platform/SystemError.h"
 #include "platform/TempFolder.h"
+#include "protocol/Progress.h"
 #include "recordings/Samples.h"
 
+#include <cerrno>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+namespace {
+// The writers' progress and cancel, where nothing watches or cancels.
+TNullProgress NoProgress;
+const TCancelToken NoCancel;
+} // namespace
 
 namespace {
 
@@ -23,7 +33,7 @@ TEST_P(FormatLinkTest, ReplacesTheFileALinkPointsTo) {
     std::filesystem::create_symlink(real, link);
     TRecordingData recording;
     recording.Records = {Sample(Stamp(2008, 12, 31, 23, 59, 58, 7), 1.5f)};
-    SaveRecordingAs(GetParam().Format, recording, link);
+    SaveRecordingAs(GetParam().Format, recording, link, NoProgress, NoCancel);
     EXPECT_TRUE(std::filesystem::is_symlink(link));
     EXPECT_GT(TTempFolder::Read(real).size(), 3u);
     EXPECT_EQ(folder.Names().size(), 2u);
@@ -40,10 +50,11 @@ TEST_P(FormatLinkTest, PermissionsDecideAsOpeningTheFileWould) {
     ASSERT_EQ(chmod(readOnly.c_str(), 0444), 0);
     TRecordingData recording;
     try {
-        SaveRecordingAs(GetParam().Format, recording, readOnly);
+        SaveRecordingAs(GetParam().Format, recording, readOnly, NoProgress, NoCancel);
         ADD_FAILURE() << "written";
     } catch (const Exception& error) {
-        EXPECT_EQ(error.Message, "Soubor nelze vytvo\xF8it");
+        EXPECT_EQ(error.Message,
+                  "Soubor nelze vytvo\xF8it\n" + readOnly + "\n" + SystemErrorText(EACCES));
     }
     EXPECT_EQ(TTempFolder::Read(readOnly), "kept");
     EXPECT_EQ(folder.Names().size(), 1u);

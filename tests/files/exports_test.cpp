@@ -4,13 +4,24 @@
 #include "files/Exports.h"
 #include "files/FileFormats.h"
 
+#include "platform/CancelToken.h"
 #include "platform/Exception.h"
+#include "platform/SystemError.h"
 #include "platform/TempFolder.h"
+#include "protocol/Progress.h"
 #include "recordings/Samples.h"
 
+#include <cerrno>
+#include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <limits>
+
+namespace {
+// The writers' progress and cancel, where nothing watches or cancels.
+TNullProgress NoProgress;
+const TCancelToken NoCancel;
+} // namespace
 
 namespace {
 
@@ -33,7 +44,7 @@ TRecordingData Small() {
 TEST(ExcelCsvTest, WritesWhatExcelReadsWithCommasAndDates) {
     TTempFolder folder;
     const std::string file = folder.File("x.csv");
-    SaveExcelCsv(Small(), file);
+    SaveExcelCsv(Small(), file, NoProgress, NoCancel);
     EXPECT_EQ(TTempFolder::Read(file), "\xEF\xBB\xBFTime;Trigger;Ext Rising;Ext Falling;DIN;AIN\r\n"
                                        "2008-12-31 23:59:58,07;2;0;0;5;1,234\r\n"
                                        "2008-12-31 23:59:58,07;2;0;0;5;1,234\r\n"
@@ -46,7 +57,7 @@ TEST(ExcelCsvTest, WritesWhatExcelReadsWithCommasAndDates) {
 TEST(VcdTest, WritesTheStandardDumpWithTimeOnlyGoingForward) {
     TTempFolder folder;
     const std::string file = folder.File("x.vcd");
-    SaveVcd(Small(), file);
+    SaveVcd(Small(), file, NoProgress, NoCancel);
     EXPECT_EQ(TTempFolder::Read(file), "$date 2027-01-03T05:44:38 $end\n"
                                        "$version Varnik 1.0.0 $end\n"
                                        "$comment DataSet #3 (2008.12.31 23:59:58.07) $end\n"
@@ -83,19 +94,57 @@ class FormatFileTest : public testing::TestWithParam<TFileFormatInfo> {};
 TEST_P(FormatFileTest, ATargetThatCannotBeCreatedIsRefusedAndNothingWritten) {
     TTempFolder folder;
     try {
-        SaveRecordingAs(GetParam().Format, Small(), folder.File("missing/f"));
+        SaveRecordingAs(GetParam().Format, Small(), folder.File("missing/f"), NoProgress, NoCancel);
         FAIL() << "written";
     } catch (const Exception& error) {
-        EXPECT_EQ(error.Message, "Soubor nelze vytvo\xF8it");
+        EXPECT_EQ(error.Message, "Soubor nelze vytvo\xF8it\n" + folder.File("missing/f") + "\n" +
+                                     SystemErrorText(ENOENT));
     }
     EXPECT_TRUE(folder.Names().empty());
+}
+
+// Cancels its token once the bar has moved: a cancel in the middle of the samples.
+class TCancelOnProgress : public TNullProgress {
+public:
+    explicit TCancelOnProgress(TCancelToken& token) : Token(token) {}
+    void SetPosition(int position) override {
+        if (position > 0)
+            Token.Cancel();
+    }
+    TCancelToken& Token;
+};
+
+TEST_P(FormatFileTest, ACancelLeavesTheOldFileAndNoTemporaryOrScratch) {
+    TTempFolder folder, scratch;
+    const char* oldTmp = std::getenv("TMPDIR");
+    const std::string keptTmp = oldTmp ? oldTmp : "";
+    setenv("TMPDIR", scratch.File("").c_str(), 1);
+    const std::string file = folder.File("old");
+    TTempFolder::Write(file, "an older file");
+    TRecordingData large;
+    large.Records.assign(300000, Small().Records.front());
+    for (const bool early : {true, false}) {
+        TCancelToken token;
+        TCancelOnProgress canceller(token);
+        if (early)
+            token.Cancel();
+        EXPECT_THROW(SaveRecordingAs(GetParam().Format, large, file, canceller, token), ECancelled);
+        EXPECT_TRUE(token.Cancelled());
+        EXPECT_EQ(TTempFolder::Read(file), "an older file") << early;
+        EXPECT_EQ(folder.Names(), std::vector<std::string>{"old"}) << early;
+        EXPECT_TRUE(scratch.Names().empty()) << early;
+    }
+    if (oldTmp)
+        setenv("TMPDIR", keptTmp.c_str(), 1);
+    else
+        unsetenv("TMPDIR");
 }
 
 TEST_P(FormatFileTest, ReplacesAnOldFileAndLeavesNoTemporary) {
     TTempFolder folder;
     const std::string file = folder.File("old");
     TTempFolder::Write(file, "an older file");
-    SaveRecordingAs(GetParam().Format, Small(), file);
+    SaveRecordingAs(GetParam().Format, Small(), file, NoProgress, NoCancel);
     EXPECT_GT(TTempFolder::Read(file).size(), 100u);
     EXPECT_EQ(folder.Names(), std::vector<std::string>{"old"});
 }

@@ -4,7 +4,9 @@
 
 #include "files/Exports.h"
 
+#include "platform/CancelToken.h"
 #include "platform/TempFolder.h"
+#include "protocol/Progress.h"
 #include "recordings/Samples.h"
 
 #include <charconv>
@@ -14,6 +16,12 @@
 #include <limits>
 #include <random>
 #include <sys/wait.h>
+
+namespace {
+// The writers' progress and cancel, where nothing watches or cancels.
+TNullProgress NoProgress;
+const TCancelToken NoCancel;
+} // namespace
 
 namespace {
 
@@ -74,7 +82,7 @@ TEST(PeersTest, OpenpyxlReadsTheWorkbookSheetBySheetPastTheRowLimit) {
     const TRecordingData recording =
         Recording(XlsxRowsPerSheet + 5); // two sheets, the second short
     const std::string file = folder.File("r.xlsx");
-    SaveXlsx(recording, file);
+    SaveXlsx(recording, file, NoProgress, NoCancel);
     Check("xlsx", file, Expected(recording, folder));
 }
 
@@ -82,7 +90,7 @@ TEST(PeersTest, PandasReadsCsvForExcelWithDecimalCommas) {
     TTempFolder folder;
     const TRecordingData recording = Recording(20000);
     const std::string file = folder.File("r.csv");
-    SaveExcelCsv(recording, file);
+    SaveExcelCsv(recording, file, NoProgress, NoCancel);
     Check("excel", file, Expected(recording, folder));
 }
 
@@ -90,7 +98,7 @@ TEST(PeersTest, Vcd2fstConvertsTheDumpWithoutAComplaintAndItsValuesMatch) {
     TTempFolder folder;
     const TRecordingData recording = Recording(20000);
     const std::string file = folder.File("r.vcd");
-    SaveVcd(recording, file);
+    SaveVcd(recording, file, NoProgress, NoCancel);
     Check("vcd", file, Expected(recording, folder));
 }
 

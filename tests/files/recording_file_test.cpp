@@ -16,6 +16,12 @@
 #include <random>
 
 namespace {
+// The writers' progress and cancel, where nothing watches or cancels.
+TNullProgress NoProgress;
+const TCancelToken NoCancel;
+} // namespace
+
+namespace {
 
 TRecordingData Varied(size_t count) {
     TRecordingData recording;
@@ -58,7 +64,7 @@ TEST(RecordingFileTest, EverySampleByteAndTheOriginComeBack) {
     for (size_t count : {size_t{0}, size_t{1}, size_t{300000}}) { // 300000 spans several pieces
         const TRecordingData saved = Varied(count);
         const std::string file = folder.File("r.vrec");
-        SaveRecordingFile(saved, file);
+        SaveRecordingFile(saved, file, NoProgress, NoCancel);
         const TRecordingData read = Read(file);
         ASSERT_EQ(read.Records.size(), count);
         // An empty vector may hold no storage at all, which memcmp must not be given.
@@ -84,7 +90,7 @@ TEST(RecordingFileTest, TheLayoutIsTheDocumentedOne) {
     recording.Records = {Sample({0x58, 0x59, 0x23, 0x31, 0x12, 0x08, 7}, 3.1415927f, 2, 1, 4, 5)};
     recording.Records[0].Reserved = 0xAB;
     const std::string file = folder.File("r.vrec");
-    SaveRecordingFile(recording, file);
+    SaveRecordingFile(recording, file, NoProgress, NoCancel);
     const std::string bytes = TTempFolder::Read(file);
     const std::string metadata = "caption=DataSet #0\nindex=0\n";
     const std::string head = std::string("\x89VREC\r\n\x1A\x01\0\0\0", 12) +
@@ -114,7 +120,7 @@ class RecordingDamageTest : public testing::TestWithParam<TDamage> {};
 TEST_P(RecordingDamageTest, IsRefusedWithItsOwnMessageAndNothingRead) {
     TTempFolder folder;
     const std::string file = folder.File("r.vrec");
-    SaveRecordingFile(Varied(1000), file);
+    SaveRecordingFile(Varied(1000), file, NoProgress, NoCancel);
     std::string bytes = TTempFolder::Read(file);
     GetParam().Change(bytes);
     TTempFolder::Write(file, bytes);
@@ -196,7 +202,7 @@ public:
 TEST(RecordingFileTest, ProgressRunsToItsMaximumAndACancelStopsTheReading) {
     TTempFolder folder;
     const std::string file = folder.File("r.vrec");
-    SaveRecordingFile(Varied(600000), file);
+    SaveRecordingFile(Varied(600000), file, NoProgress, NoCancel);
     TCancelToken token;
     TCancelAfter whole(token, 1000);
     TRecordingData recording;

@@ -165,7 +165,9 @@ private slots:
         disk.Disarm();
         QCOMPARE(reports.size(), size_t(1));
         QCOMPARE(reports.front().Title, QStringLiteral("Varnik"));
-        QCOMPARE(reports.front().Text, QStringLiteral("Soubor nelze zapsat\n") + disk.Reason());
+        // The path and the system's reason, each on a line of its own.
+        QCOMPARE(reports.front().Text,
+                 QStringLiteral("Soubor nelze zapsat\n") + target + "\n" + disk.Reason());
         QCOMPARE(reports.front().Format, Qt::PlainText);
         QVERIFY(Read(target) == old);
         QCOMPARE(disk.Files(), files);

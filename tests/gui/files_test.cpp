@@ -35,6 +35,12 @@
 #include <memory>
 
 namespace {
+// The writers' progress and cancel, where nothing watches or cancels.
+TNullProgress NoProgress;
+const TCancelToken NoCancel;
+} // namespace
+
+namespace {
 
 QString SaveAnswer;
 TFileFormat SaveFormat = TFileFormat::Csv;
@@ -170,7 +176,7 @@ private slots:
             const QString gui = Files.filePath(QString("gui.") + format.Extension);
             const QString library = Files.filePath(QString("library.") + format.Extension);
             SaveAs(gui, format.Format);
-            SaveRecordingAs(format.Format, recording, library.toStdString());
+            SaveRecordingAs(format.Format, recording, library.toStdString(), NoProgress, NoCancel);
             QVERIFY2(Bytes(gui) == Bytes(library), format.Name);
         }
     }
@@ -248,7 +254,7 @@ private slots:
         TRecordingData large;
         large.Records.resize(10'000'000);
         const QString name = Files.filePath("large.vrec");
-        SaveRecordingFile(large, name.toStdString());
+        SaveRecordingFile(large, name.toStdString(), NoProgress, NoCancel);
         large = {};
         bool clicked = false, boxShown = false;
         QString caption;
