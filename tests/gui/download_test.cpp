@@ -26,7 +26,9 @@
 #include <QTableView>
 #include <QTest>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -365,7 +367,9 @@ private slots:
         Env->Main->actDataSaveAsExecute();
         QVERIFY(box.Shown);
         QCOMPARE(box.Title, QString("Varnik"));
-        QCOMPARE(box.Text, QString::fromUtf8("Soubor nelze vytvořit"));
+        // The standard report's text, then the path and the system's reason.
+        QCOMPARE(box.Text, QString::fromUtf8("Soubor nelze vytvořit\n") + SaveAnswer + "\n" +
+                               QString::fromLocal8Bit(std::strerror(ENOENT)));
     }
 
     void theSaveDialogOffersCsvAndAsksBeforeReplacing() {
