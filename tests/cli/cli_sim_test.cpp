@@ -374,10 +374,10 @@ TEST_F(CliSim, BusyPortSendsNothing) {
 }
 
 TEST_F(CliSim, UnwritableTargetRefusedBeforeAnythingIsSent) {
-    const TCliResult result =
-        Run({"download", "0", "-o", (Folder / "no-such-folder" / "x.csv").string()});
+    const std::string target = (Folder / "no-such-folder" / "x.csv").string();
+    const TCliResult result = Run({"download", "0", "-o", target});
     EXPECT_EQ(result.Code, 1);
-    EXPECT_EQ(result.Err, "Soubor nelze vytvořit\n");
+    EXPECT_EQ(result.Err, "Soubor nelze vytvořit\n" + target + "\n" + std::strerror(ENOENT) + "\n");
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_EQ(Received(), "");
 }
