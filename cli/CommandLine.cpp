@@ -21,12 +21,21 @@ struct TOptionSpec {
     bool TCliCommand::*Flag;                        // null for an option with a value
 };
 
-const std::array<TOptionSpec, 5> OwnOptions = {{
+const std::array<TOptionSpec, 14> OwnOptions = {{
     {"--json", nullptr, oJson, nullptr, &TCliCommand::Json},
     {"--output", "-o", oOutput, &TCliCommand::Output, nullptr},
     {"--all", nullptr, oAll, &TCliCommand::AllFolder, nullptr},
     {"--format", nullptr, oFormat, &TCliCommand::Format, nullptr},
     {"--yes", nullptr, oYes, nullptr, &TCliCommand::Yes},
+    {"--archive", nullptr, oArchive, &TCliCommand::Archive, nullptr},
+    {"--db", nullptr, oDb, &TCliCommand::Db, nullptr},
+    {"--name", nullptr, oName, &TCliCommand::InstrumentName, nullptr},
+    {"--erase-after-verify", nullptr, oErase, nullptr, &TCliCommand::EraseAfterVerify},
+    {"--watch", nullptr, oWatch, &TCliCommand::Watch, nullptr},
+    {"--instrument", nullptr, oInstrument, &TCliCommand::Instrument, nullptr},
+    {"--from", nullptr, oFrom, &TCliCommand::From, nullptr},
+    {"--to", nullptr, oTo, &TCliCommand::To, nullptr},
+    {"--text", nullptr, oText, &TCliCommand::Text, nullptr},
 }};
 
 const TOptionSpec* FindOption(const std::string& option) {

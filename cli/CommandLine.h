@@ -11,6 +11,10 @@ struct TCliCommand {
     std::vector<std::string> Args; // its arguments
     std::optional<std::string> Port, Ini, Output, AllFolder, Format;
     std::optional<int> Baud;
+    // The archive: its folder and index, the instrument's name, --watch's interval (checked by
+    // sync), and the archive's search.
+    std::optional<std::string> Archive, Db, InstrumentName, Watch, Instrument, From, To, Text;
+    bool EraseAfterVerify = false;
     bool Quiet = false, Json = false, Yes = false;
     bool Help = false, Version = false, ListPorts = false;
 };

@@ -1,10 +1,13 @@
 #include "cli/CommandTable.h"
 
+#include "cli/ArchiveCommands.h"
 #include "cli/CommandLine.h"
 #include "cli/FileCommands.h"
 #include "cli/InstrumentCommands.h"
 #include "cli/RunContext.h"
 #include "cli/Values.h"
+
+#include "platform/Conversions.h"
 
 #include <algorithm>
 #include <initializer_list>
@@ -51,6 +54,26 @@ void CheckClock(const TCliCommand& c, const TSubcommand& s) {
 
 void CheckBank(const TCliCommand& c, const TSubcommand& s) {
     CheckVerb(c, s, {"save", "recall"}, 1, 1);
+}
+
+void CheckSync(const TCliCommand& c, const TSubcommand&) {
+    int seconds = 0;
+    if (c.Watch && (!TryStrToInt(*c.Watch, seconds) || seconds <= 0))
+        throw EUsage("--watch needs a positive whole number of seconds, not '" + *c.Watch + "'");
+}
+
+void CheckArchive(const TCliCommand& c, const TSubcommand& s) {
+    const std::string verb = c.Args.empty() ? "list" : c.Args[0];
+    if (!c.Args.empty())
+        CheckVerb(c, s, {"list", "verify", "export", "log"}, verb == "export" ? 1 : 0,
+                  verb == "export" ? 1 : 0);
+    if (verb == "export" && !c.Output)
+        throw EUsage("archive export needs -o FILE");
+    if (verb != "export" && (c.Output || c.Format))
+        throw EUsage(std::string("option ") + (c.Output ? "-o" : "--format") +
+                     " goes only with 'archive export'");
+    if (verb != "list" && (c.Instrument || c.From || c.To || c.Text))
+        throw EUsage("--instrument, --from, --to and --text go only with 'archive list'");
 }
 
 const std::vector<TSubcommand> Table = {{
@@ -151,6 +174,49 @@ const std::vector<TSubcommand> Table = {{
     {"query", "query LINE", "send a command line and print the answer",
      "Sends LINE and a line feed to the instrument and prints the line it answers.\n", oJson, 1, 1,
      nullptr, RunQuery},
+    {"sync",
+     "sync [--archive FOLDER] [--db URL] [--name NAME] [--erase-after-verify] [--watch SECONDS]",
+     "fetch the recordings that the archive does not hold yet",
+     "Reads the catalog and downloads only the recordings that the archive does not hold yet,\n"
+     "matching each by its catalog entry. Each is written to the archive folder as a recording\n"
+     "file named by its SHA-256, read back and checked, and only then entered in the index,\n"
+     "in one transaction; the same samples are stored once. A sync that is killed leaves no\n"
+     "half entry, and the next one goes on where it stopped. Prints one line per catalog\n"
+     "entry (position, samples, held/new/incomplete, SHA-256) and logs each new recording to\n"
+     "standard error and to the index.\n"
+     "\n"
+     "  --archive FOLDER      the archive folder (made when missing); else Folder in section\n"
+     "                        Archive of varnik.ini\n"
+     "  --db URL              the index: postgresql://USER@HOST/DB for a server that several\n"
+     "                        machines share (the password from ~/.pgpass or PGPASSWORD), or\n"
+     "                        sqlite:FILE; else Database in section Archive, else\n"
+     "                        index.sqlite in the archive folder\n"
+     "  --name NAME           the instrument's name in the archive (the port when not given)\n"
+     "  --erase-after-verify  erase the card, but only when every recording on its catalog is\n"
+     "                        in the archive, complete, and its file checks out; otherwise say\n"
+     "                        which are not, leave the card and exit with 1\n"
+     "  --watch SECONDS       run until interrupted: wait for the instrument, sync, wait\n"
+     "                        SECONDS, and again\n",
+     oJson | oArchive | oDb | oName | oErase | oWatch, 0, 0, CheckSync, RunSync},
+    {"archive",
+     "archive [list] [--instrument NAME] [--from DATE] [--to DATE] [--text TEXT] | "
+     "archive verify | archive export SHA256 -o FILE [--format F] | archive log",
+     "list, search, check and export the archive",
+     "archive list (the default) prints the recordings in the index, newest first, tab-\n"
+     "separated under a header line: Instrument, Card, Position, First, Last, Samples,\n"
+     "Complete, SHA-256, Downloaded, Port. archive verify re-hashes every file that the index\n"
+     "names and reports each one that is missing or damaged (exit status 1 if any). archive\n"
+     "export writes the recording whose SHA-256 begins with SHA256 (at least 8 digits) to\n"
+     "FILE, in the format of FILE's extension unless --format names one. archive log prints\n"
+     "the latest lines of the syncs' log.\n"
+     "\n"
+     "  --archive FOLDER, --db URL   as for sync\n"
+     "  --instrument NAME  only that instrument's recordings\n"
+     "  --from DATE        only recordings that end at or after DATE (YYYY-MM-DD[ HH:MM:SS])\n"
+     "  --to DATE          only recordings that begin at or before DATE\n"
+     "  --text TEXT        only recordings whose name holds TEXT (any case)\n",
+     oJson | oArchive | oDb | oInstrument | oFrom | oTo | oText | oOutput | oFormat, 0, 2,
+     CheckArchive, RunArchive},
     {"help", "help [SUBCOMMAND]", "show the help of the program or of a subcommand",
      "Shows the help of the program, or of SUBCOMMAND.\n", oJson, 0, 1, nullptr, nullptr},
 }};

@@ -11,7 +11,22 @@ struct TCliCommand;
 class TRunContext;
 
 // The options a subcommand may take besides the global ones; one bit each.
-enum TOption : unsigned { oJson = 1, oOutput = 2, oAll = 4, oYes = 8, oFormat = 16 };
+enum TOption : unsigned {
+    oJson = 1,
+    oOutput = 2,
+    oAll = 4,
+    oYes = 8,
+    oFormat = 16,
+    oArchive = 32, // the archive's folder and index
+    oDb = 64,
+    oName = 128, // sync's own
+    oErase = 256,
+    oWatch = 512,
+    oInstrument = 1024, // the archive's search
+    oFrom = 2048,
+    oTo = 4096,
+    oText = 8192,
+};
 
 struct TSubcommand {
     const char* Name;

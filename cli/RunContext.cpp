@@ -48,6 +48,17 @@ TPortSettings ReadSettings(const TCliCommand& c) {
         settings.BaudRate = *c.Baud;
     if (c.Port && c.Baud)
         return settings;
+    const TPortSettings stored = ReadPortSettings(ProgramIni(c));
+    if (!c.Port)
+        settings.Name = stored.Name;
+    if (!c.Baud)
+        settings.BaudRate = stored.BaudRate;
+    return settings;
+}
+
+} // namespace
+
+TIniFile ProgramIni(const TCliCommand& c) {
     std::string iniPath;
     if (c.Ini) {
         iniPath = *c.Ini;
@@ -57,20 +68,13 @@ TPortSettings ReadSettings(const TCliCommand& c) {
         const std::string program = (fs::path(self).parent_path() / "varnik").string();
         iniPath = LocateProgramIni(program).Read;
     }
-    const TIniFile ini(iniPath);
+    TIniFile ini(iniPath);
     // A file the operator named is read, or the run ends saying why; the program's own file is
     // simply not there yet, or not readable, and then the defaults apply.
     if (c.Ini)
         RequireReadable(ini);
-    const TPortSettings stored = ReadPortSettings(ini);
-    if (!c.Port)
-        settings.Name = stored.Name;
-    if (!c.Baud)
-        settings.BaudRate = stored.BaudRate;
-    return settings;
+    return ini;
 }
-
-} // namespace
 
 TRunContext::TRunContext(const TCliCommand& command, FILE* out, FILE* err,
                          const TCancelToken& cancel, std::vector<TWrittenFile>& written)

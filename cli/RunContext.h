@@ -10,6 +10,7 @@
 
 #include "platform/CancelToken.h"
 #include "platform/Exception.h"
+#include "platform/IniFile.h"
 #include "protocol/Progress.h"
 
 #include <cstdio>
@@ -38,6 +39,9 @@ template <typename F> void Reported(const char* heading, F&& exchange) {
 }
 
 void Print(FILE* out, const std::string& text);
+
+// The INI file that varnik-cli reads: --ini's (which must be readable), else the program's.
+TIniFile ProgramIni(const TCliCommand& c);
 
 class TRunContext {
 public:

@@ -1,0 +1,169 @@
+#include "archive/ArchiveSync.h"
+
+#include "session/InstrumentSession.h"
+
+#include "protocol/Progress.h"
+#include "protocol/varnik.h"
+
+#include <filesystem>
+#include <set>
+
+namespace {
+
+// What a recording at a position of the current card is known as.
+TArchivedRecording Describe(const TSyncOptions& options, const std::string& instrument,
+                            int64_t card, int64_t position, const TCatalogRecord& entry,
+                            const std::vector<TFSData>& records, const TStoredFile& stored) {
+    TArchivedRecording r;
+    r.Instrument = instrument;
+    r.Card = card;
+    r.Position = position;
+    r.Entry = CatalogEntryKey(entry);
+    r.Port = options.Port;
+    r.Sha256 = stored.Sha256;
+    r.Bytes = stored.Bytes;
+    r.Samples = static_cast<int64_t>(records.size());
+    if (!records.empty()) {
+        r.FirstSample = SampleTime(records.front());
+        r.LastSample = SampleTime(records.back());
+    }
+    r.Name = instrument + " #" + std::to_string(position) +
+             (r.FirstSample.empty() ? "" : " " + r.FirstSample);
+    r.Downloaded = UtcNow();
+    // A recording still growing when the catalog was read is fetched again next time.
+    r.Complete = records.size() == entry.RecordCount;
+    return r;
+}
+
+} // namespace
+
+std::string SampleTime(const TFSData& sample) {
+    // "2008.12.31 23:59:58.07" with the date's points as dashes.
+    std::string text = TimeStampToStr(sample.Time);
+    for (size_t i = 0; i < text.size() && i < 10; ++i)
+        if (text[i] == '.')
+            text[i] = '-';
+    return text;
+}
+
+void TidyArchive(TArchiveFolder& folder, TArchiveIndex& index) {
+    folder.RemoveLeftovers();
+    std::set<std::string> known;
+    for (const auto& [sha256, bytes] : index.Files())
+        known.insert(sha256);
+    for (const std::string& sha256 : folder.Held()) {
+        if (known.count(sha256))
+            continue;
+        std::string reason;
+        int64_t samples = 0;
+        if (folder.Verify(sha256, reason, &samples)) {
+            std::error_code error;
+            const auto bytes = std::filesystem::file_size(folder.FileFor(sha256), error);
+            if (!error)
+                index.AddFile(sha256, static_cast<int64_t>(bytes), samples);
+        }
+    }
+}
+
+TSyncResult SyncInstrument(TInstrumentSession& session, IProgress& progress, TArchiveFolder& folder,
+                           TArchiveIndex& index, const TSyncOptions& options,
+                           const std::function<void(const std::string&)>& log) {
+    TSyncResult result;
+    result.Instrument = options.Instrument.empty() ? options.Port : options.Instrument;
+    const std::string& instrument = result.Instrument;
+    auto tell = [&](const std::string& line, bool toIndex) {
+        if (log)
+            log(instrument + ": " + line);
+        if (toIndex)
+            index.Log(instrument, line);
+    };
+
+    std::vector<TCatalogRecord> catalog;
+    session.ReadCatalog(progress, catalog);
+
+    int64_t card = index.Card(instrument);
+    std::map<int64_t, TArchivedRecording> held = index.CardRecordings(instrument, card);
+    // A card that no longer shows what the archive holds of it was erased or changed elsewhere:
+    // its entries are a new card's, however alike they look.
+    for (const auto& [position, recording] : held) {
+        if (!recording.Complete)
+            continue;
+        if (position >= static_cast<int64_t>(catalog.size()) ||
+            CatalogEntryKey(catalog[static_cast<size_t>(position)]) != recording.Entry) {
+            index.NextCard(instrument);
+            card = index.Card(instrument);
+            held.clear();
+            tell("the card no longer holds what was archived of it; its recordings are taken "
+                 "as a new card's",
+                 true);
+            break;
+        }
+    }
+    result.Card = card;
+
+    for (size_t i = 0; i < catalog.size(); ++i) {
+        const int64_t position = static_cast<int64_t>(i);
+        TSyncedRecording synced;
+        synced.Position = position;
+        const auto found = held.find(position);
+        if (found != held.end() && found->second.Complete &&
+            found->second.Entry == CatalogEntryKey(catalog[i])) {
+            synced.Sha256 = found->second.Sha256;
+            synced.Samples = found->second.Samples;
+            result.Recordings.push_back(synced);
+            continue;
+        }
+        std::vector<TFSData> records;
+        TRecordVector sink(records);
+        session.ReadRecords(progress, static_cast<uint32_t>(i), sink);
+        const TStoredFile stored = folder.Store(records);
+        const bool already = index.HasFile(stored.Sha256);
+        const TArchivedRecording recording =
+            Describe(options, instrument, card, position, catalog[i], records, stored);
+        const std::string line =
+            "#" + std::to_string(position) + " " + std::to_string(records.size()) + " samples " +
+            (already ? "already held as " : "stored as ") + stored.Sha256 +
+            (recording.Complete ? ""
+                                : " (incomplete: the catalog announced " +
+                                      std::to_string(catalog[i].RecordCount) + ")");
+        index.Add(recording, line);
+        if (log)
+            log(instrument + ": " + line);
+        synced.Sha256 = stored.Sha256;
+        synced.Samples = recording.Samples;
+        synced.State = recording.Complete ? TSyncedRecording::New : TSyncedRecording::Incomplete;
+        result.Recordings.push_back(synced);
+    }
+    if (!options.EraseAfterVerify)
+        return result;
+
+    // Checked afresh from the index and the files, not from what this run believes it stored.
+    held = index.CardRecordings(instrument, card);
+    for (size_t i = 0; i < catalog.size(); ++i) {
+        const std::string which = "#" + std::to_string(i) + ": ";
+        const auto found = held.find(static_cast<int64_t>(i));
+        std::string reason;
+        if (found == held.end() || found->second.Entry != CatalogEntryKey(catalog[i]))
+            result.NotErased.push_back(which + "not in the archive");
+        else if (!found->second.Complete)
+            result.NotErased.push_back(which + "in the archive incomplete");
+        else if (!folder.Verify(found->second.Sha256, reason))
+            result.NotErased.push_back(which + "its file " + found->second.Sha256 + " is " +
+                                       reason);
+    }
+    if (!result.NotErased.empty()) {
+        tell("card not erased: " + std::to_string(result.NotErased.size()) + " of " +
+                 std::to_string(catalog.size()) + " recordings are not safely in the archive",
+             true);
+        return result;
+    }
+    // The new card begins before the erase: should the erase fail or the run die in it, the
+    // next sync fetches again rather than take new recordings for the old.
+    index.NextCard(instrument);
+    session.EraseCard();
+    result.Erased = true;
+    tell("card erased after all " + std::to_string(catalog.size()) +
+             " recordings were verified in the archive",
+         true);
+    return result;
+}
