@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(build-essential cmake ninja-build pkg-config qt6-base-dev librsvg2-bin nettle-dev libxlsxwriter-dev
-          libgl-dev fonts-dejavu-core fonts-liberation help2man)
+          libgl-dev fonts-dejavu-core fonts-liberation help2man libsqlite3-dev libpq-dev)
 # Making the Debian package, installing it and checking what it installs.
 package=(dpkg-dev file lintian desktop-file-utils appstream xvfb xauth xdotool)
 case "${1:-test}" in
@@ -13,12 +13,13 @@ case "${1:-test}" in
     package) packages+=("${package[@]}") ;;
     # The chart benchmark compares with QCustomPlot, a benchmark-only dependency.
     bench) packages+=(libgtest-dev libgmock-dev googletest xvfb xauth libxcb-damage0-dev python3-serial
-                      python3-pyvisa-py libqcustomplot-dev python3-numpy python3-pandas) ;;
+                      python3-pyvisa-py libqcustomplot-dev python3-numpy python3-pandas postgresql) ;;
     test) packages+=(libgtest-dev libgmock-dev googletest xvfb xauth clang clang-format libclang-rt-14-dev
                      g++-mingw-w64-x86-64-posix wine wine64
                      dpkg-dev icoutils nsis unzip fonts-wine xdotool xclip x11-xkb-utils imagemagick
                      locales "${package[@]}" libqcustomplot-dev libxcb-damage0-dev
-                     python3-openpyxl python3-pandas gtkwave libz-mingw-w64-dev python3-xlib) ;;
+                     python3-openpyxl python3-pandas gtkwave libz-mingw-w64-dev python3-xlib
+                     postgresql) ;;
 esac
 
 missing=()
@@ -34,6 +35,14 @@ if [ ${#missing[@]} -gt 0 ]; then
     "${sudo[@]}" apt-get -o DPkg::Lock::Timeout=600 update -qq
     DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get -o DPkg::Lock::Timeout=600 install -y -qq \
         --no-install-recommends "${missing[@]}"
+fi
+
+# The archive's tests start PostgreSQL servers of their own; the one that the package would start
+# for the machine is not wanted.
+if [ "${1:-test}" = test ] || [ "${1:-test}" = bench ]; then
+    if command -v systemctl >/dev/null 2>&1 && systemctl is-active -q postgresql 2>/dev/null; then
+        "${sudo[@]}" systemctl disable --now postgresql >/dev/null 2>&1 || true
+    fi
 fi
 
 # The CSV must keep its decimal points under a locale that writes commas: the tests need one.
