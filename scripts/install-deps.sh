@@ -37,14 +37,6 @@ if [ ${#missing[@]} -gt 0 ]; then
         --no-install-recommends "${missing[@]}"
 fi
 
-# The archive's tests start PostgreSQL servers of their own; the one that the package would start
-# for the machine is not wanted.
-if [ "${1:-test}" = test ] || [ "${1:-test}" = bench ]; then
-    if command -v systemctl >/dev/null 2>&1 && systemctl is-active -q postgresql 2>/dev/null; then
-        "${sudo[@]}" systemctl disable --now postgresql >/dev/null 2>&1 || true
-    fi
-fi
-
 # The CSV must keep its decimal points under a locale that writes commas: the tests need one.
 if [ "${1:-test}" = test ] && ! locale -a | grep -qix 'cs_CZ\.utf-\?8'; then
     "${sudo[@]}" localedef -i cs_CZ -f UTF-8 cs_CZ.UTF-8
