@@ -181,7 +181,7 @@ int Export(TOpenArchive& a, const TCliCommand& c, TRunContext& run) {
                                recording.Records.size()};
     run.Written.push_back(written);
     if (c.Json)
-        Print(run.Out, JsonWrittenFile(written));
+        Print(run.Out, JsonWrittenFile(written) + "\n");
     return 0;
 }
 

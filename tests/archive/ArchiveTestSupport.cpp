@@ -1,9 +1,8 @@
 #include "ArchiveTestSupport.h"
 
-#include <gtest/gtest.h>
-
 #include <atomic>
 #include <cstdio>
+#include <gtest/gtest.h>
 #include <mutex>
 #include <stdexcept>
 #include <unistd.h>
@@ -72,8 +71,8 @@ std::string SupportFolder() {
 
 fs::path FreshFolder(const std::string& prefix) {
     static std::atomic<int> counter{0};
-    const fs::path folder = fs::temp_directory_path() / (prefix + std::to_string(getpid()) + "-" +
-                                                         std::to_string(counter++));
+    const fs::path folder = fs::temp_directory_path() /
+                            (prefix + std::to_string(getpid()) + "-" + std::to_string(counter++));
     fs::remove_all(folder);
     fs::create_directories(folder);
     return folder;
@@ -98,8 +97,13 @@ std::vector<TFSData> MakeSamples(int seed, size_t count) {
         s.DigitalIn = static_cast<uint8_t>(seed * 31 + static_cast<int>(i));
         const int second = static_cast<int>(i) % 60, minute = (static_cast<int>(i) / 60) % 60;
         auto bcd = [](int v) { return static_cast<uint8_t>((v / 10) << 4 | (v % 10)); };
-        s.Time = {bcd(second), bcd(minute), bcd(seed % 24), bcd(1 + seed % 28), bcd(1 + seed % 12),
-                  bcd(20 + seed % 10), static_cast<uint8_t>(i % 100)};
+        s.Time = {bcd(second),
+                  bcd(minute),
+                  bcd(seed % 24),
+                  bcd(1 + seed % 28),
+                  bcd(1 + seed % 12),
+                  bcd(20 + seed % 10),
+                  static_cast<uint8_t>(i % 100)};
         s.AnalogIn = static_cast<float>(seed) + static_cast<float>(i) * 0.001f;
     }
     return samples;

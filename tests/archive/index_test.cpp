@@ -3,11 +3,9 @@
 // that stay data, and several writers at once storing nothing twice.
 
 #include "ArchiveTestSupport.h"
-
 #include "archive/ArchiveIndex.h"
 
 #include <gtest/gtest.h>
-
 #include <thread>
 
 namespace {
@@ -110,7 +108,6 @@ TEST_P(IndexTest, aNewCardKeepsTheOldOnesRecordingsApart) {
     EXPECT_EQ(Index->Card("a"), 2);
 }
 
-
 TEST_P(IndexTest, searchFindsByInstrumentSpanAndText) {
     Index->Add(Recording("pec", 0, Sha(0), "2026-01-01 08:00:00.00", "2026-01-01 09:00:00.00"), "");
     Index->Add(Recording("pec", 1, Sha(1), "2026-01-02 23:00:00.00", "2026-01-03 01:00:00.00"), "");
@@ -135,7 +132,8 @@ TEST_P(IndexTest, searchFindsByInstrumentSpanAndText) {
         {"no such instrument", {"pe", "", "", "", -1}, {}},
         {"span overlapping across midnight", {"", "2026-01-03", "2026-01-03", "", -1}, {"pec#1"}},
         {"span from a time", {"", "2026-01-04 00:30", "", "", -1}, {"pec#2", "lis 50%_x#0"}},
-        {"span up to a date takes its whole day", {"", "", "2026-01-02", "", -1},
+        {"span up to a date takes its whole day",
+         {"", "", "2026-01-02", "", -1},
          {"pec#1", "pec#0"}},
         {"text in any case", {"", "", "", "PEC #1", -1}, {"pec#1"}},
         {"percent and underscore are plain text", {"", "", "", "50%_", -1}, {"lis 50%_x#0"}},
@@ -195,8 +193,7 @@ TEST_P(IndexTest, tablesMadeTwiceAreTheSameTables) {
     EXPECT_EQ(second.CardRecordings("a", 0).size(), 1u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Backends, IndexTest,
-                         testing::Values(TBackend::Sqlite, TBackend::Postgres),
+INSTANTIATE_TEST_SUITE_P(Backends, IndexTest, testing::Values(TBackend::Sqlite, TBackend::Postgres),
                          [](const auto& p) { return BackendName(p.param); });
 
 TEST(IndexUrl, passwordsAreNeverShown) {

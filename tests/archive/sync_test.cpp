@@ -4,17 +4,15 @@
 // one, and a sync cut short by a vanished instrument or killed outright is taken up by the next.
 
 #include "ArchiveTestSupport.h"
-
 #include "archive/ArchiveHost.h"
 #include "archive/ArchiveSync.h"
 #include "session/InstrumentSession.h"
-#include "simulator/Simulator.h"
 
 #include "protocol/Progress.h"
-
-#include <gtest/gtest.h>
+#include "simulator/Simulator.h"
 
 #include <fstream>
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -243,8 +241,8 @@ TEST_P(SyncTest, leftoversOfAKilledSyncAreTidied) {
     if (child == 0)
         _exit(0);
     waitpid(child, nullptr, 0);
-    const fs::path dead = fs::path(Files->Path()) /
-                          (".part-" + HostName() + "-" + std::to_string(child) + "-0.vrec");
+    const fs::path dead =
+        fs::path(Files->Path()) / (".part-" + HostName() + "-" + std::to_string(child) + "-0.vrec");
     const fs::path live = fs::path(Files->Path()) /
                           (".part-" + HostName() + "-" + std::to_string(getpid()) + "-99.vrec");
     std::ofstream(dead) << "half";
