@@ -7,13 +7,15 @@
 #include "session/Texts.h"
 
 #include "app/Application.h"
-#include "app/SessionThread.h"
+#include "app/FileWorker.h"
+#include "app/SaveHold.h"
 #include "app/uMain.h"
 #include "app/uProgress.h"
 #include "dialogs/MessageBoxes.h"
 #include "dialogs/QtText.h"
 #include "platform/CancelToken.h"
 #include "platform/Exception.h"
+#include "protocol/Progress.h"
 #include "protocol/varnik.h"
 #include "recordings/ChartIndex.h"
 #include "recordings/ChartStats.h"
@@ -26,11 +28,15 @@
 #include <QFileInfo>
 #include <QMdiArea>
 #include <QMimeData>
+#include <QPointer>
 #include <QTimer>
 #include <QUrl>
 
+#include <exception>
+#include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 TAskOpenFileNames AskOpenFileNames = AskOpenFileNamesDialog;
 
@@ -74,44 +80,63 @@ void TfVarnik::actFileOpenExecute() {
     if (!AskOpenFileNames(this, dlgOpenFileName, names))
         return;
     dlgOpenFileName = names.first();
-    for (const QString& name : names)
-        if (!OpenRecordingFile(name))
-            break; // cancelled: the rest too
+    OpenRecordingFiles(names);
 }
 
-bool TfVarnik::OpenRecordingFile(const QString& fileName) {
-    TRecordingData recording;
-    // On the session thread like an exchange: the windows paint, the progress window offers
-    // "Přerušit", and nothing else can start meanwhile.
-    TCancelToken cancel;
-    TProgressRelay progress(this);
+namespace {
+
+// What the file worker reads: the recording, and its chart index and statistics as a download
+// builds them.
+struct TOpenedFile {
+    TRecordingData Recording;
+    TChartIndex Index;
+    TChartStats Stats;
+};
+
+} // namespace
+
+void TfVarnik::OpenRecordingFiles(const QStringList& names) {
+    if (names.isEmpty())
+        return;
+    const QString fileName = names.first();
+    const QStringList rest = names.mid(1);
+    auto opened = std::make_shared<TOpenedFile>();
     const std::string name = QFile::encodeName(fileName).toStdString();
-    TChartIndex index;
-    TChartStats stats;
-    try {
-        RunExchange(
-            [&](TInstrumentSession&) {
-                OpenRecording(name, progress, cancel, recording);
-                // The chart's index and the bench's statistics as a download builds them, off
-                // this thread; a time stamp that is no time leaves them to the chart to report.
+    // On the file worker, never the instrument's thread: a file opens while a download runs.
+    FileWorker->Start(
+        [opened, name](const TCancelToken& cancel, IProgress& progress) {
+            OpenRecording(name, progress, cancel, opened->Recording);
+            // A time stamp that is no time leaves them to the chart to report.
+            try {
+                opened->Index.Build(opened->Recording.Records);
+                opened->Stats.Build(opened->Recording.Records);
+            } catch (const EConvertError&) {
+                opened->Index.Clear();
+                opened->Stats.Clear();
+            }
+        },
+        [this, opened, fileName, rest](std::exception_ptr failure) {
+            if (failure) {
                 try {
-                    index.Build(recording.Records);
-                    stats.Build(recording.Records);
-                } catch (const EConvertError&) {
-                    index.Clear();
-                    stats.Clear();
+                    std::rethrow_exception(failure);
+                } catch (const ECancelled&) {
+                    return; // the rest of several files too
+                } catch (const Exception& error) {
+                    // Said, and the next file of several is opened all the same.
+                    ShowError(FromCp1250(OpenFileFailedHeading) + QFileInfo(fileName).fileName() +
+                                  "\n" + FromCp1250(error.Message),
+                              this);
                 }
-            },
-            &cancel);
-    } catch (const ECancelled&) {
-        return false;
-    } catch (const Exception& error) {
-        // Said, and the next file of several is opened all the same.
-        ShowError(FromCp1250(OpenFileFailedHeading) + QFileInfo(fileName).fileName() + "\n" +
-                      FromCp1250(error.Message),
-                  this);
-        return true;
-    }
+            } else {
+                ShowOpenedFile(fileName, std::move(opened->Recording), std::move(opened->Index),
+                               std::move(opened->Stats));
+            }
+            OpenRecordingFiles(rest);
+        });
+}
+
+void TfVarnik::ShowOpenedFile(const QString& fileName, TRecordingData recording, TChartIndex index,
+                              TChartStats stats) {
     // The window opens only with its samples, so a file that cannot be read leaves none behind.
     auto* dataSet = new TfDataSet;
     const QString caption = QString::fromStdString(
@@ -120,20 +145,39 @@ bool TfVarnik::OpenRecordingFile(const QString& fileName) {
     dataSet->Source = std::move(recording.Info);
     dataSet->SetRecords(std::move(recording.Records), std::move(index), std::move(stats));
     dataSet->ShowInMdiArea(*MdiArea);
-    return true;
 }
 
-void SaveDataSetAs(TfDataSet& dataSet, const QString& fileName, TFileFormat format) {
+void TfVarnik::SaveDataSetAs(TfDataSet& dataSet, const QString& fileName, TFileFormat format) {
     // A recording keeps the caption it was downloaded with; one opened from a CSV takes its
     // window's.
     TRecordingInfo info = dataSet.Source;
     if (info.Caption.empty())
         info.Caption = dataSet.windowTitle().toStdString();
-    // Still on this thread, where nothing can cancel it.
-    TNullProgress progress;
-    const TCancelToken cancel;
-    SaveRecordingAs(format, TRecordingRef(info, dataSet.Records),
-                    QFile::encodeName(fileName).toStdString(), progress, cancel);
+    // The window, and so its samples, stays until the save has ended.
+    QWidget* frame = dataSet.parentWidget() ? dataSet.parentWidget() : &dataSet;
+    TSaveHold& hold = TSaveHold::Of(*frame);
+    hold.Take();
+    const std::vector<TFSData>& records = dataSet.Records;
+    const std::string name = QFile::encodeName(fileName).toStdString();
+    FileWorker->Start(
+        [info = std::move(info), &records, name, format](const TCancelToken& cancel,
+                                                         IProgress& progress) {
+            SaveRecordingAs(format, TRecordingRef(info, records), name, progress, cancel);
+        },
+        [hold = QPointer<TSaveHold>(&hold)](std::exception_ptr failure) {
+            if (hold)
+                hold->Release();
+            if (!failure)
+                return;
+            try {
+                std::rethrow_exception(failure);
+            } catch (const ECancelled&) {
+                // The operator asked for it; the old file is as it was.
+            } catch (...) {
+                // The standard report, as when the save ran in the handler.
+                TApplication::ShowCurrentException();
+            }
+        });
 }
 
 void TfVarnik::dragEnterEvent(QDragEnterEvent* event) {
@@ -158,19 +202,6 @@ void TfVarnik::dropEvent(QDropEvent* event) {
         return;
     }
     event->acceptProposedAction();
-    // Opened once the drop has finished, so that the program the files came from is not held up,
-    // and once no exchange runs.
-    OpenWhenIdle(names);
-}
-
-void TfVarnik::OpenWhenIdle(const QStringList& names) {
-    QTimer::singleShot(SessionThread->Running() ? 100 : 0, this, ReportingHandler([this, names] {
-                           if (SessionThread->Running()) { // an exchange began meanwhile
-                               OpenWhenIdle(names);
-                               return;
-                           }
-                           for (const QString& name : names)
-                               if (!OpenRecordingFile(name))
-                                   break;
-                       }));
+    // Opened once the drop has finished, so that the program the files came from is not held up.
+    QTimer::singleShot(0, this, ReportingHandler([this, names] { OpenRecordingFiles(names); }));
 }

@@ -8,7 +8,6 @@
 #include <QStringList>
 
 class QWidget;
-class TfDataSet;
 
 // Asks for the files to open, starting in the folder of `fileName`; true and the chosen names
 // when the operator confirms.
@@ -21,6 +20,3 @@ QStringList SaveFilters();
 // The format the operator asked for: the chosen filter's, unless the name's own extension names
 // another format (a name typed as "zaznam.xlsx" under the CSV filter gives a workbook).
 TFileFormat ChosenFormat(const QString& filter, const QString& fileName);
-
-// Writes the window's samples in the format, with its caption and origin.
-void SaveDataSetAs(TfDataSet& dataSet, const QString& fileName, TFileFormat format);

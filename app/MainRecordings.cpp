@@ -109,9 +109,5 @@ void TfVarnik::actDataSaveAsExecute() {
     if (!AskSaveFileName(this, fileName, format))
         return;
     dlgSaveFileName = fileName;
-    try {
-        SaveDataSetAs(*dataSet, fileName, format);
-    } catch (...) {
-        TApplication::ShowCurrentException();
-    }
+    SaveDataSetAs(*dataSet, fileName, format);
 }

@@ -5,6 +5,7 @@
 #include "session/InstrumentSession.h"
 
 #include "app/Application.h"
+#include "app/FileWorker.h"
 #include "app/SessionThread.h"
 #include "dialogs/Dialogs.h"
 #include "recordings/uDataSet.h"
@@ -86,6 +87,7 @@ TfVarnik::TfVarnik(const QString& iniPath, QWidget* parent, ILine* line)
     InitResources();
     SessionThread = new TSessionThread(*Session, this);
     connect(SessionThread, &TSessionThread::Settling, this, &TfVarnik::SessionSettling);
+    FileWorker = std::make_unique<TFileWorker>();
     fVarnik = this;
     setObjectName(QStringLiteral("fVarnik"));
     setWindowTitle(QStringLiteral("Varnik"));
@@ -135,6 +137,8 @@ TfVarnik::~TfVarnik() {
         disconnect(dispatcher, nullptr, this, nullptr);
     if (!Destroyed)
         RunFormDestroy();
+    // A save reads a window's samples: the file thread ends before the windows go.
+    FileWorker.reset();
     // The thread goes before the session it runs on.
     delete SessionThread;
     SessionThread = nullptr;
@@ -143,6 +147,8 @@ TfVarnik::~TfVarnik() {
 }
 
 void TfVarnik::closeEvent(QCloseEvent* event) {
+    // A save cut short leaves the old file as it was.
+    FileWorker->CancelAll();
     // An exchange is waited for in a loop inside some handler: it is cut short, and the window
     // closes once that handler has returned.
     if (SessionThread && SessionThread->Running()) {

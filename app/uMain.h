@@ -3,6 +3,8 @@
 // and the two port settings, and every exchange with the instrument is one of its members: each
 // hands its work to the session thread and waits for the result.
 
+#include "files/FileFormats.h"
+
 #include "platform/CancelToken.h"
 #include "platform/DateTime.h"
 #include "protocol/Records.h"
@@ -31,6 +33,10 @@ class QToolButton;
 class ILine;
 class TInstrumentSession;
 class TSessionThread;
+class TChartIndex;
+class TChartStats;
+class TFileWorker;
+class TfDataSet;
 struct TInstrumentLink;
 
 class TfVarnik : public QMainWindow {
@@ -109,9 +115,15 @@ public:
     void UpdateIfDatasetOpened(QAction* action);
     void UpdateActions();
 
-    // Opens a recording file or the program's CSV as a dataset window, or says why it cannot;
-    // false only when the operator cancelled, so that a list of files stops there.
-    bool OpenRecordingFile(const QString& fileName);
+    // Opens recording files or the program's CSV as dataset windows on the file worker, one after
+    // another, and says why one cannot be opened; a cancel stops the rest of the list.
+    void OpenRecordingFiles(const QStringList& names);
+    // Writes the window's samples in the format, with its caption and origin, on the file worker;
+    // the window stays open until the save has ended.
+    void SaveDataSetAs(TfDataSet& dataSet, const QString& fileName, TFileFormat format);
+
+    // Opening and saving, off this thread and never behind the instrument.
+    std::unique_ptr<TFileWorker> FileWorker;
 
 public slots:
     void actFileOpenExecute();
@@ -145,8 +157,8 @@ private:
     TInstrumentLink DialogLink();
     // Runs one exchange on the session thread and waits for it; with `cancel`, the progress window
     // offers it.
-    // Opens dropped files as soon as no exchange runs.
-    void OpenWhenIdle(const QStringList& names);
+    void ShowOpenedFile(const QString& fileName, TRecordingData recording, TChartIndex index,
+                        TChartStats stats);
     void RunExchange(const std::function<void(TInstrumentSession&)>& exchange,
                      TCancelToken* cancel = nullptr);
     void SessionSettling(bool settling);

@@ -34,9 +34,10 @@ int BarPosition(int position, int maximum) {
 
 } // namespace
 
-TfProgress::TfProgress(QWidget* parent)
+TfProgress::TfProgress(QWidget* parent, bool shared)
     : QWidget(parent, Qt::Tool | Qt::WindowStaysOnTopHint | Qt::MSWindowsFixedSizeDialogHint) {
-    fProgress = this;
+    if (shared)
+        fProgress = this;
     setObjectName(QStringLiteral("fProgress"));
     setFont(FormFont());
     setFixedSize(FormWidth, FormHeight);
@@ -120,7 +121,8 @@ void TfProgress::keyPressEvent(QKeyEvent* event) {
     QWidget::keyPressEvent(event);
 }
 
-TProgressRelay::TProgressRelay(QObject* guiThreadObject) : Gui(guiThreadObject) {}
+TProgressRelay::TProgressRelay(QObject* guiThreadObject, TfProgress* window)
+    : Gui(guiThreadObject), Window(window) {}
 
 void TProgressRelay::SetMaximum(int maximum) {
     Maximum = maximum;
@@ -133,9 +135,9 @@ void TProgressRelay::Start(const std::string& caption, const std::string& text, 
     Shared->Position = 0;
     QMetaObject::invokeMethod(
         Gui,
-        [caption, text, maximum] {
-            if (fProgress)
-                fProgress->Start(caption, text, maximum);
+        [window = Window, caption, text, maximum] {
+            if (TfProgress* shown = window ? window : fProgress)
+                shown->Start(caption, text, maximum);
         },
         Qt::QueuedConnection);
 }
@@ -153,10 +155,10 @@ void TProgressRelay::SetPosition(int position) {
         return;
     QMetaObject::invokeMethod(
         Gui,
-        [shared = Shared] {
+        [window = Window, shared = Shared] {
             shared->Pending.store(false);
-            if (fProgress)
-                fProgress->SetPosition(shared->Position.load());
+            if (TfProgress* shown = window ? window : fProgress)
+                shown->SetPosition(shared->Position.load());
         },
         Qt::QueuedConnection);
 }
@@ -167,9 +169,9 @@ void TProgressRelay::SetRange(int position, int maximum) {
     Shared->Position = position;
     QMetaObject::invokeMethod(
         Gui,
-        [position, maximum] {
-            if (fProgress)
-                fProgress->SetRange(position, maximum);
+        [window = Window, position, maximum] {
+            if (TfProgress* shown = window ? window : fProgress)
+                shown->SetRange(position, maximum);
         },
         Qt::QueuedConnection);
 }
@@ -177,9 +179,9 @@ void TProgressRelay::SetRange(int position, int maximum) {
 void TProgressRelay::Close() {
     QMetaObject::invokeMethod(
         Gui,
-        [] {
-            if (fProgress)
-                fProgress->Close();
+        [window = Window] {
+            if (TfProgress* shown = window ? window : fProgress)
+                shown->Close();
         },
         Qt::QueuedConnection);
 }

@@ -19,8 +19,8 @@ class TfProgress : public QWidget, public IProgress {
     Q_OBJECT
 
 public:
-    // The one instance becomes fProgress.
-    explicit TfProgress(QWidget* parent = nullptr);
+    // The one shared instance becomes fProgress; the file worker has one of its own.
+    explicit TfProgress(QWidget* parent = nullptr, bool shared = true);
     ~TfProgress() override;
 
     // On the GUI thread.
@@ -55,7 +55,8 @@ extern TfProgress* fProgress;
 // range (finer than the bar can show) or reached its end.
 class TProgressRelay : public IProgress {
 public:
-    explicit TProgressRelay(QObject* guiThreadObject);
+    // Carried to `window`, or to fProgress when null.
+    explicit TProgressRelay(QObject* guiThreadObject, TfProgress* window = nullptr);
     void Start(const std::string& caption, const std::string& text, int maximum) override;
     void SetPosition(int position) override;
     void SetRange(int position, int maximum) override;
@@ -69,6 +70,7 @@ private:
     void SetMaximum(int maximum);
 
     QObject* Gui;
+    TfProgress* Window;
     std::shared_ptr<TShared> Shared = std::make_shared<TShared>();
     // On the session thread only.
     int Maximum = 0;

@@ -341,6 +341,7 @@ private slots:
 
         SaveAnswer = Files.filePath("sine.csv");
         Env->Main->actDataSaveAsExecute();
+        QVERIFY(WaitForFileJobs(*Env->Main));
         QFile file(SaveAnswer);
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QByteArray written = file.readAll();
@@ -353,6 +354,7 @@ private slots:
         // The dialog opens with the name chosen last time; cancelling writes nothing.
         SaveAnswer.clear();
         Env->Main->actDataSaveAsExecute();
+        QVERIFY(WaitForFileJobs(*Env->Main));
         QCOMPARE(SaveOffered, Files.filePath("sine.csv"));
         QCOMPARE(QDir(Files.path()).entryList(QDir::Files), QStringList{"sine.csv"});
     }
@@ -365,6 +367,7 @@ private slots:
         TBox box;
         ExpectBox(box);
         Env->Main->actDataSaveAsExecute();
+        QVERIFY(WaitForFileJobs(*Env->Main));
         QVERIFY(box.Shown);
         QCOMPARE(box.Title, QString("Varnik"));
         // The standard report's text, then the path and the system's reason.

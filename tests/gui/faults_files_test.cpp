@@ -160,6 +160,7 @@ private slots:
         {
             TBoxRecorder recorder(bench.Main());
             QVERIFY(Trigger(bench.Main()->actDataSaveAs));
+            QVERIFY(WaitForFileJobs(*bench.Main()));
             reports = recorder.Reports();
         }
         disk.Disarm();
@@ -176,6 +177,7 @@ private slots:
         {
             TBoxRecorder recorder(bench.Main());
             QVERIFY(Trigger(bench.Main()->actDataSaveAs));
+            QVERIFY(WaitForFileJobs(*bench.Main()));
             QCOMPARE(recorder.Reports().size(), size_t(0));
         }
         std::string expected;

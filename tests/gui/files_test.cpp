@@ -88,11 +88,13 @@ class TestFiles : public QObject {
         SaveAnswer = name;
         SaveFormat = format;
         Env->Main->actDataSaveAsExecute();
+        QVERIFY(WaitForFileJobs(*Env->Main));
     }
 
     void Open(const QString& name) {
         OpenAnswer = {name};
         Env->Main->actFileOpenExecute();
+        QVERIFY(WaitForFileJobs(*Env->Main));
     }
 
     // Opens a file that must be refused; what the box said.
@@ -242,30 +244,32 @@ private slots:
         });
         OpenAnswer = {Files.filePath("missing.vrec"), good};
         Env->Main->actFileOpenExecute();
+        QVERIFY(WaitForFileJobs(*Env->Main));
         QVERIFY(text.startsWith(QString::fromUtf8("Nelze otevřít soubor missing.vrec\nSoubor "
                                                   "nelze otevřít\n")));
         QCOMPARE(Children().size(), 2);
         QVERIFY(Current()->windowTitle().startsWith("good.vrec ("));
     }
 
-    // Opening shows the progress window with its cancel; "Přerušit" ends it with no window and
-    // no message.
+    // Opening shows the file worker's progress window with its cancel; "Přerušit" ends it with no
+    // window and no message.
     void openingCanBeCancelledFromTheProgressWindow() {
         TRecordingData large;
         large.Records.resize(10'000'000);
         const QString name = Files.filePath("large.vrec");
         SaveRecordingFile(large, name.toStdString(), NoProgress, NoCancel);
         large = {};
+        TfProgress& progress = Env->Main->FileWorker->ProgressWindow();
         bool clicked = false, boxShown = false;
         QString caption;
         QTimer poll;
         connect(&poll, &QTimer::timeout, [&] {
             if (QApplication::activeModalWidget())
                 boxShown = true;
-            if (!clicked && Env->Progress->isVisible() && Env->Progress->btnCancel->isVisible()) {
-                caption = Env->Progress->windowTitle();
+            if (!clicked && progress.isVisible() && progress.btnCancel->isVisible()) {
+                caption = progress.windowTitle();
                 clicked = true;
-                Env->Progress->btnCancel->click();
+                QTest::mouseClick(progress.btnCancel, Qt::LeftButton);
             }
         });
         poll.start(1);
@@ -275,7 +279,8 @@ private slots:
         QCOMPARE(caption, QString::fromUtf8("Načítám soubor"));
         QVERIFY(!boxShown);
         QVERIFY(Children().isEmpty());
-        QVERIFY(!Env->Progress->isVisible());
+        QVERIFY(!progress.isVisible());
+        QVERIFY(!Env->Progress->isVisible()); // the instrument's window was never involved
     }
 
     void openIsInTheFileMenuWithItsShortcut() {

@@ -5,6 +5,7 @@
 #include "support/ModalReady.h"
 
 #include "app/Application.h"
+#include "app/FileWorker.h"
 #include "app/uMain.h"
 #include "app/uProgress.h"
 #include "simulator/Simulator.h"
@@ -118,6 +119,19 @@ protected:
 private:
     std::vector<std::string> Names;
 };
+
+// Runs the event loop until the file worker has finished every job it was given, the slot that
+// shows the result included; false when that took longer than `timeoutMs`.
+inline bool WaitForFileJobs(TfVarnik& main, int timeoutMs = 60000) {
+    QElapsedTimer since;
+    since.start();
+    while (main.FileWorker->Busy()) {
+        if (since.elapsed() > timeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return true;
+}
 
 // The main window with its own INI file, connected to a simulator that sends without pacing.
 class TVarnikOnSim {
