@@ -117,7 +117,8 @@ std::string TArchiveFolder::HashOf(const std::string& file, int64_t* bytes) {
     return DigestToHex(hash.Final());
 }
 
-TStoredFile TArchiveFolder::Store(const std::vector<TFSData>& records) const {
+TStoredFile TArchiveFolder::Store(const std::vector<TFSData>& records,
+                                  const TCancelToken& cancel) const {
     const std::string part = (fs::path(Folder) / PartName()).string();
     struct TRemovePart {
         const std::string& Path;
@@ -128,13 +129,12 @@ TStoredFile TArchiveFolder::Store(const std::vector<TFSData>& records) const {
     } removePart{part};
     // Only the samples: where they came from is the index's, and the same samples make the same
     // file whoever fetched them.
-    SaveRecordingFile(TRecordingRef(TRecordingInfo(), records), part);
+    TNullProgress quiet;
+    SaveRecordingFile(TRecordingRef(TRecordingInfo(), records), part, quiet, cancel);
     TStoredFile stored;
     stored.Sha256 = HashOf(part, &stored.Bytes);
     TRecordingData back;
-    TNullProgress quiet;
-    TCancelToken never;
-    ReadRecordingFile(part, quiet, never, back);
+    ReadRecordingFile(part, quiet, cancel, back);
     if (back.Records.size() != records.size() ||
         (!records.empty() &&
          std::memcmp(back.Records.data(), records.data(), records.size() * sizeof(TFSData)) != 0))

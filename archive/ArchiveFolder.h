@@ -5,6 +5,8 @@
 
 #include "files/Recording.h"
 
+class TCancelToken;
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -30,7 +32,8 @@ public:
     // Writes the samples as a recording file (nothing but the samples, so that the same
     // recording makes the same bytes), reads it back and compares, and puts it under its hash.
     // Throws Exception naming the file and the reason; nothing is left under a hash name then.
-    TStoredFile Store(const std::vector<TFSData>& records) const;
+    // Throws ECancelled once `cancel` is set.
+    TStoredFile Store(const std::vector<TFSData>& records, const TCancelToken& cancel) const;
 
     // The SHA-256 of a file's bytes; throws Exception when it cannot be read.
     static std::string HashOf(const std::string& file, int64_t* bytes = nullptr);

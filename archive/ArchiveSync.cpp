@@ -2,6 +2,7 @@
 
 #include "session/InstrumentSession.h"
 
+#include "platform/CancelToken.h"
 #include "protocol/Progress.h"
 #include "protocol/varnik.h"
 
@@ -78,6 +79,7 @@ TSyncResult SyncInstrument(TInstrumentSession& session, IProgress& progress, TAr
             index.Log(instrument, line);
     };
 
+    const TCancelToken never;
     std::vector<TCatalogRecord> catalog;
     session.ReadCatalog(progress, catalog);
 
@@ -116,7 +118,7 @@ TSyncResult SyncInstrument(TInstrumentSession& session, IProgress& progress, TAr
         std::vector<TFSData> records;
         TRecordVector sink(records);
         session.ReadRecords(progress, static_cast<uint32_t>(i), sink);
-        const TStoredFile stored = folder.Store(records);
+        const TStoredFile stored = folder.Store(records, options.Cancel ? *options.Cancel : never);
         const bool already = index.HasFile(stored.Sha256);
         const TArchivedRecording recording =
             Describe(options, instrument, card, position, catalog[i], records, stored);

@@ -11,12 +11,14 @@
 #include <vector>
 
 class IProgress;
+class TCancelToken;
 class TInstrumentSession;
 
 struct TSyncOptions {
     std::string Instrument; // the name the operator gave it; the port when empty
     std::string Port;
     bool EraseAfterVerify = false;
+    const TCancelToken* Cancel = nullptr; // ends the storing of a file too
 };
 
 struct TSyncedRecording {

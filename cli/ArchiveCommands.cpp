@@ -168,15 +168,14 @@ int Export(TOpenArchive& a, const TCliCommand& c, TRunContext& run) {
     CheckWritable(*c.Output);
     TRecordingData recording;
     TNullProgress quiet;
-    TCancelToken never;
-    ReadRecordingFile(a.Folder->FileFor(sha256), quiet, never, recording);
+    ReadRecordingFile(a.Folder->FileFor(sha256), quiet, run.Cancel, recording);
     // Where it came from is the index's: the first entry that names it.
     const TArchivedRecording& r = found.front();
     recording.Info.CatalogIndex = r.Position;
     recording.Info.Port = r.Port;
     recording.Info.Downloaded = r.Downloaded;
     recording.Info.Caption = DownloadCaption(static_cast<uint32_t>(r.Position), recording.Records);
-    SaveRecordingAs(format, recording, *c.Output);
+    SaveRecordingAs(format, recording, *c.Output, quiet, run.Cancel);
     const TWrittenFile written{r.Position, *c.Output, FileFormatInfo(format).Name,
                                recording.Records.size()};
     run.Written.push_back(written);
@@ -199,6 +198,7 @@ int RunSync(TRunContext& run) {
     options.Port = port.Name;
     options.Instrument = c.InstrumentName.value_or("");
     options.EraseAfterVerify = c.EraseAfterVerify;
+    options.Cancel = &run.Cancel;
     auto log = [err](const std::string& line) {
         Print(err, "varnik-cli: " + line + "\n");
         std::fflush(err);

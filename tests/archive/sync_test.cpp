@@ -8,6 +8,7 @@
 #include "archive/ArchiveSync.h"
 #include "session/InstrumentSession.h"
 
+#include "platform/CancelToken.h"
 #include "protocol/Progress.h"
 #include "simulator/Simulator.h"
 
@@ -83,6 +84,7 @@ protected:
     std::unique_ptr<TSimulator> Sim;
     std::unique_ptr<TInstrumentSession> Session;
     std::vector<std::string> Log;
+    const TCancelToken Never;
 };
 
 TEST_P(SyncTest, fetchesOnlyWhatIsNewAndStoresEqualSamplesOnce) {
@@ -147,7 +149,7 @@ TEST_P(SyncTest, erasesOnlyOnceEveryRecordingChecksOut) {
 
     // Put back as it was, by a sync of another instrument with the same recording.
     const std::vector<TFSData> samples = MakeSamples(2, 5000);
-    EXPECT_EQ(Files->Store(samples).Sha256, first.Recordings[1].Sha256);
+    EXPECT_EQ(Files->Store(samples, Never).Sha256, first.Recordings[1].Sha256);
     Sim->ClearReceivedLines();
     const TSyncResult erased = Sync(true);
     EXPECT_TRUE(erased.Erased);
@@ -170,7 +172,7 @@ TEST_P(SyncTest, aRecordingLikeAnErasedOneIsFetchedAfterTheErase) {
     const TSyncResult next = Sync();
     ASSERT_EQ(next.Recordings.size(), 1u);
     EXPECT_EQ(next.Recordings[0].State, TSyncedRecording::New);
-    EXPECT_EQ(next.Recordings[0].Sha256, Files->Store(MakeSamples(5, 300)).Sha256);
+    EXPECT_EQ(next.Recordings[0].Sha256, Files->Store(MakeSamples(5, 300), Never).Sha256);
 }
 
 TEST_P(SyncTest, aCardChangedElsewhereIsTakenAsANewCard) {
@@ -235,7 +237,7 @@ TEST_P(SyncTest, aVanishedInstrumentLeavesWhatCameWholeAndTheNextSyncGoesOn) {
 TEST_P(SyncTest, leftoversOfAKilledSyncAreTidied) {
     Sync();
     // A stored file that the index never got (killed between the rename and the commit) ...
-    const TStoredFile orphan = Files->Store(MakeSamples(42, 123));
+    const TStoredFile orphan = Files->Store(MakeSamples(42, 123), Never);
     // ... a temporary of a sync that is dead, and one of a sync that still runs (this one).
     const pid_t child = fork();
     if (child == 0)
