@@ -4,6 +4,7 @@
 #include "app/MainFiles.h"
 
 #include "files/FileFormats.h"
+#include "model/RecordingBuilder.h"
 #include "session/Texts.h"
 
 #include "app/Application.h"
@@ -17,8 +18,6 @@
 #include "platform/Exception.h"
 #include "protocol/Progress.h"
 #include "protocol/varnik.h"
-#include "recordings/ChartIndex.h"
-#include "recordings/ChartStats.h"
 #include "recordings/uDataSet.h"
 
 #include <QDragEnterEvent>
@@ -85,12 +84,10 @@ void TfVarnik::actFileOpenExecute() {
 
 namespace {
 
-// What the file worker reads: the recording, and its chart index and statistics as a download
-// builds them.
+// What the file worker reads: the recording, with its chart index and statistics built as a
+// download builds them.
 struct TOpenedFile {
-    TRecordingData Recording;
-    TChartIndex Index;
-    TChartStats Stats;
+    TRecording Recording;
 };
 
 } // namespace
@@ -105,15 +102,10 @@ void TfVarnik::OpenRecordingFiles(const QStringList& names) {
     // On the file worker, never the instrument's thread: a file opens while a download runs.
     FileWorker->Start(
         [opened, name](const TCancelToken& cancel, IProgress& progress) {
-            OpenRecording(name, progress, cancel, opened->Recording);
-            // A time stamp that is no time leaves them to the chart to report.
-            try {
-                opened->Index.Build(opened->Recording.Records);
-                opened->Stats.Build(opened->Recording.Records);
-            } catch (const EConvertError&) {
-                opened->Index.Clear();
-                opened->Stats.Clear();
-            }
+            TRecordingData read;
+            OpenRecording(name, progress, cancel, read);
+            // A time stamp that is no time is left to the chart to report.
+            opened->Recording = BuildRecording(std::move(read.Records), std::move(read.Info));
         },
         [this, opened, fileName, rest](std::exception_ptr failure) {
             if (failure) {
@@ -128,36 +120,33 @@ void TfVarnik::OpenRecordingFiles(const QStringList& names) {
                               this);
                 }
             } else {
-                ShowOpenedFile(fileName, std::move(opened->Recording), std::move(opened->Index),
-                               std::move(opened->Stats));
+                ShowOpenedFile(fileName, std::move(opened->Recording));
             }
             OpenRecordingFiles(rest);
         });
 }
 
-void TfVarnik::ShowOpenedFile(const QString& fileName, TRecordingData recording, TChartIndex index,
-                              TChartStats stats) {
+void TfVarnik::ShowOpenedFile(const QString& fileName, TRecording built) {
     // The window opens only with its samples, so a file that cannot be read leaves none behind.
     auto* dataSet = new TfDataSet;
     const QString caption = QString::fromStdString(
-        OpenedCaption(QFileInfo(fileName).fileName().toStdString(), recording.Records));
+        OpenedCaption(QFileInfo(fileName).fileName().toStdString(), built.Records()));
     dataSet->setWindowTitle(caption);
-    dataSet->Source = std::move(recording.Info);
-    dataSet->SetRecords(std::move(recording.Records), std::move(index), std::move(stats));
+    dataSet->SetRecording(std::move(built));
     dataSet->ShowInMdiArea(*MdiArea);
 }
 
 void TfVarnik::SaveDataSetAs(TfDataSet& dataSet, const QString& fileName, TFileFormat format) {
     // A recording keeps the caption it was downloaded with; one opened from a CSV takes its
     // window's.
-    TRecordingInfo info = dataSet.Source;
+    TRecordingInfo info = dataSet.Source();
     if (info.Caption.empty())
         info.Caption = dataSet.windowTitle().toStdString();
     // The window, and so its samples, stays until the save has ended.
     QWidget* frame = dataSet.parentWidget() ? dataSet.parentWidget() : &dataSet;
     TSaveHold& hold = TSaveHold::Of(*frame);
     hold.Take();
-    const std::vector<TFSData>& records = dataSet.Records;
+    const std::vector<TFSData>& records = dataSet.Records();
     const std::string name = QFile::encodeName(fileName).toStdString();
     FileWorker->Start(
         [info = std::move(info), &records, name, format](const TCancelToken& cancel,

@@ -3,6 +3,7 @@
 #include "app/MainRecordings.h"
 
 #include "files/FileFormats.h"
+#include "model/RecordingBuilder.h"
 #include "session/Texts.h"
 
 #include "app/Application.h"
@@ -14,7 +15,6 @@
 #include "dialogs/QtText.h"
 #include "dialogs/uCatalog.h"
 #include "platform/Exception.h"
-#include "recordings/ChartSink.h"
 #include "recordings/uDataSet.h"
 
 #include <QDateTime>
@@ -73,19 +73,19 @@ void TfVarnik::actDownloadExecute() {
     dataSet->setWindowTitle(QString::fromLatin1(DownloadCaption(position, {})));
     dataSet->ShowInMdiArea(*MdiArea);
     try {
-        std::vector<TFSData> records;
         // The chart's index is built while the samples arrive, so the chart shows at once.
-        TChartingSink sink(records);
-        ReadRecords(position, sink);
-        sink.Finish();
-        dataSet->setWindowTitle(QString::fromLatin1(DownloadCaption(position, records)));
-        dataSet->Source = {dataSet->windowTitle().toStdString(),
-                           index,
-                           QDateTime::currentDateTime().toString(Qt::ISODate).toStdString(),
-                           PortName,
-                           BaudRate,
-                           RecordingProgram};
-        dataSet->SetRecords(std::move(records), std::move(sink.Index), std::move(sink.Stats));
+        TRecordingBuilder builder;
+        ReadRecords(position, builder);
+        TRecording recording = builder.Finish();
+        dataSet->setWindowTitle(
+            QString::fromLatin1(DownloadCaption(position, recording.Records())));
+        recording.Info = {dataSet->windowTitle().toStdString(),
+                          index,
+                          QDateTime::currentDateTime().toString(Qt::ISODate).toStdString(),
+                          PortName,
+                          BaudRate,
+                          RecordingProgram};
+        dataSet->SetRecording(std::move(recording));
     } catch (const ECancelled&) {
         // The operator asked for it: the window goes as after a failure, without a word.
         dataSet->CloseWindow();

@@ -33,8 +33,6 @@ class QToolButton;
 class ILine;
 class TInstrumentSession;
 class TSessionThread;
-class TChartIndex;
-class TChartStats;
 class TFileWorker;
 class TfDataSet;
 struct TInstrumentLink;
@@ -157,8 +155,7 @@ private:
     TInstrumentLink DialogLink();
     // Runs one exchange on the session thread and waits for it; with `cancel`, the progress window
     // offers it.
-    void ShowOpenedFile(const QString& fileName, TRecordingData recording, TChartIndex index,
-                        TChartStats stats);
+    void ShowOpenedFile(const QString& fileName, TRecording built);
     void RunExchange(const std::function<void(TInstrumentSession&)>& exchange,
                      TCancelToken* cancel = nullptr);
     void SessionSettling(bool settling);

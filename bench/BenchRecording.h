@@ -26,8 +26,8 @@ inline TBcdTimeStamp StampAt(size_t hundredths) {
             static_cast<uint8_t>(hundredths % 100)};
 }
 
-inline TRecording RampRecording(size_t count) {
-    TRecording recording;
+inline TCardRecording RampRecording(size_t count) {
+    TCardRecording recording;
     recording.Settings = TInstrument::DefaultTrigger();
     recording.Samples.resize(count);
     for (size_t i = 0; i < count; ++i) {

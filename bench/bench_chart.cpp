@@ -240,7 +240,7 @@ int main(int argc, char** argv) {
         [&] {
             // A new window takes the samples, as after a download, and shows its chart page.
             TfDataSet window;
-            window.Records = std::move(ordered);
+            window.SetRecording(BuildRecording(std::move(ordered)));
             window.resize(1280, 800 + 40);
             window.show();
             window.SetItemCount(static_cast<int>(Count));
@@ -251,7 +251,7 @@ int main(int argc, char** argv) {
             residentGrowth.push_back(
                 (static_cast<double>(ResidentBytes()) - static_cast<double>(before)) / Count);
             kept.push_back(static_cast<double>(window.ChartIndex().MemoryBytes()) / Count);
-            ordered = std::move(window.Records);
+            ordered = window.TakeRecording().TakeRecords();
             return seconds;
         },
 #ifdef VARNIK_BENCH_QCUSTOMPLOT

@@ -10,12 +10,12 @@
 
 #include "BenchRecording.h"
 #include "BenchSupport.h"
+#include "model/RecordingBuilder.h"
 
 #include "recordings/ChartBench.h"
 #include "recordings/ChartPage.h"
 #include "recordings/ChartPainter.h"
 #include "recordings/ChartRenderer.h"
-#include "recordings/ChartSink.h"
 #include "recordings/uDataSet.h"
 
 #include <QApplication>
@@ -77,16 +77,17 @@ int main(int argc, char** argv) {
     constexpr size_t Count = 10'000'000;
 
     TfDataSet window;
-    window.Records = Recording(Count);
+    window.SetRecords(Recording(Count));
     window.resize(1280, 800 + 40);
     window.show();
     window.SetItemCount(static_cast<int>(Count));
     window.PageControl1->setCurrentWidget(window.tsChart);
     QApplication::processEvents();
     auto& page = *static_cast<TChartPage*>(window.tsChart);
-    const std::vector<TFSData>& records = window.Records;
+    const std::vector<TFSData>& records = window.Records();
     const TChartIndex& index = window.ChartIndex();
-    const double statsBuild = bench::Time([&] { window.ChartStats(); });
+    // The builder's share, off the GUI thread wherever the samples come from.
+    const double statsBuild = bench::Time([&] { TChartStats().Build(records); });
     const TChartStats& stats = window.ChartStats();
 
     // The values as numpy reads them.
@@ -175,9 +176,10 @@ int main(int argc, char** argv) {
     std::vector<double> held, whole;
     {
         TfDataSet slow;
-        slow.Records = Recording(Count);
+        std::vector<TFSData> restarting = Recording(Count);
         for (size_t i = 0; i < Count; ++i)
-            slow.Records[i].Time = bench::StampAt(Count / 2 + i % 100);
+            restarting[i].Time = bench::StampAt(Count / 2 + i % 100);
+        slow.SetRecords(std::move(restarting));
         slow.resize(1280, 800 + 40);
         slow.show();
         slow.SetItemCount(static_cast<int>(Count));
@@ -206,9 +208,7 @@ int main(int argc, char** argv) {
     // The first showing of a 50 M window: its index built at the showing, as before, and built
     // while the samples arrived (through the download's sink, a sample at a time).
     constexpr size_t Big = 50'000'000;
-    std::vector<TFSData> big;
-    TChartIndex bigIndex;
-    TChartStats bigStats;
+    TRecording big;
     double sinkSeconds = 0, vectorSeconds = 0;
     {
         const std::vector<TFSData> arriving = Recording(Big);
@@ -221,32 +221,26 @@ int main(int argc, char** argv) {
         });
         plain = {};
         sinkSeconds = bench::Time([&] {
-            TChartingSink sink(big);
-            sink.Announce(Big);
+            TRecordingBuilder builder;
+            builder.Announce(Big);
             for (const TFSData& sample : arriving)
-                sink.Take(sample);
-            sink.Finish();
-            bigIndex = std::move(sink.Index);
-            bigStats = std::move(sink.Stats);
+                builder.Take(sample);
+            big = builder.Finish();
         });
     }
-    const auto firstShowing = [&](bool prebuilt) {
+    const auto firstShowing = [&] {
         TfDataSet shown;
-        if (prebuilt)
-            shown.SetRecords(std::move(big), bigIndex, bigStats);
-        else
-            shown.SetRecords(std::move(big));
+        shown.SetRecording(std::move(big));
         shown.resize(1280, 800 + 40);
         shown.show();
         QApplication::processEvents();
         const double time =
             bench::Time([&] { shown.PageControl1->setCurrentWidget(shown.tsChart); });
-        big = std::move(shown.Records);
+        big = shown.TakeRecording();
         return time;
     };
     const std::vector<std::vector<double>> showings =
-        bench::Interleave(std::max(3, rounds / 2), {[&] { return firstShowing(false); },
-                                                    [&] { return firstShowing(true); }});
+        bench::Interleave(std::max(3, rounds / 2), {[&] { return firstShowing(); }});
 
     std::printf("Measurement bench at 10 M samples, %d interleaved rounds\n", rounds);
     using bench::Milliseconds;
@@ -282,9 +276,7 @@ int main(int argc, char** argv) {
     const bench::TStats gui = Stats(Milliseconds(held));
     bench::Row("GUI thread held at most, during that redraw", gui, "%.2f", "ms", "<= 50 ms",
                gui.Max <= 50);
-    bench::Info("first showing of a 50 M window, index built at the showing",
-                Stats(Milliseconds(showings[0])), "%.1f", "ms");
-    const bench::TStats first = Stats(Milliseconds(showings[1]));
+    const bench::TStats first = Stats(Milliseconds(showings[0]));
     bench::Row("first showing of a 50 M window, index built as the samples arrived", first, "%.1f",
                "ms", "<= 100 ms", first.Median <= 100);
     bench::Info("download sink, 50 M samples: vector alone (once)", Stats({vectorSeconds * 1e3}),

@@ -24,8 +24,8 @@ using TClock = std::chrono::steady_clock;
 constexpr uint32_t BaudRate = 460800;
 const char Command[] = ":DATA:REC? 0,1\n";
 
-TRecording MakeRecording(size_t samples) {
-    TRecording recording;
+TCardRecording MakeRecording(size_t samples) {
+    TCardRecording recording;
     recording.Settings = TInstrument::DefaultTrigger();
     recording.Samples.resize(samples);
     for (size_t i = 0; i < samples; ++i) {

@@ -49,13 +49,14 @@ struct TOpened {
 
 // From creating the window to its first painted screen.
 TOpened Open(QMdiArea& area, std::vector<TFSData> records) {
+    // Built as a file reader or a download builds it, before the window takes it.
+    TRecording recording = BuildRecording(std::move(records));
     const size_t heapBefore = HeapInUse(); // the samples are already counted here
     const auto start = std::chrono::steady_clock::now();
     auto* window = new TfDataSet;
     window->setWindowTitle("DataSet #0");
     QMdiSubWindow* frame = window->ShowInMdiArea(area);
-    window->Records = std::move(records);
-    window->SetItemCount(static_cast<int>(window->Records.size()));
+    window->SetRecording(std::move(recording));
     const QPixmap screen = area.grab(); // paints everything that shows
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

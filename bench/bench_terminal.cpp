@@ -46,8 +46,8 @@ uint8_t Bcd(unsigned value) {
 
 // A recording whose block holds no line-feed byte: BCD fields, digital inputs 0 and a constant
 // analog value (1.0, 00 00 80 3F).
-TRecording StreamRecording(size_t samples) {
-    TRecording recording;
+TCardRecording StreamRecording(size_t samples) {
+    TCardRecording recording;
     recording.Settings = TInstrument::DefaultTrigger();
     recording.Samples.resize(samples);
     for (size_t i = 0; i < samples; ++i) {

@@ -5,6 +5,7 @@
 // leaves the target as it was.
 
 #include "files/Recording.h"
+#include "model/StampTime.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -31,7 +32,3 @@ void SaveXlsx(TRecordingRef recording, const std::string& fileName, IProgress& p
 // predecessor's time, since a dump's time only goes forward.
 void SaveVcd(TRecordingRef recording, const std::string& fileName, IProgress& progress,
              const TCancelToken& cancel);
-
-// Hundredths of a second since 1 January 2000 of a valid time stamp; false for one that is not a
-// time (bad BCD, an impossible date).
-bool StampHundredths(const TBcdTimeStamp& stamp, int64_t& hundredths);

@@ -253,7 +253,7 @@ TChartBenchPanel::TChartBenchPanel(TfDataSet& owner, QWidget* parent)
 }
 
 void TChartBenchPanel::SetCursor(int which, size_t sample) {
-    Cursors[which] = sample < Owner.Records.size() ? sample : SIZE_MAX;
+    Cursors[which] = sample < Owner.Records().size() ? sample : SIZE_MAX;
     Active = which;
     Refresh();
     emit OverlayChanged();
@@ -323,7 +323,7 @@ QString TChartBenchPanel::DigitalLine() const {
 }
 
 void TChartBenchPanel::Refresh() {
-    const std::vector<TFSData>& records = Owner.Records;
+    const std::vector<TFSData>& records = Owner.Records();
     for (size_t& cursor : Cursors)
         if (cursor >= records.size())
             cursor = SIZE_MAX;
@@ -382,7 +382,7 @@ bool TChartBenchPanel::PaintPicture(QPainter& canvas, QSize size) const {
     TChartPainter chart = Owner.Chart;
     const TTimeSpan visible = Owner.ChartZoom.Visible();
     try {
-        chart.Draw(canvas, size.width(), chartHeight, Owner.Records, Owner.ChartIndex(),
+        chart.Draw(canvas, size.width(), chartHeight, Owner.Records(), Owner.ChartIndex(),
                    Owner.ChartZoom.Zoomed() ? &visible : nullptr,
                    chart.Traces ? &Owner.ChartStats() : nullptr);
     } catch (...) {
@@ -390,7 +390,7 @@ bool TChartBenchPanel::PaintPicture(QPainter& canvas, QSize size) const {
     }
     canvas.save();
     canvas.setClipRect(QRect(0, 0, size.width(), chartHeight));
-    PaintBenchOverlay(canvas, chart.Mapping(), chart.PlotBottom + chart.AxisShift, Owner.Records,
+    PaintBenchOverlay(canvas, chart.Mapping(), chart.PlotBottom + chart.AxisShift, Owner.Records(),
                       *this);
     canvas.restore();
     canvas.setPen(Qt::black);

@@ -5,10 +5,11 @@
 // texts are pure functions; TChartBenchPanel is the row of controls and read-outs under the chart,
 // hidden until the operator uses the bench.
 
+#include "model/ChartIndex.h"
+#include "model/ChartStats.h"
+
 #include "protocol/Records.h"
 #include "recordings/ChartGeometry.h"
-#include "recordings/ChartIndex.h"
-#include "recordings/ChartStats.h"
 
 #include <QWidget>
 

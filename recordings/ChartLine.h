@@ -4,9 +4,10 @@
 // only the first, the lowest, the highest and the last point of each run of consecutive samples in
 // that column, which gives the same pixels as stroking every segment.
 
+#include "model/ChartIndex.h"
+
 #include "protocol/Records.h"
 #include "recordings/ChartGeometry.h"
-#include "recordings/ChartIndex.h"
 
 #include <vector>
 

@@ -106,7 +106,7 @@ void TChartPage::OpenBench(bool open) {
 int TChartPage::CursorX(int which) const {
     const size_t sample = Panel->Cursor(which);
     const TChartMapping& map = Owner.Chart.Mapping();
-    if (sample >= Owner.Records.size())
+    if (sample >= Owner.Records().size())
         return -1;
     const int x = map.TimeToX(Owner.SampleTime(sample));
     return x >= map.PlotLeft && x <= map.PlotLeft + map.PlotWidth ? x : -1;
@@ -136,7 +136,7 @@ int TChartPage::LevelNear(int x, int y) const {
 }
 
 void TChartPage::PlaceCursorAt(int which, int x) {
-    if (Owner.Records.empty() || !Owner.ChartIndexReady())
+    if (Owner.Records().empty() || !Owner.ChartIndexReady())
         return;
     const TChartMapping& map = Owner.Chart.Mapping();
     if (x < map.PlotLeft || x > map.PlotLeft + map.PlotWidth)
@@ -152,7 +152,7 @@ void TChartPage::PlaceCursorAt(int which, int x) {
 void TChartPage::StepCursor(int direction, bool column) {
     const int which = Panel->ActiveCursor();
     const size_t current = Panel->Cursor(which);
-    const size_t count = Owner.Records.size();
+    const size_t count = Owner.Records().size();
     if (current >= count)
         return;
     const auto step = [&] {
@@ -198,11 +198,11 @@ void TChartPage::paintEvent(QPaintEvent*) {
     painter.drawImage(0, 0, Owner.iChart);
     const TChartMapping& map = Owner.Chart.Mapping();
     if (PanelShown || Panel->HasCursors())
-        PaintBenchOverlay(painter, map, map.PlotBottom + Owner.Chart.AxisShift, Owner.Records,
+        PaintBenchOverlay(painter, map, map.PlotBottom + Owner.Chart.AxisShift, Owner.Records(),
                           *Panel);
-    if (Readout >= Owner.Records.size())
+    if (Readout >= Owner.Records().size())
         return;
-    const TFSData& sample = Owner.Records[Readout];
+    const TFSData& sample = Owner.Records()[Readout];
     if (!std::isnan(sample.AnalogIn)) {
         const QPoint at(map.TimeToX(Owner.SampleTime(Readout)), map.ValueToY(sample.AnalogIn));
         painter.setRenderHint(QPainter::Antialiasing, true);
@@ -231,7 +231,7 @@ void TChartPage::SetReadoutAt(int x) {
     const TChartMapping& map = Owner.Chart.Mapping();
     size_t sample = SIZE_MAX;
     // Only over a chart that has been drawn: a recording whose time stamps were refused has none.
-    if (x >= map.PlotLeft && x <= map.PlotLeft + map.PlotWidth && !Owner.Records.empty() &&
+    if (x >= map.PlotLeft && x <= map.PlotLeft + map.PlotWidth && !Owner.Records().empty() &&
         map.TimeMax >= map.TimeMin && Owner.ChartIndexReady()) {
         // The middle of the pixel column; a zero time range has its samples all at one time.
         const double time = map.TimeMax > map.TimeMin ? TimeAt(x + 0.5) : map.TimeMin;
@@ -242,7 +242,7 @@ void TChartPage::SetReadoutAt(int x) {
     Readout = sample;
     ReadoutString = sample == SIZE_MAX
                         ? QString()
-                        : QString::fromStdString(ChartReadoutText(Owner.Records[sample], sample));
+                        : QString::fromStdString(ChartReadoutText(Owner.Records()[sample], sample));
     update();
 }
 

@@ -4,10 +4,11 @@
 // order, and both axes with ticks and labels. The plot rectangle and the time range of the last
 // drawing are its mapping, held once as the base TChartMapping.
 
+#include "model/ChartIndex.h"
+#include "model/ChartStats.h"
+
 #include "protocol/Records.h"
 #include "recordings/ChartGeometry.h"
-#include "recordings/ChartIndex.h"
-#include "recordings/ChartStats.h"
 
 #include <cstdint>
 #include <vector>

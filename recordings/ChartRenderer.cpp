@@ -41,7 +41,7 @@ void TChartRenderer::Run(const TRequest& request) {
         {
             QPainter canvas(&image);
             try {
-                Chart.Draw(canvas, request.Size.width(), request.Size.height(), Owner.Records,
+                Chart.Draw(canvas, request.Size.width(), request.Size.height(), Owner.Records(),
                            *index, request.Zoomed ? &request.Visible : nullptr, request.Stats);
             } catch (...) {
                 image = QImage(); // the stamps were checked when the index was built

@@ -5,10 +5,11 @@
 // a change matter, so these are found from the block and group summaries, and every column is then
 // filled once: the same pixels as stroking every step.
 
+#include "model/ChartIndex.h"
+#include "model/ChartStats.h"
+
 #include "protocol/Records.h"
 #include "recordings/ChartGeometry.h"
-#include "recordings/ChartIndex.h"
-#include "recordings/ChartStats.h"
 
 #include <cstdint>
 #include <vector>

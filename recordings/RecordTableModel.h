@@ -44,6 +44,16 @@ public:
         Count = std::max(count, 0);
         endResetModel();
     }
+    // More rows at the end, for records that arrive while they are shown: the selection and the
+    // scroll position stay.
+    void GrowTo(int count) {
+        if (count <= Count) {
+            return;
+        }
+        beginInsertRows(QModelIndex(), Count, count - 1);
+        Count = count;
+        endInsertRows();
+    }
     int ItemCount() const { return Count; }
 
     static std::string CellText(const TRecord& record, int row, int column) {

@@ -1,14 +1,14 @@
 #include "recordings/uDataSet.h"
 
+#include "model/RecordingFeed.h"
+
 #include "platform/Conversions.h"
-#include "protocol/CsvWriter.h"
 #include "recordings/ChartPage.h"
 #include "recordings/ChartRenderer.h"
 #include "recordings/DataSetModel.h"
 #include "recordings/ReportView.h"
 #include "recordings/WheelSelection.h"
 
-#include <QFile>
 #include <QHeaderView>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -43,7 +43,7 @@ TfDataSet::TfDataSet(QWidget* parent) : QWidget(parent) {
     PageControl1->addTab(tsChart, QStringLiteral("Graf"));
     PageControl1->setCurrentWidget(tsTab);
 
-    lViewModel = new TDataSetModel(Records, this);
+    lViewModel = new TDataSetModel(Done.Records(), this);
     lView->setModel(lViewModel);
     QHeaderView* columns = lView->header();
     for (int c = 0; c < TDataSetModel::ColumnCount; ++c)
@@ -74,32 +74,77 @@ void TfDataSet::CloseWindow() {
     }
 }
 
-void TfDataSet::SetItemCount(int count) {
+void TfDataSet::WaitForDrawing() {
+    // A drawing on the worker reads the samples.
     static_cast<TChartPage*>(tsChart)->Renderer().Wait();
-    Index.Clear();
-    Stats.Clear();
+}
+
+void TfDataSet::SetItemCount(int count) {
     if (count != lViewModel->ItemCount())
         lViewModel->SetItemCount(count);
 }
 
-void TfDataSet::SetRecords(std::vector<TFSData> records, TChartIndex index, TChartStats stats) {
-    SetRecords(std::move(records));
-    if (index.Built() && index.Count() == Records.size())
-        Index = std::move(index);
-    if (stats.Count() == Records.size())
-        Stats = std::move(stats);
+void TfDataSet::SetSource(TRecordingInfo source) {
+    if (Growing)
+        Arriving.Info() = std::move(source);
+    else
+        Done.Info = std::move(source);
+}
+
+void TfDataSet::SetRecording(TRecording recording) {
+    WaitForDrawing(); // it may be reading the old samples
+    Growing = false;
+    Arriving = {};
+    Done = std::move(recording);
+    lViewModel->SetRecords(&Done.Records());
+    ShowSamples();
 }
 
 void TfDataSet::SetRecords(std::vector<TFSData> records) {
-    static_cast<TChartPage*>(tsChart)->Renderer().Wait(); // it may be reading the old ones
-    Records = std::move(records);
-    SetItemCount(ClampToInt(Records.size()));
+    TRecordingInfo source = Source();
+    SetRecording(BuildRecording(std::move(records), std::move(source)));
+}
+
+TRecording TfDataSet::TakeRecording() {
+    FinishCollecting();
+    WaitForDrawing();
+    TRecording recording = std::move(Done);
+    Done = {};
+    lViewModel->SetRecords(&Done.Records());
+    return recording;
+}
+
+void TfDataSet::ShowSamples() {
+    SetItemCount(ClampToInt(Records().size()));
+}
+
+size_t TfDataSet::Collect(TRecordingFeed& feed) {
+    WaitForDrawing();
+    if (!Growing) {
+        Arriving = TRecordingBuilder(Done.Info);
+        Done = {};
+        Growing = true;
+        lViewModel->SetRecords(&Arriving.Recording().Records());
+    }
+    const size_t came = feed.Collect(Arriving);
+    if (came > 0) {
+        lViewModel->GrowTo(ClampToInt(Records().size()));
+        // A stamp that is no time is reported once, when the finished chart is drawn.
+        if (tsChart->isVisible() && ChartIndexReady())
+            tsChartShow();
+    }
+    return came;
+}
+
+void TfDataSet::FinishCollecting() {
+    if (!Growing)
+        return;
+    SetRecording(Arriving.Finish());
 }
 
 void TfDataSet::FormShow() {
-    // The samples changed only if their count did: an index built as they arrived stays.
-    const int count = ClampToInt(Records.size());
-    if (count != lViewModel->ItemCount() || !ChartIndexReady())
+    const int count = ClampToInt(Records().size());
+    if (count != lViewModel->ItemCount())
         SetItemCount(count);
 }
 
@@ -110,24 +155,28 @@ void TfDataSet::FormMouseWheel(int wheelDelta) {
         lView->SetSelectedRow(target);
 }
 
-const TChartIndex& TfDataSet::ChartIndex() {
-    if (!Index.Built() || Index.Count() != Records.size())
-        Index.Build(Records);
-    return Index;
+const TChartIndex& TfDataSet::ChartIndex() const {
+    Recording().CheckTimes();
+    return Recording().Index();
 }
 
-const TChartStats& TfDataSet::ChartStats() {
-    if (Stats.Count() != Records.size())
-        Stats.Build(Records);
-    return Stats;
+bool TfDataSet::ChartIndexReady() const {
+    const TRecording& recording = Recording();
+    return recording.TimesValid() && recording.Index().Built() &&
+           recording.Index().Count() == recording.Count();
+}
+
+const TChartStats& TfDataSet::ChartStats() const {
+    Recording().CheckTimes();
+    return Recording().Stats();
 }
 
 TDateTime TfDataSet::SampleTime(size_t i) const {
-    return TimeStampToDateTime(Records.at(i).Time);
+    return TimeStampToDateTime(Records().at(i).Time);
 }
 
-size_t TfDataSet::NearestSample(double time) {
-    return ::NearestSample(Records, ChartIndex(), time);
+size_t TfDataSet::NearestSample(double time) const {
+    return ::NearestSample(Records(), ChartIndex(), time);
 }
 
 void TfDataSet::tsChartShow() {
@@ -150,7 +199,7 @@ void TfDataSet::tsChartShow() {
         iChart = QImage(size, QImage::Format_RGB32);
     const auto start = std::chrono::steady_clock::now();
     QPainter canvas(&iChart);
-    Chart.Draw(canvas, size.width(), size.height(), Records, index,
+    Chart.Draw(canvas, size.width(), size.height(), Records(), index,
                ChartZoom.Zoomed() ? &visible : nullptr, stats);
     canvas.end();
     renderer.Drawn(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
@@ -172,8 +221,4 @@ bool TfDataSet::eventFilter(QObject* watched, QEvent* event) {
             FormMouseWheel(delta);
     }
     return QWidget::eventFilter(watched, event);
-}
-
-void SaveToCsv(TfDataSet& dataSet, const QString& fileName) {
-    SaveToCsv(dataSet.Records, QFile::encodeName(fileName).toStdString());
 }

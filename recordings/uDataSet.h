@@ -1,15 +1,16 @@
 #pragma once
-// TfDataSet: the MDI child that shows one downloaded recording, as a table ("Tabulka") and as a
-// chart ("Graf"). It owns its samples; closing the window frees it.
+// TfDataSet: the MDI child that shows one recording, as a table ("Tabulka") and as a chart
+// ("Graf"). It owns the recording; closing the window frees it. The recording is read only here:
+// it comes whole (SetRecording) or grows while a download arrives (Collect), and the pages read
+// it through Recording().
 
-#include "files/Recording.h"
+#include "model/Recording.h"
+#include "model/RecordingBuilder.h"
 
 #include "platform/DateTime.h"
 #include "protocol/Records.h"
 #include "recordings/ChartGeometry.h"
-#include "recordings/ChartIndex.h"
 #include "recordings/ChartPainter.h"
-#include "recordings/ChartStats.h"
 
 #include <QImage>
 #include <QWidget>
@@ -20,6 +21,7 @@ class QMdiArea;
 class QMdiSubWindow;
 class QTabWidget;
 class TDataSetModel;
+class TRecordingFeed;
 class TReportView;
 
 class TfDataSet : public QWidget {
@@ -30,8 +32,6 @@ public:
     ~TfDataSet() override;
 
     TChartPainter Chart;
-    std::vector<TFSData> Records;
-    TRecordingInfo Source; // where the samples came from, kept by the recording file
 
     QTabWidget* PageControl1 = nullptr;
     QWidget* tsTab = nullptr;
@@ -46,12 +46,26 @@ public:
     // Closes the window (its MDI frame, if it has one), which frees it.
     void CloseWindow();
 
-    // Stores the samples and shows them all.
+    const TRecording& Recording() const { return Growing ? Arriving.Recording() : Done; }
+    const std::vector<TFSData>& Records() const { return Recording().Records(); }
+    // Where the samples came from, kept by the recording file.
+    const TRecordingInfo& Source() const { return Recording().Info; }
+    void SetSource(TRecordingInfo source);
+
+    // Shows a recording, all its samples.
+    void SetRecording(TRecording recording);
+    // The same for samples at hand, built into a recording here.
     void SetRecords(std::vector<TFSData> records);
-    // The same with the chart's index and the bench's statistics built as the samples arrived
-    // (ChartSink.h); ones that do not match the samples are built again when needed.
-    void SetRecords(std::vector<TFSData> records, TChartIndex index, TChartStats stats);
-    // The row count of lView (rows beyond Records are never shown).
+    // Gives the recording up, for one who keeps it longer than the window; the window is empty.
+    TRecording TakeRecording();
+    // While a download arrives: takes what `feed` has received since the last call and shows it
+    // (the table grows, the chart is drawn again); returns how many samples came. Finish() makes
+    // the recording whole once the feed has had its last sample, or what arrived if it never will.
+    size_t Collect(TRecordingFeed& feed);
+    void FinishCollecting();
+    bool Collecting() const { return Growing; }
+
+    // The row count of lView (rows beyond the samples are never shown).
     void SetItemCount(int count);
     TDataSetModel* Model() const { return lViewModel; }
 
@@ -62,25 +76,27 @@ public:
     // that cannot be converted throws EConvertError before anything is painted.
     void tsChartShow();
 
-    // What the chart keeps of the samples, built once: they do not change after the download.
-    const TChartIndex& ChartIndex();
-    // Whether the index is built for the samples as they are (the chart has been drawn).
-    bool ChartIndexReady() const { return Index.Built() && Index.Count() == Records.size(); }
-    // What the measurement bench keeps of the samples, built when the bench first asks for it.
-    const TChartStats& ChartStats();
+    // What the chart keeps of the samples. Throws the EConvertError of a time stamp that is no
+    // time.
+    const TChartIndex& ChartIndex() const;
+    // Whether the index covers the samples as they are (their time stamps are all times).
+    bool ChartIndexReady() const;
+    // What the measurement bench keeps of the samples; throws as ChartIndex().
+    const TChartStats& ChartStats() const;
     TDateTime SampleTime(size_t i) const;
     // The sample nearest a time on the chart (NearestSample, ChartIndex.h).
-    size_t NearestSample(double time);
+    size_t NearestSample(double time) const;
 
 protected:
     void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    TDataSetModel* lViewModel = nullptr;
-    TChartIndex Index;
-    TChartStats Stats;
-};
+    void WaitForDrawing();
+    void ShowSamples();
 
-// Writes the window's samples to the named file as semicolon-separated lines (CsvWriter.h).
-void SaveToCsv(TfDataSet& dataSet, const QString& fileName);
+    TDataSetModel* lViewModel = nullptr;
+    TRecording Done;
+    TRecordingBuilder Arriving;
+    bool Growing = false;
+};

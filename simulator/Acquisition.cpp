@@ -77,7 +77,7 @@ void TInstrument::TakeSample(uint8_t sources, uint8_t rising, uint8_t falling, i
         return;
     }
     size_t total = 0;
-    for (const TRecording& recording : Card)
+    for (const TCardRecording& recording : Card)
         total += recording.Samples.size();
     if (total >= CardCapacity) {
         PushError("-225,\"Out of memory\"");

@@ -81,12 +81,12 @@ bool InRange(float v, double low, double high) {
 
 } // namespace
 
-void SaveCard(const std::string& path, const std::vector<TRecording>& card) {
+void SaveCard(const std::string& path, const std::vector<TCardRecording>& card) {
     TWriter w;
     w.Bytes(Magic, MagicSize);
     w.U16(Version);
     w.U32(uint32_t(card.size()));
-    for (const TRecording& recording : card) {
+    for (const TCardRecording& recording : card) {
         const TTriggerSettings& s = recording.Settings;
         w.U8(s.TriggerSource);
         w.U32(uint32_t(s.Count));
@@ -115,7 +115,7 @@ void SaveCard(const std::string& path, const std::vector<TRecording>& card) {
     }
 }
 
-std::vector<TRecording> LoadCard(const std::string& path) {
+std::vector<TCardRecording> LoadCard(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in)
         throw std::runtime_error("cannot open the card file " + path + ": " + std::strerror(errno));
@@ -130,9 +130,9 @@ std::vector<TRecording> LoadCard(const std::string& path) {
     const uint64_t count = r.Le(4);
     if (count > r.Left() / (SettingsSize + 8))
         r.Fail("more recordings than the file holds");
-    std::vector<TRecording> card(count);
+    std::vector<TCardRecording> card(count);
     uint64_t total = 0;
-    for (TRecording& recording : card) {
+    for (TCardRecording& recording : card) {
         TTriggerSettings& s = recording.Settings;
         s.TriggerSource = uint8_t(r.Le(1));
         s.Count = int32_t(uint32_t(r.Le(4)));

@@ -8,6 +8,6 @@
 #include <vector>
 
 // Throws std::runtime_error on any failure.
-void SaveCard(const std::string& path, const std::vector<TRecording>& card);
+void SaveCard(const std::string& path, const std::vector<TCardRecording>& card);
 // Throws std::runtime_error for a file that cannot be read or is not a valid card.
-std::vector<TRecording> LoadCard(const std::string& path);
+std::vector<TCardRecording> LoadCard(const std::string& path);

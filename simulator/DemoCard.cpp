@@ -18,8 +18,8 @@ int64_t At(int year, int month, int day, int hour, int minute, double seconds) {
 }
 
 // Ten samples a second apart, the first one immediate: a ramp from 0 V to 9 V.
-TRecording Ramp() {
-    TRecording r{Settings(tsIMM | tsTIM, 10, 1.0f), {}};
+TCardRecording Ramp() {
+    TCardRecording r{Settings(tsIMM | tsTIM, 10, 1.0f), {}};
     const int64_t start = At(2025, 3, 14, 9, 26, 53);
     for (int i = 0; i < 10; ++i)
         r.Samples.push_back(
@@ -28,8 +28,8 @@ TRecording Ramp() {
 }
 
 // 120,000 samples 0.01 s apart, a 20 s sine from 0 V to 10 V, across midnight at the end of June.
-TRecording Sine() {
-    TRecording r{Settings(tsTIM, 120000, 0.01f), {}};
+TCardRecording Sine() {
+    TCardRecording r{Settings(tsTIM, 120000, 0.01f), {}};
     const int64_t start = At(2025, 6, 30, 23, 50, 0);
     r.Samples.reserve(120000);
     for (int i = 0; i < 120000; ++i) {
@@ -42,8 +42,8 @@ TRecording Sine() {
 
 // 500 samples 2.5 s apart, steps of 1.25 V, with the digital inputs counting; across midnight
 // at the end of the year.
-TRecording Steps() {
-    TRecording r{Settings(tsTIM | tsEXT, 500, 2.5f, 0x0F, 0xF0), {}};
+TCardRecording Steps() {
+    TCardRecording r{Settings(tsTIM | tsEXT, 500, 2.5f, 0x0F, 0xF0), {}};
     const int64_t start = At(2025, 12, 31, 23, 50, 0);
     uint8_t before = 0;
     for (int i = 0; i < 500; ++i) {
@@ -61,8 +61,8 @@ TRecording Steps() {
 }
 
 // 40 alarms at irregular intervals of seconds, alternately below 1.5 V and above 8.5 V.
-TRecording Alarms() {
-    TRecording r{Settings(tsALRL | tsALRH, 0, 1.0f, 0, 0, 1.5f, 8.5f, 0.5f), {}};
+TCardRecording Alarms() {
+    TCardRecording r{Settings(tsALRL | tsALRH, 0, 1.0f, 0, 0, 1.5f, 8.5f, 0.5f), {}};
     int64_t at = At(2024, 2, 28, 23, 59, 30.25);
     for (int i = 0; i < 40; ++i) {
         const bool low = i % 2 == 0;
@@ -75,8 +75,8 @@ TRecording Alarms() {
 
 } // namespace
 
-std::vector<TRecording> BuildDemoCard() {
-    std::vector<TRecording> card;
+std::vector<TCardRecording> BuildDemoCard() {
+    std::vector<TCardRecording> card;
     card.push_back(Ramp());
     card.push_back(Sine());
     card.push_back(Steps());

@@ -6,4 +6,4 @@
 
 #include <vector>
 
-std::vector<TRecording> BuildDemoCard();
+std::vector<TCardRecording> BuildDemoCard();

@@ -24,7 +24,7 @@ struct TFaults {
     int64_t VanishAfterBytes = -1; // vanish after sending this many bytes of the next block
 };
 
-struct TRecording {
+struct TCardRecording {
     TTriggerSettings Settings;
     std::vector<TFSData> Samples; // AnalogIn in native order; sent most significant byte first
 };
@@ -78,7 +78,7 @@ public:
 
     TTriggerSettings Trigger;
     std::array<TTriggerSettings, 4> Banks{};
-    std::vector<TRecording> Card;
+    std::vector<TCardRecording> Card;
     std::deque<std::string> ErrorQueue; // lines as answered, without the line feed
     TFaults Faults;
     // Lines answered with fixed bytes (sent exactly as given, line feed included), before any

@@ -36,7 +36,7 @@ std::string Hex(uint8_t value) {
 
 } // namespace
 
-std::string FormatCatalogEntry(uint32_t index, const TRecording& recording) {
+std::string FormatCatalogEntry(uint32_t index, const TCardRecording& recording) {
     const TTriggerSettings& s = recording.Settings;
     const float values[4] = {s.Timer, s.AlarmLow, s.AlarmHigh, s.AlarmTInt};
     const std::string head = std::to_string(index) + "," +

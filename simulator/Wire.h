@@ -10,7 +10,7 @@
 // The shortest decimal text (no exponent) that reads back as exactly `value`.
 std::string FormatShortest(float value);
 // One catalog entry of exactly CatalogEntrySize bytes, "\n" last, blanks before it.
-std::string FormatCatalogEntry(uint32_t index, const TRecording& recording);
+std::string FormatCatalogEntry(uint32_t index, const TCardRecording& recording);
 // A sample as its 16 bytes on the wire: AnalogIn most significant byte first.
 void EncodeSample(const TFSData& sample, char* out);
 TFSData DecodeSample(const char* in);

@@ -71,13 +71,13 @@ protected:
         auto lock = Sim->Lock();
         TInstrument& instrument = Sim->Instrument();
         instrument.Card.clear();
-        TRecording first;
+        TCardRecording first;
         first.Settings = TInstrument::DefaultTrigger();
         for (int i = 0; i < 300; ++i)
             first.Samples.push_back(Sample(i));
         instrument.Card.push_back(first);
         instrument.Card.push_back({TInstrument::DefaultTrigger(), {}}); // empty
-        TRecording third;
+        TCardRecording third;
         third.Settings = TInstrument::DefaultTrigger();
         third.Samples = {Sample(5), Sample(6)};
         instrument.Card.push_back(third);

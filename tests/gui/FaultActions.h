@@ -297,7 +297,7 @@ public:
         run.Reports = recorder.Reports();
         for (QMdiSubWindow* child : Main()->MdiArea->subWindowList()) {
             if (auto* dataSet = qobject_cast<TfDataSet*>(child->widget())) {
-                run.Rows = static_cast<int>(dataSet->Records.size());
+                run.Rows = static_cast<int>(dataSet->Records().size());
                 run.Caption = child->windowTitle();
             }
         }

@@ -199,7 +199,7 @@ public:
     QString Status() const { return Env->Main->stPanel0->text(); }
 
     // The card every instrument plugged in here starts with.
-    void SetCard(std::vector<TRecording> card) {
+    void SetCard(std::vector<TCardRecording> card) {
         Card = std::move(card);
         auto lock = Sim().Lock();
         Sim().Instrument().Card = Card;
@@ -215,7 +215,7 @@ public:
     TSimulatorOptions Options;
     QTemporaryDir LinkDir;
     std::string LinkPath;
-    std::vector<TRecording> Card;
+    std::vector<TCardRecording> Card;
     std::unique_ptr<TVarnikOnSim> Env; // gone before its link's folder
 
 private:
@@ -240,8 +240,8 @@ inline TFSData FaultSample(int i) {
     return sample;
 }
 
-inline TRecording FaultRecording(int samples) {
-    TRecording recording;
+inline TCardRecording FaultRecording(int samples) {
+    TCardRecording recording;
     recording.Settings.TriggerSource = 3; // IMM,TIM
     recording.Settings.Count = samples;
     recording.Settings.Timer = 1;

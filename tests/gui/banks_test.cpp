@@ -210,7 +210,7 @@ private slots:
     void eraseCancelledSendsNothing() {
         {
             auto lock = Env->Lock();
-            Env->Instrument().Card.push_back(TRecording{});
+            Env->Instrument().Card.push_back(TCardRecording{});
         }
         QString question;
         WhenModal<QMessageBox>([&](QMessageBox* box) {
@@ -231,7 +231,7 @@ private slots:
     void erasePurgesThenClears() {
         {
             auto lock = Env->Lock();
-            Env->Instrument().Card.push_back(TRecording{});
+            Env->Instrument().Card.push_back(TCardRecording{});
         }
         Env->Main->SendCommand("*IDN?", false);
         QTRY_VERIFY(Env->Main->ComPort.InQueue() > 0);

@@ -48,8 +48,8 @@ TFSData Sample(TBcdTimeStamp time, float value) {
 
 const TBcdTimeStamp NewYearsEve = {0x58, 0x59, 0x23, 0x31, 0x12, 0x08, 0x07};
 
-TRecording Recording(std::vector<TFSData> samples) {
-    TRecording recording;
+TCardRecording Recording(std::vector<TFSData> samples) {
+    TCardRecording recording;
     recording.Settings.TriggerSource = tsIMM | tsTIM;
     recording.Settings.Timer = 1.5f;
     recording.Samples = std::move(samples);
@@ -65,7 +65,7 @@ struct TBox {
 };
 
 // The file the simulator's recording makes, computed with the C library's own formatting.
-std::string ExpectedCsv(const TRecording& recording) {
+std::string ExpectedCsv(const TCardRecording& recording) {
     std::string text;
     for (const TFSData& s : recording.Samples) {
         char line[256];
@@ -95,7 +95,7 @@ class TestDownload : public QObject {
     std::unique_ptr<TVarnikOnSim> Env;
     QTemporaryDir Files;
 
-    void SetCard(std::vector<TRecording> card) {
+    void SetCard(std::vector<TCardRecording> card) {
         auto lock = Env->Lock();
         Env->Instrument().Card = std::move(card);
     }
@@ -214,8 +214,8 @@ private slots:
         QVERIFY(child->isMaximized());
         TfDataSet* window = Current();
         QVERIFY(window);
-        QCOMPARE(window->Records.size(), size_t(2));
-        QCOMPARE(window->Records[0].AnalogIn, 3.1415927f); // 40 49 0F DB on the wire
+        QCOMPARE(window->Records().size(), size_t(2));
+        QCOMPARE(window->Records()[0].AnalogIn, 3.1415927f); // 40 49 0F DB on the wire
         QCOMPARE(window->Model()->rowCount(), 2);
         QCOMPARE(window->Model()->index(0, TDataSetModel::colAIN).data().toString(),
                  QString("3.142"));
@@ -227,19 +227,19 @@ private slots:
     }
 
     void theCatalogPositionIsSentInFull() {
-        std::vector<TRecording> card(301, Recording({Sample(NewYearsEve, 1)}));
+        std::vector<TCardRecording> card(301, Recording({Sample(NewYearsEve, 1)}));
         card[300].Samples.push_back(Sample(NewYearsEve, 2));
         SetCard(std::move(card));
         Download(300);
         QCOMPARE(Env->Lines(), (TLines{":DATA:CAT?", ":DATA:REC? 300,1"}));
         QVERIFY(Current());
         QCOMPARE(Current()->windowTitle(), QString("DataSet #300 (2008.12.31 23:59:58.07)"));
-        QCOMPARE(Current()->Records.size(), size_t(2));
+        QCOMPARE(Current()->Records().size(), size_t(2));
     }
 
     void anEntryBeyond16BitsIsNotCutShort() {
         // 70000 cut to 16 bits would fetch entry 4464.
-        std::vector<TRecording> card(70001);
+        std::vector<TCardRecording> card(70001);
         card[4464].Samples.push_back(Sample(NewYearsEve, 1));
         card[70000].Samples = {Sample(NewYearsEve, 2), Sample(NewYearsEve, 3)};
         SetCard(std::move(card));
@@ -247,7 +247,7 @@ private slots:
         QCOMPARE(Env->Lines(), (TLines{":DATA:CAT?", ":DATA:REC? 70000,1"}));
         QVERIFY(Current());
         QCOMPARE(Current()->windowTitle(), QString("DataSet #70000 (2008.12.31 23:59:58.07)"));
-        QCOMPARE(Current()->Records.size(), size_t(2));
+        QCOMPARE(Current()->Records().size(), size_t(2));
     }
 
     void aTimeStampTheChartRejectsReachesTheStandardReport() {
@@ -332,12 +332,12 @@ private slots:
     }
 
     void aDemoRecordingSavedAsCsvMatchesTheCard() {
-        const std::vector<TRecording> card = BuildDemoCard();
+        const std::vector<TCardRecording> card = BuildDemoCard();
         SetCard(card);
         Download(1); // 120,000 samples across midnight
         TfDataSet* window = Current();
         QVERIFY(window);
-        QCOMPARE(window->Records.size(), card[1].Samples.size());
+        QCOMPARE(window->Records().size(), card[1].Samples.size());
 
         SaveAnswer = Files.filePath("sine.csv");
         Env->Main->actDataSaveAsExecute();

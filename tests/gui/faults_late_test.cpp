@@ -30,8 +30,8 @@ uint32_t WaitForQuietLine(TComPort& port, int quietMs, int timeoutMs) {
     return waiting;
 }
 
-std::vector<TRecording> Recordings(int count, int samples) {
-    return std::vector<TRecording>(static_cast<size_t>(count), FaultRecording(samples));
+std::vector<TCardRecording> Recordings(int count, int samples) {
+    return std::vector<TCardRecording>(static_cast<size_t>(count), FaultRecording(samples));
 }
 
 } // namespace

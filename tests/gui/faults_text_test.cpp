@@ -129,7 +129,7 @@ private slots:
     }
 
     void sampleTimeThatIsNoDate() {
-        TRecording recording = FaultRecording(3);
+        TCardRecording recording = FaultRecording(3);
         recording.Samples[1].Time.Month = 0x00;
         Bench->SetCard({recording});
         TFaultDriver driver(*Bench);
@@ -157,7 +157,7 @@ private slots:
         QTest::mouseClick(dataSet->PageControl1->tabBar(), Qt::LeftButton, {},
                           dataSet->PageControl1->tabBar()->tabRect(0).center());
         QCOMPARE(dataSet->PageControl1->currentWidget(), dataSet->tsTab);
-        QCOMPARE(dataSet->Records.size(), size_t(3));
+        QCOMPARE(dataSet->Records().size(), size_t(3));
     }
 };
 

@@ -90,7 +90,7 @@ private slots:
     void vanishMidTransfer() {
         // The default read time-out: a vanished device must not wait it out.
         Bench = std::make_unique<TFaultBench>(TFaultBench::Unpaced(), 10000);
-        const TRecording sine = BuildDemoCard().at(1);
+        const TCardRecording sine = BuildDemoCard().at(1);
         QVERIFY(sine.Samples.size() > 100000);
         Bench->SetCard({sine});
         TfVarnik* main = Bench->Main();

@@ -140,9 +140,9 @@ private slots:
         TfDataSet* opened = Current();
         QVERIFY(opened);
         QCOMPARE(opened->windowTitle(), QString("kept.vrec (2025.06.30 23:50:00.00)"));
-        QCOMPARE(opened->Source.CatalogIndex, 1);
-        QCOMPARE(opened->Source.Caption, std::string("DataSet #1 (2025.06.30 23:50:00.00)"));
-        QCOMPARE(opened->Source.Program, std::string("Varnik 1.0.0"));
+        QCOMPARE(opened->Source().CatalogIndex, 1);
+        QCOMPARE(opened->Source().Caption, std::string("DataSet #1 (2025.06.30 23:50:00.00)"));
+        QCOMPARE(opened->Source().Program, std::string("Varnik 1.0.0"));
         QCOMPARE(opened->Model()->rowCount(), 120000);
         QVERIFY(opened->ChartIndexReady()); // built while the file was read, as a download does
         const QString again = Files.filePath("again.csv");

@@ -78,8 +78,8 @@ protected:
     }
 };
 
-TRecording Counting(size_t samples) {
-    TRecording recording;
+TCardRecording Counting(size_t samples) {
+    TCardRecording recording;
     recording.Settings = TInstrument::DefaultTrigger();
     recording.Samples.resize(samples);
     for (size_t i = 0; i < samples; ++i)
@@ -219,9 +219,9 @@ private slots:
         auto* dataSet =
             qobject_cast<TfDataSet*>(window->MdiArea->subWindowList().first()->widget());
         QVERIFY(dataSet);
-        QCOMPARE(dataSet->Records.size(), size_t(60'000));
-        for (size_t i = 0; i < dataSet->Records.size(); i += 997)
-            QCOMPARE(dataSet->Records[i].AnalogIn, static_cast<float>(i));
+        QCOMPARE(dataSet->Records().size(), size_t(60'000));
+        for (size_t i = 0; i < dataSet->Records().size(); i += 997)
+            QCOMPARE(dataSet->Records()[i].AnalogIn, static_cast<float>(i));
         QVERIFY(!shown.Shown("QMessageBox"));
         delete progress;
         delete window;

@@ -57,7 +57,7 @@ protected:
     std::vector<std::string> Lines() const { return Sim.Sim.ReceivedLines(); }
 
     // Puts recordings on the card, replacing what was there.
-    void Card(std::vector<TRecording> recordings) {
+    void Card(std::vector<TCardRecording> recordings) {
         auto lock = Sim.Lock();
         Instrument().Card = std::move(recordings);
     }
@@ -69,12 +69,12 @@ protected:
 };
 
 TEST_F(OnSimulator, CatalogListsTheCard) {
-    TRecording a{ExampleTrigger(), {Sample(1, 0), Sample(2, 1)}};
-    TRecording b{TInstrument::DefaultTrigger(), {}};
+    TCardRecording a{ExampleTrigger(), {Sample(1, 0), Sample(2, 1)}};
+    TCardRecording b{TInstrument::DefaultTrigger(), {}};
     b.Settings.TriggerSource = tsUSR | tsEXT;
     b.Settings.ExtFalling = 0x81;
     b.Settings.AlarmTInt = 0.126f;
-    TRecording c{ExampleTrigger(), std::vector<TFSData>(1000, Sample(3, 2))};
+    TCardRecording c{ExampleTrigger(), std::vector<TFSData>(1000, Sample(3, 2))};
     Card({a, b, c});
     std::vector<TCatalogRecord> catalog;
     ReadCatalog(Sim.Port, Progress, catalog);
@@ -109,7 +109,7 @@ TEST_F(OnSimulator, RecordsArriveAsTheyAreOnTheCard) {
     for (int i = 0; i < 500; ++i)
         samples.push_back(Sample(static_cast<float>(i) / 7, static_cast<uint8_t>(i % 100)));
     samples[0].AnalogIn = 3.1415927f;
-    Card({TRecording{ExampleTrigger(), {}}, TRecording{ExampleTrigger(), samples}});
+    Card({TCardRecording{ExampleTrigger(), {}}, TCardRecording{ExampleTrigger(), samples}});
     std::vector<TFSData> records;
     ReadRecords(Sim.Port, Progress, 1, records);
     ASSERT_EQ(records.size(), samples.size());
@@ -121,7 +121,7 @@ TEST_F(OnSimulator, RecordsArriveAsTheyAreOnTheCard) {
 
 TEST_F(OnSimulator, HighIndexFetchesItsOwnRecording) {
     // Cut to 16 bits, entry 70000 would fetch entry 4464.
-    std::vector<TRecording> card(70001);
+    std::vector<TCardRecording> card(70001);
     for (size_t i = 0; i < card.size(); ++i)
         card[i].Samples = {Sample(static_cast<float>(i), 0)};
     Card(std::move(card));
@@ -136,7 +136,7 @@ TEST_F(OnSimulator, HighIndexFetchesItsOwnRecording) {
 }
 
 TEST_F(OnSimulator, BadDaysOfTheBlockReaders) {
-    Card({TRecording{ExampleTrigger(), std::vector<TFSData>(10, Sample(1, 0))}});
+    Card({TCardRecording{ExampleTrigger(), std::vector<TFSData>(10, Sample(1, 0))}});
     Sim.Port.ReadTimeout = 300;
     std::vector<TFSData> records;
     TFaults faults;
@@ -186,7 +186,7 @@ TEST_F(OnSimulator, BadDaysOfTheBlockReaders) {
 }
 
 TEST_F(OnSimulator, VanishedInstrumentIsAnIoError) {
-    Card({TRecording{ExampleTrigger(), std::vector<TFSData>(100, Sample(1, 0))}});
+    Card({TCardRecording{ExampleTrigger(), std::vector<TFSData>(100, Sample(1, 0))}});
     TFaults faults;
     faults.VanishAfterBytes = 500;
     Faults(faults);
@@ -304,7 +304,7 @@ TEST_F(OnSimulator, AcquisitionStartAndAbort) {
 }
 
 TEST_F(OnSimulator, EraseAfterAnUnreadAnswer) {
-    Card({TRecording{ExampleTrigger(), {Sample(1, 0)}}});
+    Card({TCardRecording{ExampleTrigger(), {Sample(1, 0)}}});
     // An answer left unread, as a timed-out query or the terminal leaves it.
     Sim.Send(":SYST:ERR?");
     for (int i = 0; i < 200 && Sim.Port.InQueue() == 0; ++i)

@@ -6,12 +6,12 @@
 // exactly as it was until the bench is used.
 
 #include "Samples.h"
+#include "model/RecordingBuilder.h"
 
 #include "platform/Conversions.h"
 #include "recordings/ChartBench.h"
 #include "recordings/ChartPage.h"
 #include "recordings/ChartRenderer.h"
-#include "recordings/ChartSink.h"
 #include "recordings/ChartTraces.h"
 #include "recordings/uDataSet.h"
 
@@ -48,8 +48,9 @@ std::vector<TFSData> Samples(size_t count) {
 
 std::unique_ptr<TfDataSet> Window(size_t count = 1000) {
     auto window = std::make_unique<TfDataSet>();
-    window->Records = Samples(count);
-    window->Records[500].AnalogIn = std::numeric_limits<float>::quiet_NaN();
+    std::vector<TFSData> samples = Samples(count);
+    samples[500].AnalogIn = std::numeric_limits<float>::quiet_NaN();
+    window->SetRecords(std::move(samples));
     window->resize(1000, 700);
     window->show();
     window->SetItemCount(static_cast<int>(count));
@@ -79,7 +80,7 @@ QImage Plain(TfDataSet& window) {
     TChartPainter painter;
     QPainter canvas(&image);
     const TTimeSpan visible = window.ChartZoom.Visible();
-    painter.Draw(canvas, image.width(), image.height(), window.Records, window.ChartIndex(),
+    painter.Draw(canvas, image.width(), image.height(), window.Records(), window.ChartIndex(),
                  window.ChartZoom.Zoomed() ? &visible : nullptr);
     return image;
 }
@@ -169,7 +170,7 @@ TEST(ChartBenchTest, KeyboardAlonePlacesMovesSwitchesAndRemovesTheCursors) {
     EXPECT_EQ(page.Bench().Cursor(0), before - 1);
     EXPECT_EQ(page.Bench().Cursor(1), b);
     EXPECT_EQ(page.Bench().CursorLine().toStdString(),
-              CursorReadoutText(window->Records, before - 1, b));
+              CursorReadoutText(window->Records(), before - 1, b));
     EXPECT_TRUE(page.Bench().StatsLine().startsWith(QStringLiteral("Mezi kurzory:")));
     // Esc removes both; the arrows pan again.
     Key(&page, Qt::Key_Escape);
@@ -263,7 +264,7 @@ TEST(ChartBenchTest, StatisticsOfTheCursorsAndOfTheVisibleSpan) {
     TChartPage& page = Page(*window);
     page.OpenBench(true);
     page.Bench().SetLevels(8.5, 0.5);
-    const std::vector<TFSData>& r = window->Records;
+    const std::vector<TFSData>& r = window->Records();
     const TRangeStats whole =
         RangeStats(r, window->ChartIndex(), window->ChartStats(), 0, r.size() - 1, 8.5, 0.5);
     EXPECT_EQ(page.Bench().StatsLine().toStdString(), StatsText(whole, false, 8.5, 0.5));
@@ -334,24 +335,20 @@ TEST(ChartBenchTest, TheChartSavedAsPngAndPdfAndAFailureSaysWhy) {
 
 TEST(ChartBenchTest, TheWindowTakesTheIndexBuiltWhileTheSamplesArrived) {
     const std::vector<TFSData> all = Samples(100000);
-    std::vector<TFSData> records;
-    TChartingSink sink(records);
+    TRecordingBuilder builder;
     for (const TFSData& s : all)
-        sink.Take(s);
-    sink.Finish();
+        builder.Take(s);
+    TRecording recording = builder.Finish();
+    const TChartBlock* blocks = recording.Index().Blocks().data();
     TfDataSet window;
-    window.SetRecords(std::move(records), std::move(sink.Index), std::move(sink.Stats));
+    window.SetRecording(std::move(recording));
     EXPECT_TRUE(window.ChartIndexReady()); // nothing left to build at the first showing
     window.resize(900, 600);
     window.show();
     window.PageControl1->setCurrentWidget(window.tsChart);
     QApplication::processEvents();
+    EXPECT_EQ(window.ChartIndex().Blocks().data(), blocks);
     EXPECT_EQ(window.iChart, Plain(window));
-    // An index of other samples is not taken.
-    TChartIndex stale;
-    stale.Build(Samples(10));
-    window.SetRecords(Samples(20), std::move(stale), TChartStats());
-    EXPECT_FALSE(window.ChartIndexReady());
 }
 
 void WaitForDrawing(TChartPage& page) {
@@ -365,12 +362,13 @@ void WaitForDrawing(TChartPage& page) {
 TEST(ChartRendererTest, ASlowDrawingGoesToAWorkerAndThePreviousPictureShowsMeanwhile) {
     // A clock restarting at the first time every 100 samples: drawn sample by sample.
     auto window = std::make_unique<TfDataSet>();
-    window->Records = Samples(1'200'000);
-    for (size_t i = 0; i < window->Records.size(); ++i)
-        window->Records[i].Time = StampAfterMidnight(static_cast<int64_t>(i % 100));
+    std::vector<TFSData> samples = Samples(1'200'000);
+    for (size_t i = 0; i < samples.size(); ++i)
+        samples[i].Time = StampAfterMidnight(static_cast<int64_t>(i % 100));
+    window->SetRecords(std::move(samples));
     window->resize(900, 600);
     window->show();
-    window->SetItemCount(static_cast<int>(window->Records.size()));
+    window->SetItemCount(static_cast<int>(window->Records().size()));
     TChartPage& page = Page(*window);
     window->PageControl1->setCurrentWidget(window->tsChart);
     ASSERT_TRUE(page.Renderer().Busy());

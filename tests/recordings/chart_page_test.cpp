@@ -37,10 +37,12 @@ TEST(ChartReadoutTextTest, ShowsIndexTimeAinAndDinAsTheTable) {
 // 200 samples one second apart, the value rising in steps of 0.05 from 0; sample 50 has none.
 std::unique_ptr<TfDataSet> Window() {
     auto window = std::make_unique<TfDataSet>();
+    std::vector<TFSData> samples;
     for (int i = 0; i < 200; ++i)
-        window->Records.push_back(
+        samples.push_back(
             Sample(StampAfterMidnight(i * 100), 0.05f * i, 0, 0, 0, static_cast<uint8_t>(i)));
-    window->Records[50].AnalogIn = std::numeric_limits<float>::quiet_NaN();
+    samples[50].AnalogIn = std::numeric_limits<float>::quiet_NaN();
+    window->SetRecords(std::move(samples));
     window->resize(900, 640);
     window->show();
     window->SetItemCount(200);
@@ -86,7 +88,7 @@ QImage Expected(TfDataSet& window) {
     TChartPainter painter;
     QPainter canvas(&image);
     const TTimeSpan visible = window.ChartZoom.Visible();
-    painter.Draw(canvas, image.width(), image.height(), window.Records, window.ChartIndex(),
+    painter.Draw(canvas, image.width(), image.height(), window.Records(), window.ChartIndex(),
                  window.ChartZoom.Zoomed() ? &visible : nullptr);
     return image;
 }
@@ -96,11 +98,11 @@ TEST(ChartPageTest, ReadsOutTheSampleNearestTheMouse) {
     TChartPage& page = Page(*window);
     const TChartMapping& map = window->Chart.Mapping();
     for (const size_t sample : {0u, 7u, 120u, 199u}) {
-        const int x = map.TimeToX(TimeStampToDateTime(window->Records[sample].Time));
+        const int x = map.TimeToX(TimeStampToDateTime(window->Records()[sample].Time));
         Mouse(&page, QEvent::MouseMove, x, Qt::NoButton, Qt::NoButton);
         EXPECT_EQ(page.ReadoutSample(), sample);
         EXPECT_EQ(page.ReadoutLine().toStdString(),
-                  ChartReadoutText(window->Records[sample], sample));
+                  ChartReadoutText(window->Records()[sample], sample));
     }
     // A sample without a value reads out too, as the table shows it.
     Mouse(&page, QEvent::MouseMove, map.TimeToX(map.TimeMin + 50 * Second), Qt::NoButton,
@@ -126,7 +128,7 @@ TEST(ChartPageTest, ReadsOutTheSampleNearestTheMouse) {
     TChartPainter plain;
     QImage unzoomed(window->iChart.size(), QImage::Format_RGB32);
     QPainter canvas(&unzoomed);
-    plain.Draw(canvas, unzoomed.width(), unzoomed.height(), window->Records);
+    plain.Draw(canvas, unzoomed.width(), unzoomed.height(), window->Records());
     canvas.end();
     EXPECT_EQ(window->iChart, unzoomed);
 }
@@ -241,7 +243,7 @@ TEST(ChartPageTest, TheZoomSurvivesPageSwitchesAndResizesKeepTheSpan) {
 
 TEST(ChartPageTest, ARecordingWithoutATimeRangeCannotBeZoomed) {
     TfDataSet window;
-    window.Records = {Sample(StampAfterMidnight(0), 2.0f), Sample(StampAfterMidnight(0), 4.0f)};
+    window.SetRecords({Sample(StampAfterMidnight(0), 2.0f), Sample(StampAfterMidnight(0), 4.0f)});
     window.resize(700, 500);
     window.show();
     window.SetItemCount(2);
@@ -261,8 +263,10 @@ TEST(ChartPageTest, ARecordingWithoutATimeRangeCannotBeZoomed) {
 // page neither read out nor try to draw it again (which would report the error once more).
 TEST(ChartPageTest, NoChartNoReadoutAndNoRedrawingByGestures) {
     TfDataSet window;
-    window.Records = {Sample(StampAfterMidnight(0), 2.0f), Sample(StampAfterMidnight(100), 4.0f)};
-    window.Records[1].Time.Month = 0x13;
+    std::vector<TFSData> samples = {Sample(StampAfterMidnight(0), 2.0f),
+                                    Sample(StampAfterMidnight(100), 4.0f)};
+    samples[1].Time.Month = 0x13;
+    window.SetRecords(std::move(samples));
     window.SetItemCount(2);
     window.tsChart->resize(600, 400);
     EXPECT_THROW(window.tsChartShow(), EConvertError);
@@ -280,8 +284,10 @@ TEST(ChartPageTest, NoChartNoReadoutAndNoRedrawingByGestures) {
 // taken, for the last position.
 TEST(ChartPageTest, ADisorderedRecordingReadsOutTheLastPositionOfABurst) {
     TfDataSet window;
+    std::vector<TFSData> samples;
     for (int i = 0; i < 3000; ++i)
-        window.Records.push_back(Sample(StampAfterMidnight((i * 7919) % 1500), 0.003f * i));
+        samples.push_back(Sample(StampAfterMidnight((i * 7919) % 1500), 0.003f * i));
+    window.SetRecords(std::move(samples));
     window.resize(900, 640);
     window.show();
     window.SetItemCount(3000);
@@ -294,11 +300,11 @@ TEST(ChartPageTest, ADisorderedRecordingReadsOutTheLastPositionOfABurst) {
     EXPECT_EQ(page.ReadoutSample(), SIZE_MAX); // not yet
     QApplication::processEvents();
     const size_t expected =
-        NearestSample(window.Records, window.ChartIndex(), map.XToTime(map.PlotLeft + 700.5));
+        NearestSample(window.Records(), window.ChartIndex(), map.XToTime(map.PlotLeft + 700.5));
     ASSERT_NE(expected, SIZE_MAX);
     EXPECT_EQ(page.ReadoutSample(), expected);
     EXPECT_EQ(page.ReadoutLine().toStdString(),
-              ChartReadoutText(window.Records[expected], expected));
+              ChartReadoutText(window.Records()[expected], expected));
 }
 
 } // namespace

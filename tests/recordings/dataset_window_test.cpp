@@ -4,6 +4,7 @@
 
 #include "ReportViewProbe.h"
 #include "Samples.h"
+#include "model/RecordingFeed.h"
 
 #include "platform/Exception.h"
 #include "recordings/DataSetModel.h"
@@ -90,11 +91,12 @@ TEST(DataSetWindowTest, PagesAndTableSettings) {
 
 TEST(DataSetWindowTest, ShowingTheWindowSetsTheRowCountFromTheSamples) {
     TfDataSet window;
-    window.Records = Samples(25);
+    window.SetRecords(Samples(25));
+    window.SetItemCount(0);
     EXPECT_EQ(window.Model()->rowCount(), 0);
     window.show();
     EXPECT_EQ(window.Model()->rowCount(), 25);
-    window.Records = Samples(40);
+    window.SetRecords(Samples(40));
     window.SetItemCount(40);
     EXPECT_EQ(window.Model()->rowCount(), 40);
     EXPECT_EQ(window.Model()->data(window.Model()->index(39, 0)).toString(), QString("39"));
@@ -105,7 +107,7 @@ TEST(DataSetWindowTest, SetRecordsShowsEverySample) {
     window.resize(800, 400);
     window.show();
     window.SetRecords(Samples(12));
-    EXPECT_EQ(window.Records.size(), 12u);
+    EXPECT_EQ(window.Records().size(), 12u);
     EXPECT_EQ(window.Model()->rowCount(), 12);
     window.SetRecords(Samples(3));
     EXPECT_EQ(window.Model()->rowCount(), 3);
@@ -116,7 +118,7 @@ TEST(DataSetWindowTest, SetRecordsShowsEverySample) {
 class DataSetWheelTest : public testing::Test {
 protected:
     void SetUp() override {
-        Window.Records = Samples(200);
+        Window.SetRecords(Samples(200));
         Window.resize(800, 400); // all seven columns on screen
         Window.show();
         Window.SetItemCount(200);
@@ -172,16 +174,48 @@ TEST_F(DataSetWheelTest, AWheelEventMovesTheSelectionAndStillScrollsTheView) {
     EXPECT_EQ(Selected(), 0);
 }
 
+// A download's samples shown while they arrive: the table grows by rows (the selection stays),
+// the chart follows, and the finished recording is what arrived.
+TEST(DataSetWindowTest, TheWindowGrowsWhileTheSamplesArrive) {
+    TfDataSet window;
+    window.resize(800, 400);
+    window.show();
+    const std::vector<TFSData> all = Samples(700);
+    TRecordingFeed feed;
+    feed.Announce(1000);
+    for (size_t i = 0; i < 300; ++i)
+        feed.Take(all[i]);
+    EXPECT_EQ(window.Collect(feed), 300u);
+    EXPECT_TRUE(window.Collecting());
+    EXPECT_EQ(window.Model()->rowCount(), 300);
+    window.lView->SetSelectedRow(120);
+    window.PageControl1->setCurrentWidget(window.tsChart);
+    const QImage early = window.iChart;
+    for (size_t i = 300; i < all.size(); ++i)
+        feed.Take(all[i]);
+    EXPECT_EQ(window.Collect(feed), 400u);
+    EXPECT_EQ(window.Model()->rowCount(), 700);
+    EXPECT_EQ(window.lView->SelectedRow(), 120);
+    EXPECT_EQ(window.ChartIndex().Count(), 700u);
+    EXPECT_NE(window.iChart, early); // drawn again with the new samples
+    window.FinishCollecting();
+    EXPECT_FALSE(window.Collecting());
+    EXPECT_TRUE(window.Recording().Incomplete()); // 700 of the 1000 announced
+    EXPECT_EQ(window.Model()->rowCount(), 700);
+    EXPECT_EQ(window.Model()->data(window.Model()->index(699, 0)).toString(), QString("699"));
+    EXPECT_EQ(window.Records()[699].Time.Hundredths, all[699].Time.Hundredths);
+}
+
 TEST(DataSetWindowTest, ClosingOneChildFreesItAndLeavesTheOthers) {
     QMdiArea area;
     area.resize(800, 600);
     area.show();
     auto* first = new TfDataSet;
-    first->Records = Samples(3);
+    first->SetRecords(Samples(3));
     first->setWindowTitle("DataSet #0");
     QPointer<QMdiSubWindow> firstFrame = first->ShowInMdiArea(area);
     auto* second = new TfDataSet;
-    second->Records = Samples(5);
+    second->SetRecords(Samples(5));
     second->setWindowTitle("DataSet #0 (2008.12.31 00:00:00.00)");
     QPointer<QMdiSubWindow> secondFrame = second->ShowInMdiArea(area);
     EXPECT_TRUE(secondFrame->isMaximized());
@@ -194,7 +228,7 @@ TEST(DataSetWindowTest, ClosingOneChildFreesItAndLeavesTheOthers) {
     EXPECT_TRUE(firstWindow.isNull());
     ASSERT_FALSE(secondFrame.isNull());
     EXPECT_EQ(area.subWindowList().size(), 1);
-    EXPECT_EQ(second->Records.size(), 5u);
+    EXPECT_EQ(second->Records().size(), 5u);
 
     QPointer<TfDataSet> secondWindow = second;
     second->CloseWindow();
@@ -205,7 +239,7 @@ TEST(DataSetWindowTest, ClosingOneChildFreesItAndLeavesTheOthers) {
 
 TEST(DataSetWindowTest, TheChartIsDrawnWhenItsPageIsShownAndResized) {
     TfDataSet window;
-    window.Records = Samples(50);
+    window.SetRecords(Samples(50));
     window.resize(700, 500);
     window.show();
     window.SetItemCount(50);
@@ -223,15 +257,16 @@ TEST(DataSetWindowTest, TheChartIsDrawnWhenItsPageIsShownAndResized) {
 
 TEST(DataSetWindowTest, TheIndexIsBuiltOnceAndARejectedStampThrows) {
     TfDataSet window;
-    window.Records = Samples(10);
+    window.SetRecords(Samples(10));
     window.SetItemCount(10);
     const TChartBlock* first = window.ChartIndex().Blocks().data();
     EXPECT_EQ(window.ChartIndex().Blocks().data(), first);
     EXPECT_EQ(window.ChartIndex().Count(), 10u);
 
     TfDataSet broken;
-    broken.Records = Samples(3);
-    broken.Records[1].Time.Hour = 0x25;
+    std::vector<TFSData> samples = Samples(3);
+    samples[1].Time.Hour = 0x25;
+    broken.SetRecords(std::move(samples));
     broken.SetItemCount(3);
     broken.resize(400, 300);
     broken.tsChart->resize(400, 300);

@@ -19,8 +19,8 @@ using namespace std::chrono;
 // Fast enough that the rest of a block drains in about a second, paced as a real line is.
 constexpr int FastLine = 4'000'000;
 
-TRecording Recording(size_t samples) {
-    TRecording recording;
+TCardRecording Recording(size_t samples) {
+    TCardRecording recording;
     recording.Settings = TInstrument::DefaultTrigger();
     recording.Samples.resize(samples);
     for (size_t i = 0; i < samples; ++i) {

@@ -39,8 +39,8 @@ inline int32_t PortErrorOf(const std::function<void()>& action) {
 }
 
 // `count` samples a second apart from 1 June 2025 noon, the value rising by 0.5 V each.
-inline TRecording MakeRecording(size_t count, TTriggerSettings settings = {}) {
-    TRecording recording{settings, {}};
+inline TCardRecording MakeRecording(size_t count, TTriggerSettings settings = {}) {
+    TCardRecording recording{settings, {}};
     const int64_t start = ClockToMicros({2025, 6, 1, 12, 0, 0});
     for (size_t i = 0; i < count; ++i)
         recording.Samples.push_back(

@@ -79,7 +79,7 @@ TEST(Catalog, EmptyCardIsAZeroLengthBlock) {
 TEST(Catalog, EntryNeverOverflowsEvenWithValuesNoCommandAccepts) {
     // Widest integers and floats whose shortest forms run to dozens of digits: decimals are given
     // up, never the 60 bytes.
-    TRecording recording;
+    TCardRecording recording;
     recording.Settings = {0xFF, 0, 1e-30f, 0xFF, 0xFF, -1.17549435e-38f, 1234567.875f, 7e-8f};
     const std::string entry = FormatCatalogEntry(4294967295u, recording);
     ASSERT_EQ(entry.size(), CatalogEntrySize);

@@ -41,7 +41,7 @@ void WriteFile(const std::string& path, const std::string& data) {
     std::ofstream(path, std::ios::binary) << data;
 }
 
-bool SameCard(const std::vector<TRecording>& a, const std::vector<TRecording>& b) {
+bool SameCard(const std::vector<TCardRecording>& a, const std::vector<TCardRecording>& b) {
     if (a.size() != b.size())
         return false;
     for (size_t i = 0; i < a.size(); ++i) {
@@ -179,7 +179,7 @@ TEST(DemoCard, RecordingsOfDifferentSizesTimesAndWaveforms) {
     bool big = false, empty = false, acrossMidnight = false;
     double shortest = 1e9, longest = 0;
     TInstrument instrument;
-    for (const TRecording& r : card) {
+    for (const TCardRecording& r : card) {
         sizes.insert(r.Samples.size());
         big = big || r.Samples.size() >= 100000;
         empty = empty || r.Samples.empty();

@@ -3,12 +3,12 @@
 // a plain pass over every sample, the mean against a long-double sum, and the index and statistics
 // built in pieces against both built at once.
 
-#include "Samples.h"
+#include "model/ChartIndex.h"
+#include "model/ChartStats.h"
+#include "model/RecordingBuilder.h"
 
 #include "platform/Exception.h"
-#include "recordings/ChartIndex.h"
-#include "recordings/ChartSink.h"
-#include "recordings/ChartStats.h"
+#include "recordings/Samples.h"
 
 #include <algorithm>
 #include <cmath>
@@ -395,39 +395,87 @@ INSTANTIATE_TEST_SUITE_P(Times, ChartPiecesTest,
                                            TPiecesCase{"Short", 70, 0}),
                          [](const auto& param) { return std::string(param.param.Name); });
 
-TEST(ChartingSinkTest, ADownloadBuildsTheIndexAndTheStatisticsAsItArrives) {
+// The builder's three ways in (sample by sample as a download hands them, in uneven runs as a
+// reader has them, a whole vector) give the recording that building all at once gives.
+TEST(RecordingBuilderTest, EveryWayInBuildsTheIndexAndTheStatisticsOfAllAtOnce) {
     const std::vector<TFSData> all = Recording(200'003, 4);
-    std::vector<TFSData> records;
-    TChartingSink sink(records);
-    sink.Announce(all.size());
-    for (size_t i = 0; i < all.size(); ++i) {
-        sink.Take(all[i]);
-        // Built a piece behind the samples, never all at the end.
-        ASSERT_GE(sink.Index.Count() + TChartingSink::Piece, records.size());
-    }
-    sink.Finish();
     TChartIndex index;
     index.Build(all);
     TChartStats stats;
     stats.Build(all);
-    EXPECT_EQ(records.size(), all.size());
-    EXPECT_TRUE(SameBlocks(sink.Index.Blocks(), index.Blocks()));
-    EXPECT_TRUE(SameBlocks(sink.Index.Groups(), index.Groups()));
-    EXPECT_EQ(sink.Index.StretchStarts(), index.StretchStarts());
-    EXPECT_TRUE(SameGroups(sink.Stats, stats));
-    EXPECT_EQ(sink.Index.MemoryBytes(), index.MemoryBytes());
+    const auto check = [&](const TRecording& built) {
+        EXPECT_EQ(built.Records().size(), all.size());
+        EXPECT_TRUE(built.TimesValid());
+        EXPECT_TRUE(SameBlocks(built.Index().Blocks(), index.Blocks()));
+        EXPECT_TRUE(SameBlocks(built.Index().Groups(), index.Groups()));
+        EXPECT_EQ(built.Index().StretchStarts(), index.StretchStarts());
+        EXPECT_TRUE(SameGroups(built.Stats(), stats));
+        EXPECT_EQ(built.Index().MemoryBytes(), index.MemoryBytes());
+    };
 
-    // A refused stamp leaves no index, and the download its samples.
-    std::vector<TFSData> bad = all;
+    TRecordingBuilder taken;
+    taken.Announce(all.size());
+    for (size_t i = 0; i < all.size(); ++i) {
+        taken.Take(all[i]);
+        // Built a piece behind the samples, never all at the end.
+        ASSERT_GE(taken.Recording().Index().Count() + TRecordingBuilder::Piece, taken.Count());
+    }
+    const TRecording one = taken.Finish();
+    check(one);
+    EXPECT_EQ(one.Announced(), all.size());
+    EXPECT_FALSE(one.Incomplete());
+    EXPECT_EQ(taken.Count(), 0u); // emptied by Finish
+
+    TRecordingBuilder runs;
+    for (size_t at = 0, run = 1; at < all.size(); at += run, run = run * 3 + 7)
+        runs.Append(all.data() + at, std::min(run, all.size() - at));
+    check(runs.Finish());
+
+    check(BuildRecording(all));
+}
+
+TEST(RecordingBuilderTest, ARefusedStampKeepsTheSamplesAndItsError) {
+    std::vector<TFSData> bad = Recording(200'003, 4);
     bad[100000].Time.Month = 0x13;
-    std::vector<TFSData> received;
-    TChartingSink refused(received);
+    std::string expected;
+    try {
+        TChartIndex index;
+        index.Build(bad);
+    } catch (const EConvertError& error) {
+        expected = error.Message;
+    }
+    ASSERT_FALSE(expected.empty());
+    TRecordingBuilder builder;
     for (const TFSData& s : bad)
-        refused.Take(s);
-    refused.Finish();
-    EXPECT_EQ(received.size(), bad.size());
-    EXPECT_FALSE(refused.Index.Count() == bad.size() && refused.Index.Built());
-    EXPECT_EQ(refused.Stats.Count(), 0u);
+        builder.Take(s);
+    const TRecording refused = builder.Finish();
+    EXPECT_EQ(refused.Records().size(), bad.size());
+    EXPECT_FALSE(refused.TimesValid());
+    EXPECT_EQ(refused.Index().Count(), 0u);
+    EXPECT_EQ(refused.Stats().Count(), 0u);
+    try {
+        refused.CheckTimes();
+        ADD_FAILURE() << "no error";
+    } catch (const EConvertError& error) {
+        EXPECT_EQ(error.Message, expected);
+    }
+}
+
+// A download cut short: the header announced more than came.
+TEST(RecordingBuilderTest, FewerSamplesThanAnnouncedIsIncomplete) {
+    TRecordingBuilder builder;
+    builder.Announce(1000);
+    for (const TFSData& s : Recording(400, 0))
+        builder.Take(s);
+    const TRecording cut = builder.Finish();
+    EXPECT_TRUE(cut.Incomplete());
+    EXPECT_EQ(cut.Announced(), 1000u);
+    EXPECT_EQ(cut.Count(), 400u);
+    // A header that lies about more than memory holds is no failure.
+    TRecordingBuilder liar;
+    liar.Announce(SIZE_MAX / 2);
+    liar.Take(Recording(1, 0)[0]);
+    EXPECT_EQ(liar.Finish().Count(), 1u);
 }
 
 TEST(ChartPiecesErrorTest, ABadStampEmptiesBoth) {

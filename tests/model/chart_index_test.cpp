@@ -3,10 +3,10 @@
 // stretches of non-decreasing time, the cost per sample, and the sample nearest a time against a
 // search of every sample.
 
-#include "Samples.h"
+#include "model/ChartIndex.h"
 
 #include "platform/Exception.h"
-#include "recordings/ChartIndex.h"
+#include "recordings/Samples.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "recordings/ChartStats.h"
+#include "model/ChartStats.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,10 +9,6 @@ namespace {
 constexpr size_t G = TChartIndex::GroupSize;
 constexpr size_t B = TChartIndex::BlockSize;
 constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
-
-int Decoded(uint8_t b) {
-    return 10 * (b >> 4) + (b & 0x0F);
-}
 
 // Neumaier's compensated summation: the running sum and what it lost.
 void Add(double& sum, double& compensation, double x) {
@@ -34,21 +30,6 @@ void AddValue(TStatsGroup& group, float value) {
 }
 
 } // namespace
-
-int64_t THundredths::operator()(const TBcdTimeStamp& stamp) {
-    const uint32_t key = uint32_t{stamp.Year} << 16 | uint32_t{stamp.Month} << 8 | stamp.Day;
-    if (key != DateKey) {
-        TBcdTimeStamp midnight = stamp;
-        midnight.Hour = midnight.Minute = midnight.Second = midnight.Hundredths = 0;
-        Day = std::llround(TimeStampToDateTime(midnight)); // throws for an impossible date
-        DateKey = key;
-    }
-    const int hour = Decoded(stamp.Hour), minute = Decoded(stamp.Minute);
-    const int second = Decoded(stamp.Second);
-    if (hour >= 24 || minute >= 60 || second >= 60 || stamp.Hundredths >= 100)
-        TimeStampToDateTime(stamp); // throws the time's own error
-    return Day * 8640000 + ((hour * 60 + minute) * 60 + second) * 100 + stamp.Hundredths;
-}
 
 void TChartStats::Clear() {
     Levels = {};
@@ -81,7 +62,7 @@ void TChartStats::Append(const std::vector<TFSData>& records) {
     try {
         for (size_t i = SampleCount; i < records.size(); ++i) {
             const TFSData& sample = records[i];
-            const int64_t t = Time(sample.Time);
+            const int64_t t = Time.Hundredths(sample.Time);
             if (i % G == 0) {
                 GroupList.emplace_back();
                 DigitalGroupList.emplace_back();
@@ -133,7 +114,7 @@ struct TScan {
     const std::vector<TFSData>& Records;
     size_t Last;
     double High, Low;
-    THundredths Time;
+    TStampConverter Time;
     TStatsGroup Part;
     int64_t Above = 0, Below = 0;
     float Min = std::numeric_limits<float>::infinity(), Max = -Min;
@@ -141,7 +122,7 @@ struct TScan {
 
     // With `values` the sums, extremes and gaps too; the times held above and below always.
     void Run(size_t from, size_t to, bool values, bool levels) {
-        int64_t t = levels ? Time(Records[from].Time) : 0;
+        int64_t t = levels ? Time.Hundredths(Records[from].Time) : 0;
         for (size_t i = from; i <= to; ++i) {
             const float v = Records[i].AnalogIn;
             if (values) {
@@ -155,7 +136,7 @@ struct TScan {
             }
             if (!levels || i == Last)
                 continue;
-            const int64_t next = Time(Records[i + 1].Time);
+            const int64_t next = Time.Hundredths(Records[i + 1].Time);
             const int64_t held = std::max<int64_t>(0, next - t);
             t = next;
             Part.Held += values ? held : 0;
@@ -369,17 +350,17 @@ void StretchEdges(const std::vector<TFSData>& records, const TChartIndex& index,
     size_t s = static_cast<size_t>(std::upper_bound(starts.begin(), starts.end(), first) -
                                    starts.begin()) -
                1;
-    THundredths time;
+    TStampConverter time;
     bool high = records[first].DigitalIn >> input & 1;
     int64_t at = 0; // held from `first` to where the stretch's part begins
     for (size_t begin = first; begin <= last; ++s) {
         const size_t end =
             std::min(last, (s + 1 < starts.size() ? starts[s + 1] : records.size()) - 1);
-        const int64_t t0 = time(records[begin].Time);
+        const int64_t t0 = time.Hundredths(records[begin].Time);
         const auto look = [&](size_t i) {
             const bool level = records[i].DigitalIn >> input & 1;
             if (level != high) {
-                edges.Edge(level, at + time(records[i].Time) - t0);
+                edges.Edge(level, at + time.Hundredths(records[i].Time) - t0);
                 high = level;
             }
         };
@@ -397,7 +378,7 @@ void StretchEdges(const std::vector<TFSData>& records, const TChartIndex& index,
             look(i);
             ++i;
         }
-        at += time(records[end].Time) - t0;
+        at += time.Hundredths(records[end].Time) - t0;
         begin = end + 1;
     }
 }
@@ -406,25 +387,28 @@ void StretchEdges(const std::vector<TFSData>& records, const TChartIndex& index,
 void WalkEdges(const std::vector<TFSData>& records, const TChartStats& stats, size_t first,
                size_t last, int input, TEdges& edges) {
     const std::vector<TStatsGroup>& groups = stats.Groups();
-    THundredths time;
+    TStampConverter time;
     int64_t at = 0; // held since the first sample, to the sample before i
     bool high = records[first].DigitalIn >> input & 1;
-    int64_t t = time(records[first].Time);
+    int64_t t = time.Hundredths(records[first].Time);
     for (size_t i = first + 1; i <= last;) {
         const size_t g = i / G, end = std::min((g + 1) * G, records.size());
         if (i == g * G && end - 1 <= last && groups[g].Rises[input] == 0 &&
             groups[g].Falls[input] == 0) {
             // No edge in the whole group: only the time it holds counts. Its summary holds its
             // last sample until the next group, which is not reached yet.
-            const int64_t lastTime = time(records[end - 1].Time);
+            const int64_t lastTime = time.Hundredths(records[end - 1].Time);
             const int64_t beyond =
-                end < records.size() ? std::max<int64_t>(0, time(records[end].Time) - lastTime) : 0;
-            at += std::max<int64_t>(0, time(records[i].Time) - t) + groups[g].Held - beyond;
+                end < records.size()
+                    ? std::max<int64_t>(0, time.Hundredths(records[end].Time) - lastTime)
+                    : 0;
+            at += std::max<int64_t>(0, time.Hundredths(records[i].Time) - t) + groups[g].Held -
+                  beyond;
             t = lastTime;
             i = end;
             continue;
         }
-        const int64_t now = time(records[i].Time);
+        const int64_t now = time.Hundredths(records[i].Time);
         at += std::max<int64_t>(0, now - t);
         t = now;
         const bool level = records[i].DigitalIn >> input & 1;

@@ -4,23 +4,13 @@
 // value) and the stretches in which time never goes back. With these a drawing finds each pixel
 // column's samples by binary search and takes the extremes of whole blocks from their summaries.
 
-#include "platform/DateTime.h"
+#include "model/StampTime.h"
+
 #include "protocol/Records.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <vector>
-
-// Converts sample time stamps exactly as TimeStampToDateTime does, and throws the same errors. It
-// remembers the last date, since the samples of a recording share few of them.
-class TStampConverter {
-public:
-    TDateTime operator()(const TBcdTimeStamp& stamp);
-
-private:
-    uint32_t DateKey = UINT32_MAX; // Year, Month and Day bytes of the remembered date
-    TDateTime Date = 0;
-};
 
 struct TChartBlock {
     double MinTime = 0, MaxTime = 0;

@@ -1,35 +1,9 @@
-#include "recordings/ChartIndex.h"
+#include "model/ChartIndex.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <limits>
-
-namespace {
-
-int FromBcd(uint8_t b) {
-    return 10 * (b >> 4) + (b & 0x0F);
-}
-
-} // namespace
-
-TDateTime TStampConverter::operator()(const TBcdTimeStamp& stamp) {
-    const uint32_t key = uint32_t{stamp.Year} << 16 | uint32_t{stamp.Month} << 8 | stamp.Day;
-    if (key != DateKey) {
-        // The full conversion checks the date (and throws its error) before the time.
-        TBcdTimeStamp midnight = stamp;
-        midnight.Hour = midnight.Minute = midnight.Second = midnight.Hundredths = 0;
-        Date = TimeStampToDateTime(midnight);
-        DateKey = key;
-    }
-    const int hour = FromBcd(stamp.Hour), minute = FromBcd(stamp.Minute);
-    const int second = FromBcd(stamp.Second);
-    if (hour >= 24 || minute >= 60 || second >= 60 || stamp.Hundredths >= 100)
-        return TimeStampToDateTime(stamp); // throws the time's own error
-    // The same arithmetic as the date plus EncodeTime, so the same double.
-    const int64_t ms = ((hour * 60 + minute) * 60 + second) * 1000LL + stamp.Hundredths * 10;
-    return Date + static_cast<double>(ms) / 86400000.0;
-}
 
 void TChartIndex::Clear() {
     BlockList = {};

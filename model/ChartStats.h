@@ -5,8 +5,9 @@
 // input, the time the samples last and, per digital input, its time high and its edges; per block
 // and per group the levels of the digital inputs and their recorded edges, for the logic traces.
 
+#include "model/ChartIndex.h"
+
 #include "protocol/Records.h"
-#include "recordings/ChartIndex.h"
 
 #include <array>
 #include <cstddef>
@@ -14,17 +15,6 @@
 #include <vector>
 
 constexpr int DigitalInputs = 8;
-
-// A sample's time as whole hundredths of a second since the date-time origin, which it is exactly.
-// Throws the errors of TimeStampToDateTime.
-class THundredths {
-public:
-    int64_t operator()(const TBcdTimeStamp& stamp);
-
-private:
-    uint32_t DateKey = UINT32_MAX;
-    int64_t Day = 0;
-};
 
 // The digital inputs over a block or group: bits high in every sample (And), in any (Or), and the
 // bits of ExtRising and ExtFalling set in any.
@@ -89,7 +79,7 @@ private:
     mutable TLevelTimes Levels;
     std::vector<TStatsGroup> GroupList;
     std::vector<TDigitalBlock> Blocks, DigitalGroupList;
-    THundredths Time;
+    TStampConverter Time;
     int64_t PreviousTime = 0;
     uint8_t PreviousDigital = 0;
     size_t SampleCount = 0;

@@ -1,0 +1,50 @@
+#pragma once
+// TRecordingBuilder: the one way a recording is made. The download and every file reader hand it
+// the samples in stored order; it keeps the chart's index and the bench's statistics up with them a
+// piece at a time, while the samples are still in the caches, so that a finished recording has
+// nothing left to build. One thread feeds a builder; TRecordingFeed carries samples across threads.
+
+#include "model/Recording.h"
+
+#include "protocol/Records.h"
+
+#include <cstddef>
+#include <utility>
+#include <vector>
+
+class TRecordingBuilder : public IRecordSink {
+public:
+    // Samples summed up at once; a piece fits the caches.
+    static constexpr size_t Piece = 64 * 1024;
+
+    TRecordingBuilder() = default;
+    explicit TRecordingBuilder(TRecordingInfo info) { Building.Info = std::move(info); }
+
+    TRecordingInfo& Info() { return Building.Info; }
+    // Reserves room for the samples; a lying header may announce more than memory holds, and
+    // more than ever come.
+    void Announce(size_t samples) override;
+    void Take(const TFSData& sample) override;
+    void Append(const TFSData* samples, size_t count);
+    // The same for samples read into a vector of their own, which a first call takes as it is.
+    void TakeAll(std::vector<TFSData> records);
+
+    // Brings the index and the statistics up to every sample taken so far, for a view of what has
+    // arrived (Recording()).
+    void Update();
+    // What has been built so far; its index and statistics cover the samples up to the last
+    // Update() (or piece).
+    const TRecording& Recording() const { return Building; }
+    size_t Count() const { return Building.Samples.size(); }
+
+    // The recording of every sample taken. The builder is empty afterwards.
+    TRecording Finish();
+
+private:
+    void Catch();
+
+    TRecording Building;
+};
+
+// A whole recording from samples at hand, for tests and for callers that have them already.
+TRecording BuildRecording(std::vector<TFSData> records, TRecordingInfo info = {});
