@@ -116,7 +116,7 @@ private slots:
     void aFileOpensWhileTheInstrumentsLineIsBusy() {
         {
             auto lock = Env->Lock();
-            Env->Instrument().Card = {TRecording{{}, std::vector<TFSData>(500)}};
+            Env->Instrument().Card = {TCardRecording{{}, std::vector<TFSData>(500)}};
         }
         Download(0);
         QCOMPARE(Children().size(), 1);
@@ -154,7 +154,7 @@ private slots:
     void aWindowBeingSavedClosesOnceTheSaveHasEnded() {
         {
             auto lock = Env->Lock();
-            Env->Instrument().Card = {TRecording{{}, std::vector<TFSData>(20000)}};
+            Env->Instrument().Card = {TCardRecording{{}, std::vector<TFSData>(20000)}};
         }
         Download(0);
         QCOMPARE(Children().size(), 1);
@@ -229,7 +229,7 @@ private slots:
     void closingDuringASaveKeepsTheOldFile() {
         {
             auto lock = Env->Lock();
-            Env->Instrument().Card = {TRecording{{}, std::vector<TFSData>(2000)}};
+            Env->Instrument().Card = {TCardRecording{{}, std::vector<TFSData>(2000)}};
         }
         Download(0);
         const QString target = Path("old.csv");
