@@ -35,7 +35,7 @@ protected:
                         {TInstrument::DefaultTrigger(), MakeSamples(1, 300)}});
     }
 
-    void StartSimulator(std::vector<TRecording> card, TFaults faults = {}) {
+    void StartSimulator(std::vector<TCardRecording> card, TFaults faults = {}) {
         Session.reset();
         Sim.reset();
         TSimulatorOptions options;
@@ -187,7 +187,7 @@ TEST_P(SyncTest, aCardChangedElsewhereIsTakenAsANewCard) {
 }
 
 TEST_P(SyncTest, aVanishedInstrumentLeavesWhatCameWholeAndTheNextSyncGoesOn) {
-    std::vector<TRecording> card = {{TInstrument::DefaultTrigger(), MakeSamples(1, 300)},
+    std::vector<TCardRecording> card = {{TInstrument::DefaultTrigger(), MakeSamples(1, 300)},
                                     {TInstrument::DefaultTrigger(), MakeSamples(2, 5000)},
                                     {TInstrument::DefaultTrigger(), MakeSamples(3, 80)}};
     StartSimulator(card);
