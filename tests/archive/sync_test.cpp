@@ -188,8 +188,8 @@ TEST_P(SyncTest, aCardChangedElsewhereIsTakenAsANewCard) {
 
 TEST_P(SyncTest, aVanishedInstrumentLeavesWhatCameWholeAndTheNextSyncGoesOn) {
     std::vector<TCardRecording> card = {{TInstrument::DefaultTrigger(), MakeSamples(1, 300)},
-                                    {TInstrument::DefaultTrigger(), MakeSamples(2, 5000)},
-                                    {TInstrument::DefaultTrigger(), MakeSamples(3, 80)}};
+                                        {TInstrument::DefaultTrigger(), MakeSamples(2, 5000)},
+                                        {TInstrument::DefaultTrigger(), MakeSamples(3, 80)}};
     StartSimulator(card);
     TFaults vanish;
     vanish.VanishAfterBytes = 40000;
