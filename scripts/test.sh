@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Sets everything up and runs every test: the normal build with the proof that the program
-# answers the window system while it downloads, the sanitizer build, the Windows build
+# Sets everything up and runs every test: the normal build (its tests as root and once more as a
+# user who is not root, who meets the file permissions an operator meets) with the proof that
+# the program answers the window system while it downloads, the sanitizer build, the Windows build
 # with its tests under Wine, the Windows packages with the end-to-end proof under Wine, a short run
 # of each fuzz target, and the Debian package (built, installed, started and removed again).
 # Usage: scripts/test.sh [--quick]   (--quick: the normal build's tests only)
@@ -8,7 +9,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/install-deps.sh test
-jobs=$(nproc)
+# VARNIK_JOBS: fewer at once on a machine that is shared.
+jobs=${VARNIK_JOBS:-$(nproc)}
 
 build() { # dir, extra cmake args...
     local dir=$1; shift
@@ -18,12 +20,22 @@ build() { # dir, extra cmake args...
 
 logs=$(mktemp -d)
 trap 'rm -rf "$logs"' EXIT
+# ctest's records of each run, where an unprivileged run may write them too.
+mkdir "$logs/records" && chmod 711 "$logs"
 passed=0 failed=0
-# Runs ctest in a build folder and adds its counts to the totals.
-run_ctest() { # dir, log name, ctest args...
-    local dir=$1 log="$logs/$2"; shift 2
+# Every skipped test, named: a skip must not pass for a test that ran.
+skips=$logs/skipped.txt
+: >"$skips"
+# Runs ctest in a build folder and adds its counts to the totals. A user given with --as runs it
+# (root then only prepares the folders that user writes in).
+run_ctest() { # [--as USER] dir, log name, ctest args...
+    local as=()
+    if [ "$1" = --as ]; then as=(run_unprivileged "$2"); shift 2; fi
+    local dir=$1 log="$logs/$2" junit="$logs/records/${2%.log}.xml"; shift 2
     local rc=0
-    ctest --test-dir "$dir" --output-on-failure -j "$jobs" "$@" 2>&1 | tee "$log" || rc=1
+    "${as[@]}" ctest --test-dir "$dir" --output-on-failure -j "$jobs" --output-junit "$junit" \
+        --test-output-size-passed 1048576 "$@" 2>&1 | tee "$log" || rc=1
+    [ -f "$junit" ] && scripts/test-skips.py "${log##*/}" ctest "$junit" >>"$skips"
     local line total fails
     line=$(grep -E 'tests passed, [0-9]+ tests failed out of [0-9]+' "$log" | tail -n1 || true)
     if [ -z "$line" ]; then
@@ -36,7 +48,44 @@ run_ctest() { # dir, log name, ctest args...
     grep -q 'Errors while running CTest' "$log" && rc=1
     return $rc
 }
-summary() { echo "total: $passed passed, $failed failed"; }
+summary() {
+    local skipped
+    skipped=$(wc -l <"$skips")
+    if [ "$skipped" -gt 0 ]; then
+        echo "skipped tests:"
+        sed 's/^/    /' "$skips"
+    fi
+    echo "total: $passed passed, $failed failed, $skipped skipped"
+}
+# Runs ctest as USER with a home and temporary folder of its own, on the build tree and the
+# sources, which that user may read; root hands it only the folders where ctest keeps its
+# records, and a way through folders it may not enter (a clone in root's home), and takes them
+# back after.
+run_unprivileged() { # user, ctest --test-dir DIR args...
+    local uid gid dir home rc=0 d p opened=()
+    uid=$(id -u "$1") gid=$(id -g "$1"); shift
+    dir=$(realpath "$3")
+    home=$(mktemp -d)
+    mkdir -p "$dir/Testing/Temporary"
+    chown -R "$uid:$gid" "$home" "$dir/Testing" "$logs/records"
+    local as=(setpriv --reuid="$uid" --regid="$gid" --clear-groups --inh-caps=-all
+              env HOME="$home" TMPDIR="$home" XDG_RUNTIME_DIR="$home")
+    # From the top down, so that each folder is tried with the way to it open.
+    local path part
+    for path in "$dir" "$PWD" "$logs"; do
+        d=""
+        IFS=/ read -ra part <<<"${path#/}"
+        for p in "${part[@]}"; do
+            d=$d/$p
+            if ! "${as[@]}" test -x "$d"; then chmod o+x "$d" && opened+=("$d"); fi
+        done
+    done
+    "${as[@]}" "$@" || rc=1
+    [ ${#opened[@]} -eq 0 ] || chmod o-x "${opened[@]}"
+    chown -R 0:0 "$dir/Testing" "$logs/records"
+    rm -rf "$home"
+    return $rc
+}
 
 status=0
 echo "== format of the C++ sources (clang-format)"
@@ -49,6 +98,10 @@ fi
 echo "== normal build"
 build build
 run_ctest build normal.log --timeout 600 || status=1
+if [ "$(id -u)" -eq 0 ]; then
+    echo "== normal build's tests as a user who is not root (the file permissions count)"
+    run_ctest --as nobody build unprivileged.log --timeout 600 || status=1
+fi
 echo "== the program answers the window system during a download, and Esc cancels it (Xvfb)"
 if scripts/ping-proof.sh build; then
     passed=$((passed + 1))
@@ -67,6 +120,7 @@ scripts/wine-tests.sh 2>&1 | tee "$logs/wine.log" || status=1
 # Adds up the counts of gtest's closing lines of one kind; none is zero, not a failure.
 sum() { awk -v kind="$1" '$0 ~ "^\\[  " kind "  \\] [0-9]+" { s += $4 } END { print s + 0 }' "$logs/wine.log"; }
 passed=$((passed + $(sum PASSED))) failed=$((failed + $(sum FAILED)))
+scripts/test-skips.py wine gtest "$logs/wine.log" >>"$skips"
 grep -q '^\[  PASSED  \]' "$logs/wine.log" || { echo "no test ran under Wine" >&2; failed=$((failed + 1)) status=1; }
 echo "== Windows packages, and the proof under Wine"
 if scripts/build-windows.sh && scripts/wine-proof.sh; then

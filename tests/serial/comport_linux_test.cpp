@@ -192,9 +192,10 @@ TEST_P(TComPortOpenReason, MessageThenTheSystemsReason) {
         path = pty->SlavePath();
         holder.Open(path);
     } else {
+        // No one's to read or write, the owner included: the case needs no other user.
         path = file;
         std::ofstream(path) << "x";
-        ASSERT_EQ(chmod(path.c_str(), 0600), 0);
+        ASSERT_EQ(chmod(path.c_str(), 0000), 0);
     }
     auto failure = [&] {
         TComPort port;
