@@ -1,13 +1,17 @@
 #!/usr/bin/env bash
 # Installs what building, running and testing Varnik needs, from Debian's packages.
-# Usage: scripts/install-deps.sh [run|test|screenshot|package|bench]
+# Usage: scripts/install-deps.sh [run|test|screenshot|package|bench|cli]
+#   (cli: only what varnik-cli and varnik-sim need, built with -DVARNIK_GUI=OFF -DVARNIK_TESTS=OFF
+#   -DVARNIK_BENCH=OFF)
 set -euo pipefail
 
-packages=(build-essential cmake ninja-build pkg-config qt6-base-dev librsvg2-bin nettle-dev libxlsxwriter-dev
-          libgl-dev fonts-dejavu-core fonts-liberation help2man libsqlite3-dev libpq-dev)
+# What varnik-cli and the simulator are built from; the rest is the desktop program's.
+cli=(build-essential cmake ninja-build pkg-config nettle-dev libxlsxwriter-dev libsqlite3-dev libpq-dev)
+packages=("${cli[@]}" qt6-base-dev librsvg2-bin libgl-dev fonts-dejavu-core fonts-liberation help2man)
 # Making the Debian package, installing it and checking what it installs.
 package=(dpkg-dev file lintian desktop-file-utils appstream xvfb xauth xdotool)
 case "${1:-test}" in
+    cli)  packages=("${cli[@]}") ;;
     run)  packages+=(xvfb xauth) ;;
     screenshot) packages+=(xvfb xauth xdotool imagemagick poppler-utils) ;;
     package) packages+=("${package[@]}") ;;
