@@ -105,6 +105,22 @@ protected:
         return bytes;
     }
 
+    // What the instrument received before now. A query answered over the same line proves that
+    // everything sent before it has been read; a fixed wait would prove nothing.
+    std::string ReceivedBeforeRoundTrip() {
+        const TCliResult probe = Run({"query", "*IDN?"});
+        EXPECT_EQ(probe.Code, 0) << probe.Err;
+        const std::string marker = "*IDN?\n";
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        std::string bytes = Received();
+        while (!bytes.ends_with(marker) && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            bytes = Received();
+        }
+        EXPECT_TRUE(bytes.ends_with(marker)) << bytes;
+        return bytes.ends_with(marker) ? bytes.substr(0, bytes.size() - marker.size()) : bytes;
+    }
+
     fs::path Folder;
     std::unique_ptr<TSimulator> Sim;
 };
@@ -207,10 +223,8 @@ TEST_P(CliClosed, InstrumentReceivesOnlyTheCommands) {
     args.insert(args.end(), c.Args.begin(), c.Args.end());
     const TCliResult result = RunCliProgram(args, false, "", c.Closed);
     EXPECT_EQ(result.Code, 0) << result.Err;
-    // Anything stray would follow the command: give it time to arrive.
-    Received(std::string(c.Wire).size());
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    EXPECT_EQ(Received(), c.Wire);
+    // Anything stray would follow the command, and come before the round trip's query.
+    EXPECT_EQ(ReceivedBeforeRoundTrip(), c.Wire);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -318,8 +332,7 @@ TEST_P(CliBadInput, RefusedWithNothingSent) {
     EXPECT_EQ(result.Code, 2);
     EXPECT_EQ(result.Err, GetParam().Err);
     EXPECT_EQ(result.Out, "");
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    EXPECT_EQ(Received(), "");
+    EXPECT_EQ(ReceivedBeforeRoundTrip(), "");
 }
 
 const char* const Hint = "Try 'varnik-cli --help'.\n";
@@ -369,8 +382,8 @@ TEST_F(CliSim, BusyPortSendsNothing) {
     EXPECT_EQ(result.Err, "Nelze se připojit k portu " + Sim->SlavePath() +
                               "\nComPort Error 9991: Can't get port handle\n" +
                               std::strerror(EBUSY) + "\n");
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    EXPECT_EQ(Received(), "");
+    holder.Close();
+    EXPECT_EQ(ReceivedBeforeRoundTrip(), "");
 }
 
 TEST_F(CliSim, UnwritableTargetRefusedBeforeAnythingIsSent) {
@@ -378,8 +391,7 @@ TEST_F(CliSim, UnwritableTargetRefusedBeforeAnythingIsSent) {
     const TCliResult result = Run({"download", "0", "-o", target});
     EXPECT_EQ(result.Code, 1);
     EXPECT_EQ(result.Err, "Soubor nelze vytvořit\n" + target + "\n" + std::strerror(ENOENT) + "\n");
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    EXPECT_EQ(Received(), "");
+    EXPECT_EQ(ReceivedBeforeRoundTrip(), "");
 }
 
 TEST_F(CliSim, InstrumentRefusalIsReportedWithTheProgramsText) {

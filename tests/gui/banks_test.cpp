@@ -135,8 +135,7 @@ private slots:
         QFETCH(bool, store);
         TShownWindows shown;
         QCOMPARE(RunBank(store, "1", true, false), QString());
-        QTest::qWait(50);
-        QCOMPARE(Env->Lines(), TLines());
+        QCOMPARE(Env->LinesBeforeRoundTrip(), TLines());
         QVERIFY(!shown.Shown("QMessageBox"));
     }
 
@@ -221,8 +220,7 @@ private slots:
         });
         Env->Main->actFormatExecute();
         QCOMPARE(question, QString("Opravdu chcete smazat všechna data na paměťové kartě?"));
-        QTest::qWait(50);
-        QCOMPARE(Env->Lines(), TLines());
+        QCOMPARE(Env->LinesBeforeRoundTrip(), TLines());
         auto lock = Env->Lock();
         QCOMPARE(Env->Instrument().Card.size(), size_t(1));
     }

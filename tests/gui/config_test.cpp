@@ -250,8 +250,7 @@ private slots:
                 QTest::keyClick(form, Qt::Key_Escape);
         });
         Env->Main->actConfigExecute();
-        QTest::qWait(50);
-        QCOMPARE(Env->Lines(), Queries);
+        QCOMPARE(Env->LinesBeforeRoundTrip(), Queries);
     }
 
     void entryThatDoesNotConvertSendsNothing_data() {

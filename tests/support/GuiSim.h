@@ -160,6 +160,21 @@ public:
 
     bool Connected() const { return Main->ComPort.Handle != InvalidHandle; }
     std::vector<std::string> Lines() const { return Sim->ReceivedLines(); }
+    // The lines the instrument received before now. Queries answered over the same line prove
+    // that everything sent before them has been read, where a fixed wait proves nothing; the
+    // second read tells how many lines one read takes, to leave both off.
+    std::vector<std::string> LinesBeforeRoundTrip() {
+        uint8_t source = 0, rising = 0, falling = 0;
+        int32_t count = 0;
+        float timer = 0, low = 0, high = 0, interval = 0;
+        Main->ReadTriggerConfig(source, count, timer, rising, falling, low, high, interval);
+        const size_t afterFirst = Lines().size();
+        Main->ReadTriggerConfig(source, count, timer, rising, falling, low, high, interval);
+        std::vector<std::string> lines = Lines();
+        const size_t one = lines.size() - afterFirst;
+        lines.resize(afterFirst - one);
+        return lines;
+    }
     TInstrument& Instrument() { return Sim->Instrument(); }
     std::unique_lock<std::mutex> Lock() { return Sim->Lock(); }
     // From now on the instrument refuses the commands that start with `prefix`, with `error`.
