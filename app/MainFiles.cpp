@@ -55,6 +55,17 @@ bool AskOpenFileNamesDialog(QWidget* parent, const QString& fileName, QStringLis
     return true;
 }
 
+QStringList FileArguments(const QStringList& arguments) {
+    QStringList names;
+    for (const QString& argument : arguments.mid(1)) {
+        const QUrl url(argument);
+        const QString name = url.isLocalFile() ? url.toLocalFile() : argument;
+        if (!name.isEmpty())
+            names << QFileInfo(name).absoluteFilePath();
+    }
+    return names;
+}
+
 QStringList SaveFilters() {
     QStringList filters;
     for (const TFileFormatInfo& info : FileFormats())

@@ -15,6 +15,10 @@ using TAskOpenFileNames = bool (*)(QWidget* parent, const QString& fileName, QSt
 bool AskOpenFileNamesDialog(QWidget* parent, const QString& fileName, QStringList& names);
 extern TAskOpenFileNames AskOpenFileNames;
 
+// The files named on the command line (`varnik FILE…`, the program's own name first), as absolute
+// paths; a "file:" address is taken as the file it names.
+QStringList FileArguments(const QStringList& arguments);
+
 // The save dialog's filters, in FileFormats()'s order, the program's CSV first.
 QStringList SaveFilters();
 // The format the operator asked for: the chosen filter's, unless the name's own extension names

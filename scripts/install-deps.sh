@@ -7,9 +7,11 @@ set -euo pipefail
 
 # What varnik-cli and the simulator are built from; the rest is the desktop program's.
 cli=(build-essential cmake ninja-build pkg-config nettle-dev libxlsxwriter-dev libsqlite3-dev libpq-dev)
-packages=("${cli[@]}" qt6-base-dev librsvg2-bin libgl-dev fonts-dejavu-core fonts-liberation help2man)
+packages=("${cli[@]}" qt6-base-dev librsvg2-bin libgl-dev fonts-dejavu-core fonts-liberation help2man
+          qt6-translations-l10n)
 # Making the Debian package, installing it and checking what it installs.
-package=(dpkg-dev file lintian desktop-file-utils appstream xvfb xauth xdotool)
+package=(dpkg-dev file lintian desktop-file-utils appstream xvfb xauth xdotool xdg-utils libfile-mimeinfo-perl
+         libglib2.0-bin)
 case "${1:-test}" in
     cli)  packages=("${cli[@]}") ;;
     run)  packages+=(xvfb xauth) ;;

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Run by scripts/package-test.sh on a virtual X server, as the user who would use the program:
 # the installed varnik shows its main window, keeps its settings in the user's configuration
-# folder, and reaches the installed simulator through them.
+# folder, reaches the installed simulator through them, and opens a recording file that the
+# desktop hands it.
 set -euo pipefail
 
 ini="$HOME/.config/Varnik/varnik.ini"
@@ -75,3 +76,25 @@ sleep 0.5
 quit
 grep -qx "Name=$link" "$ini" || fail "The port setting did not survive the run."
 echo "the installed program read $ini and downloaded the simulator's catalog"
+
+# The desktop knows the recording file: its type by name and content, and "gio open" starts the
+# program with it, as a double click in the file manager does.
+if command -v varnik-cli >/dev/null; then
+    printf '2008.12.31 23:59:58.07;2;0;0;5;1.234\r\n' >"$HOME/x.csv"
+    varnik-cli convert "$HOME/x.csv" "$HOME/x.vrec" >/dev/null || fail "varnik-cli convert failed."
+    type=$(xdg-mime query filetype "$HOME/x.vrec")
+    [ "$type" = application/x-varnik-recording ] || fail "xdg-mime query filetype said: $type"
+    echo "xdg-mime: x.vrec is $type"
+    gio open "$HOME/x.vrec" >"$HOME/app.out" 2>&1 || fail "gio open failed."
+    window=""
+    for _ in $(seq 150); do
+        window=$(xdotool search --onlyvisible --name '^Varnik - \[x\.vrec \(' 2>/dev/null |
+            head -n1 || true)
+        [ -n "$window" ] && break
+        sleep 0.1
+    done
+    [ -n "$window" ] || fail "gio open did not show x.vrec in Varnik."
+    app=$(xdotool getwindowpid "$window")
+    echo "gio open started Varnik with x.vrec"
+    quit
+fi

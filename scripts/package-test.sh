@@ -51,6 +51,10 @@ check "programs on the path" test -x /usr/bin/varnik -a -x /usr/bin/varnik-sim
 check "desktop-file-validate" desktop-file-validate /usr/share/applications/$app_id.desktop
 check "appstreamcli validate --no-net" \
     appstreamcli validate --no-net /usr/share/metainfo/$app_id.metainfo.xml
+check "recording file type" sh -c \
+    "grep -q 'application/x-varnik-recording' /usr/share/mime/globs2 &&
+     grep -qx 'MimeType=application/x-varnik-recording;' /usr/share/applications/$app_id.desktop"
+check "Qt's Czech catalog" test -s /usr/share/qt6/translations/qtbase_cs.qm
 check "scalable icon" test -s /usr/share/icons/hicolor/scalable/apps/$app_id.svg
 for size in 16 32 48 256; do
     check "${size} px icon" sh -c "file /usr/share/icons/hicolor/${size}x${size}/apps/$app_id.png |

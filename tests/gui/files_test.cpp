@@ -1,7 +1,8 @@
 // Recording files in the real main window against the simulator: a download kept as a recording
 // file and opened again gives the direct download's CSV byte for byte, a CSV opens back to the
 // same bytes, every format of "Uložit jako" writes what the files library writes, damaged files
-// and foreign CSV lines are refused with their reason and open no window, and dropped files open.
+// and foreign CSV lines are refused with their reason and open no window, dropped files open, and
+// the files named on the command line are taken as absolute paths.
 
 #include "files/FileFormats.h"
 #include "files/RecordingFile.h"
@@ -281,6 +282,27 @@ private slots:
         QVERIFY(Children().isEmpty());
         QVERIFY(!progress.isVisible());
         QVERIFY(!Env->Progress->isVisible()); // the instrument's window was never involved
+    }
+
+    // `varnik FILE…`: the program's own name skipped, relative names and "file:" addresses made
+    // absolute paths.
+    void theCommandLinesFilesAreAbsolutePaths_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QStringList>("files");
+        const QString here = QDir::currentPath();
+        QTest::newRow("none") << QStringList{"varnik"} << QStringList{};
+        QTest::newRow("absolute") << QStringList{"varnik", "/data/a.vrec"}
+                                  << QStringList{"/data/a.vrec"};
+        QTest::newRow("relative, two") << QStringList{"varnik", "a.vrec", "sub/b c.csv"}
+                                       << QStringList{here + "/a.vrec", here + "/sub/b c.csv"};
+        QTest::newRow("file address") << QStringList{"varnik", "file:///data/z%C3%A1znam.vrec"}
+                                      << QStringList{QString::fromUtf8("/data/záznam.vrec")};
+    }
+
+    void theCommandLinesFilesAreAbsolutePaths() {
+        QFETCH(QStringList, arguments);
+        QFETCH(QStringList, files);
+        QCOMPARE(FileArguments(arguments), files);
     }
 
     void openIsInTheFileMenuWithItsShortcut() {
