@@ -7,8 +7,10 @@ set -euo pipefail
 
 # What varnik-cli and the simulator are built from; the rest is the desktop program's.
 cli=(build-essential cmake ninja-build pkg-config nettle-dev libxlsxwriter-dev libsqlite3-dev libpq-dev)
-packages=("${cli[@]}" qt6-base-dev librsvg2-bin libgl-dev fonts-dejavu-core fonts-liberation help2man
-          qt6-translations-l10n)
+# The Python package, built beside them where pybind11 is installed.
+python=(pybind11-dev python3-dev python3-numpy)
+packages=("${cli[@]}" "${python[@]}" qt6-base-dev librsvg2-bin libgl-dev fonts-dejavu-core
+          fonts-liberation help2man qt6-translations-l10n)
 # Making the Debian package, installing it and checking what it installs.
 package=(dpkg-dev file lintian desktop-file-utils appstream xvfb xauth xdotool xdg-utils libfile-mimeinfo-perl
          libglib2.0-bin)
@@ -25,7 +27,7 @@ case "${1:-test}" in
                      dpkg-dev icoutils nsis unzip fonts-wine xdotool xclip x11-xkb-utils imagemagick
                      locales "${package[@]}" libqcustomplot-dev libxcb-damage0-dev
                      python3-openpyxl python3-pandas gtkwave libz-mingw-w64-dev python3-xlib
-                     postgresql) ;;
+                     postgresql python3-pytest python3-matplotlib) ;;
 esac
 
 missing=()
