@@ -36,6 +36,34 @@ TArchivedRecording Describe(const TSyncOptions& options, const std::string& inst
     return r;
 }
 
+// A held recording whose file went missing or was damaged, fetched again from the card that still
+// holds it; false, with `reason` saying why, when that did not put the file right.
+template <typename F>
+bool Refetch(TInstrumentSession& session, IProgress& progress, TArchiveFolder& folder,
+             TArchiveIndex& index, const TSyncOptions& options, size_t position,
+             const TArchivedRecording& held, std::string& reason, F&& tell) {
+    const TCancelToken never;
+    std::vector<TFSData> records;
+    TRecordVector sink(records);
+    session.ReadRecords(progress, static_cast<uint32_t>(position), sink);
+    const TStoredFile stored = folder.Store(records, options.Cancel ? *options.Cancel : never);
+    if (stored.Sha256 != held.Sha256) {
+        // The card's samples are not those archived under this entry: keep both, erase nothing.
+        index.AddFile(stored.Sha256, stored.Bytes, static_cast<int64_t>(records.size()));
+        reason += ", and the card's recording is now another one (" + stored.Sha256 + ")";
+        return false;
+    }
+    std::string again;
+    if (!folder.Verify(held.Sha256, again)) {
+        reason += ", and still " + again + " after fetching it again";
+        return false;
+    }
+    tell("#" + std::to_string(position) + " its file was " + reason +
+             "; fetched again from the card and stored as " + held.Sha256,
+         true);
+    return true;
+}
+
 } // namespace
 
 std::string SampleTime(const TFSData& sample) {
@@ -149,7 +177,9 @@ TSyncResult SyncInstrument(TInstrumentSession& session, IProgress& progress, TAr
             result.NotErased.push_back(which + "not in the archive");
         else if (!found->second.Complete)
             result.NotErased.push_back(which + "in the archive incomplete");
-        else if (!folder.Verify(found->second.Sha256, reason))
+        else if (!folder.Verify(found->second.Sha256, reason) &&
+                 !Refetch(session, progress, folder, index, options, i, found->second, reason,
+                          tell))
             result.NotErased.push_back(which + "its file " + found->second.Sha256 + " is " +
                                        reason);
     }

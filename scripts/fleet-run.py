@@ -4,8 +4,8 @@
 Each instrument is a varnik-sim on a pseudo-terminal with a card kept in a file, on which new
 recordings appear between runs. Each run syncs a few instruments at once into one archive, with
 faults injected: the simulator vanishing in the middle of a block, the sync killed at a random
-moment, a full disk under the archive, the PostgreSQL server restarted during the sync. Some syncs
-ask for the card to be erased after verification. Afterwards every recording that was ever on a
+moment, a full disk under the archive, the PostgreSQL server restarted during the sync, an archived
+file damaged on the disk. Some syncs ask for the card to be erased after verification. Afterwards every recording that was ever on a
 card must be in the archive under its right hash, no file stored twice, and no card may ever have
 been erased while one of its recordings was missing from the archive.
 
@@ -153,7 +153,7 @@ class Fleet:
             self.db = ["--db", url]
         self.counts = {k: 0 for k in ("syncs", "ok", "failed", "killed", "vanished", "full_disk",
                                       "db_restarts", "erase_asked", "erased", "refused_erase",
-                                      "new_recordings")}
+                                      "new_recordings", "spoiled", "fetched_again")}
         self.violations = []
         self.ballast = os.path.join(self.archive, "ballast")
         self.instruments = []
@@ -232,6 +232,25 @@ class Fleet:
         code = process.returncode
         results.append((instrument, erase, before, code, err))
 
+    def spoil(self, rng, batch):
+        """One byte of an archived file changed on the disk, of a recording still on a card (the
+        sync's erase must fetch it again, not erase over it)."""
+        candidates = []
+        for inst in batch:
+            for samples in read_card(inst.card):
+                path = os.path.join(self.archive, archive_hash(samples) + ".vrec")
+                if samples and os.path.exists(path):
+                    candidates.append(path)
+        if not candidates:
+            return
+        path = rng.choice(candidates)
+        with open(path, "r+b") as f:
+            f.seek(rng.randrange(24, os.path.getsize(path) - 32))
+            byte = f.read(1)
+            f.seek(-1, os.SEEK_CUR)
+            f.write(bytes([byte[0] ^ 0x20]))
+        self.counts["spoiled"] += 1
+
     def check_erase(self, instrument, before):
         """The card is empty after an erase: everything it held must be in the archive."""
         if not before:
@@ -280,6 +299,8 @@ class Fleet:
                 plan[inst] = faults
             if full:
                 self.counts["full_disk"] += 1
+            if rng.random() < 0.06:
+                self.spoil(rng, batch)
             results, threads = [], []
             for inst, faults in plan.items():
                 erase = rng.random() < 0.3
@@ -307,6 +328,7 @@ class Fleet:
                     self.counts["failed"] += 1
                 if erase and code == 1 and "not erased" in err:
                     self.counts["refused_erase"] += 1
+                self.counts["fetched_again"] += err.count("fetched again")
                 if code == 2:
                     self.violations.append("%s: usage error: %s" % (inst.name, err.strip()))
                 if erase:
@@ -317,11 +339,14 @@ class Fleet:
             if args.progress and (run + 1) % 50 == 0:
                 print("run %d of %d, %.0f s" % (run + 1, args.runs, time.monotonic() - started),
                       file=sys.stderr, flush=True)
-        # The end: every instrument synced once more without faults.
+        # The end: every instrument synced once more without faults, its card erased once
+        # every recording on it checks out.
         for inst in instruments:
             inst.start()
-            code = subprocess.call(self.sync_command(inst, False), stdout=subprocess.DEVNULL,
+            before = read_card(inst.card)
+            code = subprocess.call(self.sync_command(inst, True), stdout=subprocess.DEVNULL,
                                    stderr=subprocess.DEVNULL)
+            self.check_erase(inst, before)
             if code != 0:
                 self.violations.append("%s: the final sync ended with %d" % (inst.name, code))
         elapsed = time.monotonic() - started

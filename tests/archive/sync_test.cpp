@@ -24,6 +24,7 @@ namespace {
 class SyncTest : public testing::TestWithParam<TBackend> {
 protected:
     void SetUp() override {
+        Log.clear();
         Folder = FreshFolder("varnik-sync-");
         Url = FreshIndexUrl(GetParam(), Folder);
         Db = OpenIndexDatabase(Url, Folder.string());
@@ -122,14 +123,47 @@ TEST_P(SyncTest, fetchesOnlyWhatIsNewAndStoresEqualSamplesOnce) {
     EXPECT_EQ(third.Recordings[4].State, TSyncedRecording::New);
 }
 
-TEST_P(SyncTest, erasesOnlyOnceEveryRecordingChecksOut) {
+// Damages the archived file of `sha` in place, or removes it.
+void Spoil(const std::string& file, bool remove) {
+    if (remove) {
+        fs::remove(file);
+        return;
+    }
+    std::fstream f(file, std::ios::in | std::ios::out | std::ios::binary);
+    f.seekp(200);
+    f.put('\x5A');
+}
+
+TEST_P(SyncTest, aSpoiltFileIsFetchedAgainBeforeTheCardIsErased) {
+    for (const bool remove : {false, true}) {
+        SetUp();
+        const TSyncResult first = Sync();
+        const std::string file = Files->FileFor(first.Recordings[1].Sha256);
+        Spoil(file, remove);
+        Sim->ClearReceivedLines();
+        const TSyncResult erased = Sync(true);
+        EXPECT_TRUE(erased.Erased) << remove;
+        EXPECT_TRUE(erased.NotErased.empty());
+        EXPECT_EQ(Received(),
+                  (std::vector<std::string>{":DATA:CAT?", ":DATA:REC? 1,1", ":DATA:CLR"}));
+        std::string reason;
+        EXPECT_TRUE(Files->Verify(first.Recordings[1].Sha256, reason)) << reason;
+        EXPECT_EQ(CardSize(), 0u);
+        EXPECT_EQ(Index->Card("pec"), 1);
+        // What was on the card is all still in the archive.
+        EXPECT_EQ(Index->CardRecordings("pec", 0).size(), 4u);
+        ASSERT_FALSE(Log.empty());
+        EXPECT_NE(Log[Log.size() - 2].find("fetched again"), std::string::npos) << Log.back();
+    }
+}
+
+TEST_P(SyncTest, theCardStaysWhenASpoiltFileCannotBePutRight) {
     const TSyncResult first = Sync();
-    // One archived file damaged on the disk: the card must stay.
+    Spoil(Files->FileFor(first.Recordings[1].Sha256), false);
+    // The card's recording is no longer the one archived, though its entry reads the same.
     {
-        std::fstream file(Files->FileFor(first.Recordings[1].Sha256),
-                          std::ios::in | std::ios::out | std::ios::binary);
-        file.seekp(200);
-        file.put('\x5A');
+        auto lock = Sim->Lock();
+        Sim->Instrument().Card[1].Samples = MakeSamples(8, 5000);
     }
     Sim->ClearReceivedLines();
     const TSyncResult refused = Sync(true);
@@ -137,28 +171,11 @@ TEST_P(SyncTest, erasesOnlyOnceEveryRecordingChecksOut) {
     ASSERT_EQ(refused.NotErased.size(), 1u);
     EXPECT_NE(refused.NotErased[0].find("#1"), std::string::npos) << refused.NotErased[0];
     EXPECT_NE(refused.NotErased[0].find("damaged"), std::string::npos) << refused.NotErased[0];
-    EXPECT_EQ(Received(), std::vector<std::string>{":DATA:CAT?"});
+    EXPECT_NE(refused.NotErased[0].find("another one"), std::string::npos) << refused.NotErased[0];
+    EXPECT_EQ(Received(), (std::vector<std::string>{":DATA:CAT?", ":DATA:REC? 1,1"}));
     EXPECT_EQ(CardSize(), 4u);
-
-    // A file gone altogether is refused the same way.
-    fs::remove(Files->FileFor(first.Recordings[1].Sha256));
-    const TSyncResult missing = Sync(true);
-    ASSERT_EQ(missing.NotErased.size(), 1u);
-    EXPECT_NE(missing.NotErased[0].find("missing"), std::string::npos) << missing.NotErased[0];
-    EXPECT_EQ(CardSize(), 4u);
-
-    // Put back as it was, by a sync of another instrument with the same recording.
-    const std::vector<TFSData> samples = MakeSamples(2, 5000);
-    EXPECT_EQ(Files->Store(samples, Never).Sha256, first.Recordings[1].Sha256);
-    Sim->ClearReceivedLines();
-    const TSyncResult erased = Sync(true);
-    EXPECT_TRUE(erased.Erased);
-    EXPECT_TRUE(erased.NotErased.empty());
-    EXPECT_EQ(Received(), (std::vector<std::string>{":DATA:CAT?", ":DATA:CLR"}));
-    EXPECT_EQ(CardSize(), 0u);
-    EXPECT_EQ(Index->Card("pec"), 1);
-    // What was on the card is all still in the archive.
-    EXPECT_EQ(Index->CardRecordings("pec", 0).size(), 4u);
+    // Both sets of samples are kept.
+    EXPECT_TRUE(Index->HasFile(Files->Store(MakeSamples(8, 5000), Never).Sha256));
 }
 
 TEST_P(SyncTest, aRecordingLikeAnErasedOneIsFetchedAfterTheErase) {

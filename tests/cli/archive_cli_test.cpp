@@ -1,6 +1,7 @@
 // varnik-cli sync and archive run as an operator runs them, against the simulator: a bare sync
 // with the archive named in the INI file, a second sync that only reads the catalog, an erase
-// refused while a file is damaged, the export against a plain download, and the exit statuses.
+// refused while a damaged file cannot be put right, the export against a plain download, and the
+// exit statuses.
 
 #include "CliRun.h"
 
@@ -92,18 +93,32 @@ TEST_F(ArchiveCli, aBareSyncTakesTheArchiveFromTheIniAndFetchesOnlyWhatIsNew) {
 
 TEST_F(ArchiveCli, theCardStaysWhileAnArchivedFileIsDamaged) {
     ASSERT_EQ(Run({"sync"}).Code, 0);
-    const fs::path victim = Folder / "archive" / HashFiles().front();
+    // The largest: the empty recording's file would be fetched again just as it was.
+    fs::path victim;
+    for (const std::string& name : HashFiles())
+        if (victim.empty() || fs::file_size(Folder / "archive" / name) > fs::file_size(victim))
+            victim = Folder / "archive" / name;
     {
         std::fstream file(victim, std::ios::in | std::ios::out | std::ios::binary);
         file.seekp(60);
         file.put('\x01');
+    }
+    // Fetching it again cannot put it right: the card's samples are no longer those archived.
+    {
+        auto lock = Sim->Lock();
+        int seed = 10;
+        for (TCardRecording& r : Sim->Instrument().Card)
+            r.Samples = Samples(seed++, static_cast<int>(r.Samples.size()));
     }
     Sim->ClearReceivedLines();
     const TCliResult refused = Run({"sync", "--erase-after-verify"});
     EXPECT_EQ(refused.Code, 1);
     EXPECT_NE(refused.Err.find("not erased"), std::string::npos) << refused.Err;
     EXPECT_NE(refused.Err.find(victim.stem().string()), std::string::npos) << refused.Err;
-    EXPECT_EQ(Sim->ReceivedLines(), std::vector<std::string>{":DATA:CAT?"});
+    const std::vector<std::string> lines = Sim->ReceivedLines();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.front(), ":DATA:CAT?");
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), ":DATA:CLR"), 0);
     EXPECT_EQ(CardSize(), 3u);
 
     const TCliResult verify = Run({"archive", "verify"});
