@@ -578,6 +578,12 @@ for _ in $(seq 300); do [ -f "$installed/Uninstall.exe" ] && break; sleep 0.1; d
     fail "the installer did not install the program"
 menu=$(find "$WINEPREFIX/drive_c" -path '*Start Menu*' -iname 'Varnik*.lnk' | head -n1)
 [ -n "$menu" ] || fail "no Start-menu entry"
+[ -s "$installed/translations/qtbase_cs.qm" ] || fail "Qt's Czech catalog was not installed"
+# Explorer opens recording files with the program.
+reg_default() { wine reg query "$1" /ve 2>/dev/null | tr -d '\r' | sed -n 's/.*REG_SZ *//p'; }
+[ "$(reg_default 'HKCR\.vrec')" = Varnik.Recording ] || fail ".vrec is not registered"
+[ "$(reg_default 'HKCR\Varnik.Recording\shell\open\command')" = \
+    '"C:\Program Files\Varnik\varnik.exe" "%1"' ] || fail ".vrec does not open with varnik.exe"
 # The user's INI, beside the installed program, is the one thing the uninstaller leaves.
 printf '[Port]\r\nName=COM3\r\n' >"$installed/varnik.ini"
 wine "$installed/Uninstall.exe" /S >/dev/null 2>&1 || true
@@ -587,7 +593,9 @@ left=$(cd "$installed" 2>/dev/null && find . -mindepth 1 | sort | tr '\n' ' ' ||
 [ "$left" = "./varnik.ini " ] || fail "the uninstaller left: ${left:-nothing at all}"
 [ -z "$(find "$WINEPREFIX/drive_c" -path '*Start Menu*' -iname 'Varnik*.lnk')" ] ||
     fail "the Start-menu entry stayed"
-note "installed, uninstalled; only the user's INI stayed"
+[ -z "$(reg_default 'HKCR\.vrec')$(reg_default 'HKCR\Varnik.Recording')" ] ||
+    fail "the .vrec association stayed"
+note "installed with the .vrec association, uninstalled; only the user's INI stayed"
 
 note "passed; screenshots in $out"
 exit
