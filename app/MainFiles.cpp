@@ -18,6 +18,7 @@
 #include "platform/Exception.h"
 #include "protocol/Progress.h"
 #include "protocol/varnik.h"
+#include "recordings/SaveNames.h"
 #include "recordings/uDataSet.h"
 
 #include <QDragEnterEvent>
@@ -90,6 +91,7 @@ void TfVarnik::actFileOpenExecute() {
     if (!AskOpenFileNames(this, dlgOpenFileName, names))
         return;
     dlgOpenFileName = names.first();
+    RememberFolderOf(names.first());
     OpenRecordingFiles(names);
 }
 

@@ -15,6 +15,7 @@
 #include "dialogs/QtText.h"
 #include "dialogs/uCatalog.h"
 #include "platform/Exception.h"
+#include "recordings/SaveNames.h"
 #include "recordings/uDataSet.h"
 
 #include <QDateTime>
@@ -104,10 +105,12 @@ void TfVarnik::actDataSaveAsExecute() {
     auto* dataSet = active ? qobject_cast<TfDataSet*>(active->widget()) : nullptr;
     if (!dataSet)
         return;
-    QString fileName = dlgSaveFileName;
+    // The caption as the name, in the folder used last.
+    QString fileName = SuggestedFileName(dataSet->windowTitle(), QStringLiteral("csv"));
     TFileFormat format = TFileFormat::Csv;
     if (!AskSaveFileName(this, fileName, format))
         return;
     dlgSaveFileName = fileName;
+    RememberFolderOf(fileName);
     SaveDataSetAs(*dataSet, fileName, format);
 }

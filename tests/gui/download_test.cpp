@@ -351,11 +351,12 @@ private slots:
         QCOMPARE(Env->Main->dlgSaveFileName, SaveAnswer);
         QCOMPARE(QDir(Files.path()).entryList(QDir::Files), QStringList{"sine.csv"});
 
-        // The dialog opens with the name chosen last time; cancelling writes nothing.
+        // The dialog then offers the caption as the name, in the folder chosen last time;
+        // cancelling writes nothing.
         SaveAnswer.clear();
         Env->Main->actDataSaveAsExecute();
         QVERIFY(WaitForFileJobs(*Env->Main));
-        QCOMPARE(SaveOffered, Files.filePath("sine.csv"));
+        QCOMPARE(SaveOffered, Files.filePath("DataSet #1 (2025.06.30 23-50-00.00).csv"));
         QCOMPARE(QDir(Files.path()).entryList(QDir::Files), QStringList{"sine.csv"});
     }
 
