@@ -117,7 +117,7 @@ TEST(Settings, TextReadsBackAsTheSame) {
               "\"ExtFalling\":128,\"AlarmLow\":2.5,\"AlarmHigh\":7.5,\"AlarmTInt\":0.25}\n");
 }
 
-// The lines are the names and texts that the configuration dialog shares.
+// The lines are the names and texts that the configuration dialog shares, and read as written.
 TEST(Settings, TextIsTheSharedNamesAndTexts) {
     TTriggerSettings s;
     s.TriggerSource = tsUSR;
@@ -130,6 +130,10 @@ TEST(Settings, TextIsTheSharedNamesAndTexts) {
         expected +=
             std::string(SettingNames[i]) + "=" + SettingText(s, static_cast<TSetting>(i)) + "\n";
     EXPECT_EQ(SettingsText(s), expected);
+    // Written out, so that a fault in the shared table shows here too.
+    EXPECT_EQ(SettingsText(s), "TriggerSource=USR\nCount=7\nTimer=1000000.00\n"
+                               "ExtRising=#B00000000\nExtFalling=#B01010101\nAlarmLow=0.000\n"
+                               "AlarmHigh=-1.063\nAlarmTInt=0.00\n");
 }
 
 struct TClockCase {
@@ -220,7 +224,7 @@ TEST(Catalog, ColumnsAsTheDialogShowsThem) {
     EXPECT_EQ(CatalogJson({}), "[]\n");
 }
 
-// The header and the cells are the columns that the catalog dialog shares.
+// The header and the cells are the columns that the catalog dialog shares, and read as written.
 TEST(Catalog, TextIsTheSharedColumns) {
     TCatalogRecord r{};
     r.RecordCount = 3;
@@ -235,6 +239,10 @@ TEST(Catalog, TextIsTheSharedColumns) {
         row += CatalogColumns[c].Text(r, 0) + end;
     }
     EXPECT_EQ(CatalogText({r}), header + row);
+    // Written out, so that a fault in the shared columns shows here too.
+    EXPECT_EQ(CatalogText({r}), "Index\tRecords\tTrigger\tTimer\tExt Rising\tExt Falling\tAlarm "
+                                "L\tAlarm H\tAlarm T\n0\t3\tBUS,USR\t2.50\t#B00000000\t"
+                                "#B01111111\t0.000\t0.000\t0.00\n");
     EXPECT_EQ(CatalogText({}), header);
 }
 

@@ -30,6 +30,16 @@ std::vector<TCatalogRecord> ThreeEntries() {
             Entry(4000000000u, 0x7F, 0xFF, 0x1FF, 3600.0f, 0.0005f, 9.9995f, 0.0f)};
 }
 
+// The cells of ThreeEntries() as the operator reads them, written out.
+QStringList CellTexts(int row) {
+    const QStringList rows[] = {
+        {"0", "120", "IMM,TIM", "1.50", "#B10000001", "#B00000000", "2.000", "7.500", "0.10"},
+        {"1", "0", "TIM", "0.25", "#B00000001", "#B10000000", "-1.000", "10.000", "0.13"},
+        {"2", "4000000000", "IMM,TIM,EXT,ALRL,ALRH,BUS,USR", "3600.00", "#B11111111", "#B11111111",
+         "0.001", "10.000", "0.00"}};
+    return rows[row];
+}
+
 QString Cell(TfCatalog* form, int row, int column) {
     return form->lView->model()->index(row, column).data().toString();
 }
@@ -101,16 +111,8 @@ private slots:
     void cellTexts_data() {
         QTest::addColumn<int>("row");
         QTest::addColumn<QStringList>("texts");
-        QTest::newRow("0") << 0
-                           << QStringList{"0",          "120",   "IMM,TIM", "1.50", "#B10000001",
-                                          "#B00000000", "2.000", "7.500",   "0.10"};
-        QTest::newRow("1") << 1
-                           << QStringList{"1",          "0",      "TIM",    "0.25", "#B00000001",
-                                          "#B10000000", "-1.000", "10.000", "0.13"};
-        QTest::newRow("2") << 2
-                           << QStringList{"2",       "4000000000", "IMM,TIM,EXT,ALRL,ALRH,BUS,USR",
-                                          "3600.00", "#B11111111", "#B11111111",
-                                          "0.001",   "10.000",     "0.00"};
+        for (int row = 0; row < 3; ++row)
+            QTest::newRow(QByteArray::number(row).constData()) << row << CellTexts(row);
     }
 
     void cellTexts() {
@@ -134,12 +136,19 @@ private slots:
         TCatalogModel model;
         model.SetCatalog(&Catalog);
         QCOMPARE(model.columnCount(), CatalogColumnCount);
+        const QStringList captions = {"Index",       "Records", "Trigger", "Timer",  "Ext Rising",
+                                      "Ext Falling", "Alarm L", "Alarm H", "Alarm T"};
         for (int c = 0; c < CatalogColumnCount; ++c) {
             QCOMPARE(model.headerData(c, Qt::Horizontal).toString(),
                      QString::fromLatin1(CatalogColumns[c].Caption));
-            for (int row = 0; row < 3; ++row)
+            QCOMPARE(QString::fromLatin1(CatalogColumns[c].Caption), captions[c]);
+            for (int row = 0; row < 3; ++row) {
                 QCOMPARE(model.index(row, c).data().toString(),
                          QString::fromStdString(CatalogColumns[c].Text(Catalog[row], row)));
+                // Written out too: the shared table itself could be wrong.
+                QCOMPARE(QString::fromStdString(CatalogColumns[c].Text(Catalog[row], row)),
+                         CellTexts(row)[c]);
+            }
         }
     }
 

@@ -353,6 +353,9 @@ private slots:
         QCOMPARE(shown, QStringList({shared(TSetting::Count), shared(TSetting::Timer),
                                      shared(TSetting::AlarmLow), shared(TSetting::AlarmHigh),
                                      shared(TSetting::AlarmTInt)}));
+        // Written out too: the shared texts themselves could be wrong. Halves round away from
+        // zero, 0.005f as the 0.005 it was typed as.
+        QCOMPARE(shown, QStringList({"-3", "12.35", "-0.063", "1000000.000", "0.01"}));
     }
 
     void cancelLeavesTheSettings() {

@@ -381,13 +381,11 @@ TEST(ChartRendererTest, ASlowDrawingGoesToAWorkerAndThePreviousPictureShowsMeanw
 
     // Asked again while it draws: the last size wins, the picture until then the old one.
     const QImage before = window->iChart;
+    // No events in between, so the first of them cannot have finished yet.
     window->resize(800, 500);
-    QApplication::processEvents();
     window->resize(700, 450);
-    QApplication::processEvents();
-    if (page.Renderer().Busy()) {
-        EXPECT_EQ(window->iChart.size(), before.size());
-    }
+    ASSERT_TRUE(page.Renderer().Busy());
+    EXPECT_EQ(window->iChart.size(), before.size());
     WaitForDrawing(page);
     EXPECT_EQ(window->iChart.size(), page.ChartArea());
     EXPECT_EQ(window->iChart, Plain(*window));
