@@ -37,7 +37,7 @@ class TestBanks : public QObject {
                 });
             prompt->setTextValue(text);
             if (cancel)
-                prompt->reject();
+                DismissThroughWindow(prompt);
             else
                 prompt->accept();
         });
@@ -216,7 +216,7 @@ private slots:
             question = box->text();
             QCOMPARE(box->icon(), QMessageBox::Warning);
             QCOMPARE(box->standardButtons(), QMessageBox::Yes | QMessageBox::Cancel);
-            box->button(QMessageBox::Cancel)->click();
+            PressThroughWindow(box->button(QMessageBox::Cancel));
         });
         Env->Main->actFormatExecute();
         QCOMPARE(question, QString("Opravdu chcete smazat všechna data na paměťové kartě?"));

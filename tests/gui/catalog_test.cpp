@@ -102,7 +102,7 @@ private slots:
             QCOMPARE(form->lView->selectionBehavior(), QAbstractItemView::SelectRows);
             QCOMPARE(form->lView->editTriggers(), QAbstractItemView::NoEditTriggers);
             QVERIFY(form->lView->showGrid());
-            form->bCancel->click();
+            PressThroughWindow(form->bCancel);
         });
         TfCatalog form;
         QCOMPARE(form.SelectDataSet(&Catalog), -1);
@@ -123,7 +123,7 @@ private slots:
         WhenModal<TfCatalog>([&](TfCatalog* form) {
             for (int c = 0; c < 9; ++c)
                 seen << Cell(form, row, c);
-            form->reject();
+            DismissThroughWindow(form);
         });
         TfCatalog form;
         form.SelectDataSet(&Catalog);
@@ -176,7 +176,7 @@ private slots:
             afterClear = form->bOk->isEnabled();
             SelectRow(*form->lView, 1);
             afterSelect = form->bOk->isEnabled();
-            form->reject();
+            DismissThroughWindow(form);
         });
         TfCatalog form;
         QCOMPARE(form.SelectDataSet(&Catalog), -1);
@@ -212,7 +212,7 @@ private slots:
         int rows = -1;
         WhenModal<TfCatalog>([&](TfCatalog* form) {
             rows = form->lView->model()->rowCount();
-            form->bCancel->click();
+            PressThroughWindow(form->bCancel);
         });
         TfCatalog form;
         QCOMPARE(form.SelectDataSet(nullptr), -1);
@@ -263,7 +263,7 @@ private slots:
             form->FormMouseWheel(120);
             rows << SelectedRow(*form->lView);
             scrolled = form->lView->verticalScrollBar()->value();
-            form->reject();
+            DismissThroughWindow(form);
         });
         TfCatalog form;
         form.SelectDataSet(&Catalog);

@@ -155,7 +155,7 @@ private slots:
             QTEST(form->eAlarmHigh->text(), "high");
             QTEST(form->eAlarmLow->text(), "low");
             QTEST(form->eAlarmTInt->text(), "interval");
-            form->bCancel->click();
+            PressThroughWindow(form->bCancel);
         });
         Env->Main->actConfigExecute();
         QVERIFY(shown);
@@ -185,7 +185,7 @@ private slots:
             QCOMPARE(form->bCancel->text(), QString("Zavřít"));
             QCOMPARE(form->eCount->geometry(), QRect(105, 157, 67, 21));
             QCOMPARE(form->clTrigger->geometry(), QRect(3, 35, 317, 102));
-            form->bCancel->click();
+            PressThroughWindow(form->bCancel);
         });
         Env->Main->actConfigExecute();
         QVERIFY(shown);
@@ -243,7 +243,7 @@ private slots:
         WhenModal<TfConfig>([way](TfConfig* form) {
             form->eCount->setText("7");
             if (way == 0)
-                form->bCancel->click();
+                PressThroughWindow(form->bCancel);
             else if (way == 1)
                 form->close();
             else
@@ -347,7 +347,7 @@ private slots:
         WhenModal<TfConfig>([&](TfConfig* f) {
             shown << f->eCount->text() << f->eTimer->text() << f->eAlarmLow->text()
                   << f->eAlarmHigh->text() << f->eAlarmTInt->text();
-            f->bCancel->click();
+            PressThroughWindow(f->bCancel);
         });
         QVERIFY(!form.EditSettings(source, count, timer, rising, falling, low, high, interval));
         QCOMPARE(shown, QStringList({shared(TSetting::Count), shared(TSetting::Timer),
@@ -366,7 +366,7 @@ private slots:
         WhenModal<TfConfig>([](TfConfig* f) {
             f->eCount->setText("1");
             SetChecked(f->clTrigger, 0, false);
-            f->bCancel->click();
+            PressThroughWindow(f->bCancel);
         });
         QVERIFY(!form.EditSettings(source, count, timer, rising, falling, low, high, interval));
         QCOMPARE(source, uint8_t(5));

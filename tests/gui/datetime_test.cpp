@@ -73,7 +73,7 @@ class TestDateTime : public QObject {
             f->bSet->click();
             focus = f->focusWidget();
             QVERIFY(f->tGet->isActive());
-            f->bClose->click();
+            PressThroughWindow(f->bClose);
         });
         Env->Main->actDateTimeExecute();
     }
@@ -215,7 +215,7 @@ private slots:
                      system.toString(QTime(13, 5, 9, 250), DialogTimeFormat(system)));
             QCOMPARE(form->tGet->interval(), 250);
             QTRY_COMPARE(form->lDateTime->text(), QString("2008.05.17 13.05.09.25"));
-            form->bClose->click();
+            PressThroughWindow(form->bClose);
         });
         Env->Main->actDateTimeExecute();
         QVERIFY(shown);
@@ -227,7 +227,7 @@ private slots:
     void setsTheFieldsAsFilled() {
         WhenModal<TfDateTime>([](TfDateTime* form) {
             form->bSet->click();
-            form->bClose->click();
+            PressThroughWindow(form->bClose);
         });
         Env->Main->actDateTimeExecute();
         QCOMPARE(Settings(Env->Lines()),
@@ -328,7 +328,7 @@ private slots:
             const int after = Polls(Env->Lines());
             QTRY_VERIFY(Polls(Env->Lines()) > after);
             pollsAfter = true;
-            f->bClose->click();
+            PressThroughWindow(f->bClose);
         });
         Env->Main->actDateTimeExecute();
         QCOMPARE(box, QString("Nelze nastavit datum a čas\n-222,\"Data out of range\""));
@@ -353,7 +353,7 @@ private slots:
             Nows = {QDateTime(QDate(2008, 5, 5), QTime(13, 5, 9, 250))};
             f->bSync->click();
             QVERIFY(f->tGet->isActive());
-            f->bClose->click();
+            PressThroughWindow(f->bClose);
         });
         Env->Main->actDateTimeExecute();
         QCOMPARE(Settings(Env->Lines()),
@@ -366,7 +366,7 @@ private slots:
             Nows = {QDateTime(QDate(2008, 12, 31), QTime(23, 59, 59, 999)),
                     QDateTime(QDate(2009, 1, 1), QTime(0, 0, 0, 2))};
             f->bSync->click();
-            f->bClose->click();
+            PressThroughWindow(f->bClose);
         });
         Env->Main->actDateTimeExecute();
         QCOMPARE(Settings(Env->Lines()),
@@ -380,7 +380,7 @@ private slots:
             before = QTime::currentTime();
             f->bSync->click();
             after = QTime::currentTime();
-            f->bClose->click();
+            PressThroughWindow(f->bClose);
         });
         Env->Main->actDateTimeExecute();
         const TLines settings = Settings(Env->Lines());
@@ -404,7 +404,7 @@ private slots:
             });
             f->bSync->click();
             QVERIFY(f->tGet->isActive());
-            f->bClose->click();
+            PressThroughWindow(f->bClose);
         });
         Env->Main->actDateTimeExecute();
         QCOMPARE(box, QString("Nelze synchronizovat datum a čas\n-222,\"Data out of range\""));
@@ -434,7 +434,7 @@ private slots:
             QTest::keyClicks(f->eDate, "1.2.2026");
             QCOMPARE(f->eDate->text(), QString("1.2.2026"));
             clock.start();
-            f->bClose->click();
+            PressThroughWindow(f->bClose);
         });
         Env->Main->actDateTimeExecute();
         closeTook = clock.elapsed();
@@ -486,7 +486,7 @@ private slots:
             }
             QVERIFY(Polls(Env->Lines()) >= before + 3);
             kept = f->lDateTime->text();
-            f->bClose->click();
+            PressThroughWindow(f->bClose);
         });
         Env->Main->actDateTimeExecute();
         QCOMPARE(kept, QString("2008.05.17 13.05.09.25"));

@@ -35,7 +35,7 @@ class TestErrorQueue : public QObject {
             QVERIFY(!fProgress->isVisible());
             for (int i = 0; i < form->lbErrors->count(); ++i)
                 items << form->lbErrors->item(i)->text();
-            form->bClose->click();
+            PressThroughWindow(form->bClose);
         });
         Env->Main->actErrorQueueExecute();
         if (shown)

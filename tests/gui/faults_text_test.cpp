@@ -85,7 +85,7 @@ private slots:
         WhenModal<TfErrorQueue>([&](TfErrorQueue* form) {
             for (int i = 0; i < form->lbErrors->count(); ++i)
                 items << form->lbErrors->item(i)->text();
-            form->bClose->click();
+            PressThroughWindow(form->bClose);
         });
         QVERIFY(Trigger(Bench->Main()->actErrorQueue));
         QCOMPARE(items, (QStringList{BadText(), QStringLiteral("-100,\"Command error\"")}));

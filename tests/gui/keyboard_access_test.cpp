@@ -186,7 +186,7 @@ private slots:
             TfCatalog chooser;
             WhenModal<TfCatalog>([](TfCatalog* f) {
                 CheckTabs(f);
-                f->reject();
+                DismissThroughWindow(f);
             });
             QCOMPARE(chooser.SelectDataSet(&catalog), -1);
             return;

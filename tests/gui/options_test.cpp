@@ -44,7 +44,7 @@ std::function<void(QWidget*)> Answer(TEnd end, int port = -1, int rate = -1,
             form->btnOk->click();
             break;
         case PressCancel:
-            form->btnCancel->click();
+            PressThroughWindow(form->btnCancel);
             break;
         case PressEsc:
             QTest::keyClick(form, Qt::Key_Escape);
@@ -92,7 +92,7 @@ class TestOptions : public QObject {
         TModalWatcher watcher([&](QWidget* modal) {
             auto* f = qobject_cast<TfOptions*>(modal);
             shown = {f->cbPort->currentText(), f->cbBaudRate->currentText()};
-            f->btnCancel->click();
+            PressThroughWindow(f->btnCancel);
         });
         const bool accepted = form.EditPortSettings(name, baud);
         if (!watcher.Fired() || accepted || name != portName || baud != baudRate)
