@@ -3,6 +3,7 @@
 #include "cli/CommandLine.h"
 #include "cli/CommandTable.h"
 #include "cli/JsonOutput.h"
+#include "cli/Output.h"
 #include "cli/RunContext.h"
 #include "cli/Values.h"
 
@@ -36,6 +37,7 @@ std::string HelpJson() {
 
 int Run(const TCliCommand& c, FILE* out, FILE* err, const TCancelToken& cancel,
         std::vector<TWrittenFile>& written) {
+    RequireResultReader(c, out);
     if (c.Version) {
         Print(out, c.Json ? "{\"Version\":" + JsonString(ProgramVersion) + "}\n" : VersionText());
         return ExitSuccess;

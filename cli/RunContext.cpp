@@ -1,6 +1,7 @@
 #include "cli/RunContext.h"
 
 #include "cli/Console.h"
+#include "cli/DrainNotes.h"
 #include "cli/TerminalProgress.h"
 #include "session/Texts.h"
 
@@ -99,14 +100,9 @@ TInstrumentSession& TRunContext::Session() {
     const TPortSettings& settings = PortSettings();
     auto session = std::make_unique<TInstrumentSession>();
     session->SetCancel(&Cancel);
-    // The rest of an answer that an earlier run left coming (a download cut short) is waited out
-    // before the first command; the operator is told why nothing seems to happen.
-    FILE* err = Err;
-    session->OnSettling = [err](bool settling) {
-        if (settling)
-            Print(err, "varnik-cli: the instrument is still sending the rest of an earlier "
-                       "answer; waiting for it to end\n");
-    };
+    // The rest of an answer that an earlier run left coming (a download cut short) is drained
+    // before the first command; the operator is told why nothing seems to happen, and how far.
+    TellOfDrains(*session, Err);
     try {
         session->Connect(settings);
     } catch (const Exception& e) {

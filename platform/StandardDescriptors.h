@@ -6,3 +6,7 @@
 // Opens /dev/null on each of descriptors 0, 1 and 2 that is closed. Returns false when one could
 // not be opened; the caller should then not open a device.
 bool EnsureStandardDescriptors();
+
+// Whether standard output was closed when EnsureStandardDescriptors ran, so that it now leads to
+// /dev/null: whatever is printed there reaches nobody.
+bool StandardOutputWasClosed();

@@ -7,10 +7,22 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+namespace {
+
+bool OutputWasClosed = false;
+
+} // namespace
+
+bool StandardOutputWasClosed() {
+    return OutputWasClosed;
+}
+
 bool EnsureStandardDescriptors() {
     for (int fd = 0; fd <= 2; ++fd) {
         if (fcntl(fd, F_GETFD) != -1 || errno != EBADF)
             continue;
+        if (fd == 1)
+            OutputWasClosed = true;
         const int null = open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
         if (null < 0)
             return false;

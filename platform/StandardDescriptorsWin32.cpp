@@ -6,3 +6,9 @@
 bool EnsureStandardDescriptors() {
     return true;
 }
+
+// Nothing is put in a closed descriptor's place here; a write to it fails, which the commands
+// report as a failure of standard output.
+bool StandardOutputWasClosed() {
+    return false;
+}

@@ -2,6 +2,7 @@
 
 #include "platform/Conversions.h"
 #include "protocol/Failures.h"
+#include "protocol/LineDrain.h"
 #include "protocol/Progress.h"
 #include "serial/uComPort.h"
 
@@ -62,25 +63,8 @@ int32_t ReadBlockHeader(ILine& port) {
     return length;
 }
 
-bool DiscardUntilQuiet(ILine& port, ILine::TClock::duration within) {
-    const auto quiet = std::min<ILine::TClock::duration>(
-        QuietTime, std::chrono::milliseconds(port.ReadTimeoutMs()));
-    const auto start = port.Now();
-    auto lastArrival = start;
-    char scrap[4096];
-    for (auto now = start;; now = port.Now()) {
-        if (const uint32_t waiting = port.InQueue()) {
-            // Read rather than purged: the sender is kept going until it is through.
-            port.Read(scrap, std::min<uint32_t>(waiting, sizeof scrap));
-            lastArrival = now;
-        } else if (now - lastArrival >= quiet) {
-            return true;
-        }
-        if (now - start >= within)
-            return false;
-        if (port.InQueue() == 0)
-            port.Sleep(std::chrono::milliseconds(1));
-    }
+bool DiscardUntilQuiet(ILine& port, std::chrono::milliseconds within) {
+    return DrainUntilQuiet(port, LineQuietTime(port), within, {});
 }
 
 void PurgeLine(ILine& port) {
@@ -89,7 +73,7 @@ void PurgeLine(ILine& port) {
     const bool waiting = port.InQueue() > 0;
     port.Purge(true, true);
     if (waiting)
-        DiscardUntilQuiet(port, std::chrono::milliseconds(port.ReadTimeoutMs()));
+        DiscardUntilQuiet(port, 2 * LineQuietTime(port));
 }
 
 void ReadBlock(ILine& port, IProgress& progress, const std::string& caption,
@@ -101,6 +85,10 @@ void ReadBlock(ILine& port, IProgress& progress, const std::string& caption,
     SendCommand(port, query, false);
     // At most nine digits, never negative.
     const auto length = static_cast<uint32_t>(ReadBlockHeader(port));
+    // The data and the trailer byte; the last piece may reach past the data, as the readers
+    // have always read it.
+    const uint64_t announced = uint64_t{length} + 1;
+    port.SetOwed(announced);
     progress.SetRange(0, ClampToInt(length));
     if (onLength)
         onLength(length);
@@ -111,11 +99,13 @@ void ReadBlock(ILine& port, IProgress& progress, const std::string& caption,
         if (cancel)
             cancel->ThrowIfCancelled();
         total += port.Read(piece.data(), static_cast<uint32_t>(pieceSize));
+        port.SetOwed(announced > total ? announced - total : 0);
         onPiece(piece.data(), pieceSize);
         progress.SetPosition(ClampToInt(total));
     }
     char trailer;
     port.Read(&trailer, 1);
+    port.SetOwed(0);
 }
 
 std::string ReadAnswer(ILine& port) {
@@ -133,9 +123,9 @@ std::string ReadAnswer(ILine& port) {
         else if (port.Now() > deadline)
             failure = TProtocolFault::AnswerTooSlow;
         if (failure) {
-            // Whatever else of the runaway line is on its way must not be read as the next answer.
+            // What is waiting of the runaway line goes now; the session waits out the rest, with
+            // the operator told, before the next command.
             port.Purge(true, true);
-            DiscardUntilQuiet(port, std::chrono::milliseconds(port.ReadTimeoutMs()));
             throw EProtocolFault(*failure);
         }
         line.push_back(byte);

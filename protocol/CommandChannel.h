@@ -19,21 +19,19 @@ void SendCommand(ILine& port, const std::string& command, bool check);
 // length with a sign, throws Exception "Neplatná hlavička bloku dat\n" (in Windows-1250).
 int32_t ReadBlockHeader(ILine& port);
 
-// How long a line must stay silent before the sender is taken to be through.
-constexpr std::chrono::milliseconds QuietTime{20};
-
-// Reads and discards what arrives until the line has been quiet for QuietTime (at most the read
-// time-out); false when bytes were still arriving after `within`.
-bool DiscardUntilQuiet(ILine& port, ILine::TClock::duration within);
+// Reads and discards what arrives until the line has been quiet for LineQuietTime; false when
+// bytes were still arriving after `within`.
+bool DiscardUntilQuiet(ILine& port, std::chrono::milliseconds within);
 
 // Purges both sides. When bytes were waiting, an answer that failed half-way may still be coming:
-// then what arrives is discarded until the line is quiet (at most one read time-out), so that its
-// tail is never read as the start of the next answer. A line with nothing waiting costs no wait.
+// then what arrives is discarded until the line has been quiet for LineQuietTime, for at most two
+// of them, so that its tail is never read as the start of the next answer. A line with nothing
+// waiting costs no wait.
 void PurgeLine(ILine& port);
 
 // The block transfer shared by the catalog and the download: progress window, purge, query,
 // header, body in pieces of `pieceSize` bytes (each handed to `onPiece`), trailer byte. The line's
-// cancel is looked at before every piece.
+// cancel is looked at before every piece, and the line is told what the block still owes.
 // `onLength` is told the announced length before the body is read.
 void ReadBlock(ILine& port, IProgress& progress, const std::string& caption,
                const std::string& query, size_t pieceSize,
@@ -50,7 +48,7 @@ constexpr int AnswerLineTime = 2;
 
 // One answer line up to "\n" (consumed, not returned). A line longer than MaxAnswerLine, or one
 // still incomplete after AnswerLineTime read time-outs, purges the line and throws EProtocolFault
-// AnswerTooLong or AnswerTooSlow.
+// AnswerTooLong or AnswerTooSlow; the rest of it is the caller's to wait out.
 std::string ReadAnswer(ILine& port);
 
 // The query of one line: the command without the check, then the answer line.

@@ -36,6 +36,11 @@ public:
     const TCancelToken* CancelToken() const { return Cancel; }
     static constexpr std::chrono::milliseconds CancelCheckInterval{10};
 
+    // What the answer under way still owes, when its block header told its length; 0 when none
+    // is under way or its length is not known. A cut block is drained for exactly that.
+    void SetOwed(uint64_t bytes) { OwedBytes = bytes; }
+    uint64_t Owed() const { return OwedBytes; }
+
 protected:
     void CheckCancel() const {
         if (Cancel)
@@ -44,6 +49,7 @@ protected:
 
 private:
     const TCancelToken* Cancel = nullptr;
+    uint64_t OwedBytes = 0;
 };
 
 // Sets a line's cancel for one exchange and takes it away again however the exchange ends.

@@ -10,14 +10,9 @@
 
 namespace {
 
-// The largest answer the protocol can announce: "#9", nine digits, the data and the trailer.
-constexpr uint64_t LargestBlockBytes = 2 + 9 + 999'999'999ULL + 1;
-
-// The time the largest block takes at `baudRate` (ten bits a byte), and one read time-out.
-std::chrono::milliseconds LargestBlockTime(int baudRate, uint32_t readTimeoutMs) {
-    const uint64_t rate = static_cast<uint64_t>(std::max(baudRate, 1));
-    return std::chrono::milliseconds(LargestBlockBytes * 10 * 1000 / rate + readTimeoutMs);
-}
+// How long a port just opened is watched for an answer already on its way; a stream that is
+// running shows in far less.
+constexpr std::chrono::milliseconds ConnectWatch{20};
 
 // Tells the watcher that the line is being waited out, for as long as that lasts.
 class TSettling {
@@ -42,8 +37,12 @@ private:
 TInstrumentSession::TInstrumentSession() : ActiveLine(&OwnPort), External(false) {}
 
 TInstrumentSession::TInstrumentSession(ILine& line) : ActiveLine(&line), External(true) {
-    SettleLimit = std::chrono::minutes(1);
     IsConnected = true;
+}
+
+TInstrumentSession::~TInstrumentSession() {
+    if (!External && IsConnected)
+        Disconnect();
 }
 
 void TInstrumentSession::Connect(const TPortSettings& settings) {
@@ -58,16 +57,22 @@ void TInstrumentSession::Connect(const TPortSettings& settings) {
         OwnPort.Close();
         throw;
     }
-    SettleLimit = LargestBlockTime(settings.BaudRate, OwnPort.ReadTimeout);
+    BaudRate = settings.BaudRate;
     // Bytes arriving on a port just opened are the rest of an answer meant for an earlier run (a
-    // download cut short, a crash): the first exchange waits them out. Nothing tells of them but
-    // their coming, so the line is watched for one quiet time, once per connection.
-    Dirty = OwnPort.InQueue() > 0 || OwnPort.WaitForInput(QuietTime);
+    // program without our mark); the port's mark tells of one cut short while the line was
+    // silent between two bytes. Either way the first exchange drains the line. The mark stays
+    // until a clean disconnect, so that even a run that is killed leaves it.
+    Mark = std::make_unique<TLineMark>(settings.Name);
+    Dirty = Mark->Present() || OwnPort.InQueue() > 0 || OwnPort.WaitForInput(ConnectWatch);
+    Mark->Set();
     IsConnected = true;
 }
 
 void TInstrumentSession::Disconnect() {
     IsConnected = false;
+    if (Mark && !Dirty)
+        Mark->Clear();
+    Mark.reset();
     Dirty = false;
     if (!External)
         OwnPort.Close();
@@ -78,14 +83,21 @@ void TInstrumentSession::Settle() {
     if (!Dirty && line.InQueue() == 0)
         return;
     TCancelScope scope(line, Cancel);
-    // A line that stays silent for the quiet time was clean after all (a time-out, say): nobody
-    // needs to hear of that wait.
-    if (line.InQueue() == 0 && !line.WaitForInput(QuietTime)) {
-        Dirty = false;
-        return;
-    }
     TSettling settling(OnSettling);
-    if (!DiscardUntilQuiet(line, SettleLimit))
+    const auto quiet = LineQuietTime(line, BaudRate);
+    // A cut block owes what its header announced: once that has come, the line is clean at once.
+    // An instrument that gives up on the rest falls silent for the quiet time, which settles the
+    // line just as well.
+    const uint64_t owed = line.Owed();
+    line.SetOwed(0);
+    if (owed > 0) {
+        const bool whole = DrainOwed(line, owed, quiet, BaudRate, OnDrain);
+        if (!whole || line.InQueue() == 0) {
+            Dirty = false;
+            return;
+        }
+    }
+    if (!DrainUntilQuiet(line, quiet, std::max(SettleLimit, 2 * quiet), OnDrain))
         throw EProtocolFault(TProtocolFault::AnswerTooLong);
     Dirty = false;
 }
@@ -93,6 +105,7 @@ void TInstrumentSession::Settle() {
 template <typename F> auto TInstrumentSession::Exchange(F&& exchange) -> decltype(exchange()) {
     Settle();
     TCancelScope scope(*ActiveLine, Cancel);
+    ActiveLine->SetOwed(0);
     try {
         return exchange();
     } catch (...) {

@@ -42,6 +42,7 @@ std::string UsageText() {
            "  --refuse-with LINE  ... with this error line (default -222,\"Data out of range\")\n"
            "  --vanish-after N    vanish (close the pseudo-terminal) after N bytes of the next\n"
            "                      block\n"
+           "  --drip MS           send every answer one byte at a time, MS milliseconds apart\n"
            "\n"
            "  --help              show this text\n";
 }
@@ -73,6 +74,8 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& args) {
             o.Faults.RefuseWith = takeValue();
         else if (option == "--short-block")
             o.Faults.ShortBlockBy = uint32_t(Number(option, takeValue(), 1, 1000000));
+        else if (option == "--drip")
+            o.Faults.DripMs = uint32_t(Number(option, takeValue(), 1, 60000));
         else if (option == "--vanish-after")
             o.Faults.VanishAfterBytes = Number(option, takeValue(), 0, INT64_MAX);
         else if (noValue(); option == "--demo")

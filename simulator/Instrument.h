@@ -22,6 +22,7 @@ struct TFaults {
     std::string RefuseCommand; // commands starting with this text are refused ...
     std::string RefuseWith;    // ... with this error line (default "-222,\"Data out of range\"")
     int64_t VanishAfterBytes = -1; // vanish after sending this many bytes of the next block
+    uint32_t DripMs = 0; // send every answer one byte at a time, this many ms apart (0: off)
 };
 
 struct TCardRecording {

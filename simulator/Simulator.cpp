@@ -1,5 +1,6 @@
 #include "simulator/Simulator.h"
 
+#include "serial/LineMark.h"
 #include "simulator/Card.h"
 #include "simulator/DemoCard.h"
 #include "simulator/LineRate.h"
@@ -60,6 +61,7 @@ struct TSimulator::TImpl {
     size_t OutPos = 0;
     int64_t VanishAt = -1; // offset in Out where the device vanishes
     Clock::time_point LineDue, LastAdvance;
+    Clock::duration DripGap{}; // the DripMs fault, as the serving thread last saw it
 
     void Serve();
     void AdvanceRealTime();    // under Mutex
@@ -184,7 +186,15 @@ bool TSimulator::TImpl::Pump(Clock::time_point& wakeAt, bool& wantWrite) {
         if (Options.Pacing)
             bytesPerSecond = LineRate(Pty.Master) / 10.0;
         const auto now = Clock::now();
-        if (bytesPerSecond > 0) {
+        if (DripGap > Clock::duration::zero()) {
+            // A slow instrument between bytes: one byte, then the gap, whatever the line rate.
+            chunk = 1;
+            bytesPerSecond = 0;
+            if (now < LineDue + DripGap) {
+                wakeAt = LineDue + DripGap;
+                return true;
+            }
+        } else if (bytesPerSecond > 0) {
             // A byte is sent once the line would have carried it: the schedule runs on from the
             // previous chunk, so sleeping late does not lower the rate.
             chunk = std::min(
@@ -209,6 +219,8 @@ bool TSimulator::TImpl::Pump(Clock::time_point& wakeAt, bool& wantWrite) {
         if (Trace)
             Trace->Log("tx", Out.data() + OutPos, size_t(n));
         OutPos += size_t(n);
+        if (DripGap > Clock::duration::zero())
+            LineDue = now;
         if (bytesPerSecond > 0) {
             LineDue += std::chrono::duration_cast<Clock::duration>(
                 std::chrono::duration<double>(n / bytesPerSecond));
@@ -253,6 +265,7 @@ void TSimulator::TImpl::Serve() {
             if (Inst.Faults.StopReading != OutputStopped)
                 ApplyFlow(Inst.Faults.StopReading);
             stopped = OutputStopped;
+            DripGap = std::chrono::milliseconds(Inst.Faults.DripMs);
             acquiring = Inst.Acquiring();
             SaveCard(false);
         }
@@ -322,6 +335,10 @@ void TSimulator::Start() {
             d.ApplyFlow(true);
         if (!d.Options.LinkPath.empty())
             d.Pty.PlaceLink(d.Options.LinkPath);
+        // A new device: whatever a program was told of an earlier one of this name is over.
+        TLineMark(d.Pty.SlavePath).Clear();
+        if (!d.Options.LinkPath.empty())
+            TLineMark(d.Options.LinkPath).Clear();
     } catch (...) {
         d.Release();
         throw;

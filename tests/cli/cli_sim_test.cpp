@@ -232,8 +232,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         TClosedCase{"StderrClosed", {2}, {"catalog"}, ":DATA:CAT?\n"},
         TClosedCase{"StderrClosedDownload", {2}, {"download", "0", "-o", "-"}, ":DATA:REC? 0,1\n"},
-        TClosedCase{"StdoutClosed", {1}, {"download", "0"}, ":DATA:REC? 0,1\n"},
-        TClosedCase{"AllClosed", {0, 1, 2}, {"download", "0"}, ":DATA:REC? 0,1\n"},
+        TClosedCase{"StdoutClosed", {1}, {"start"}, ":INIT\n"},
+        TClosedCase{"AllClosed", {0, 1, 2}, {"bank", "save", "2"}, "*SAV 2\n"},
         TClosedCase{"StdinClosed", {0}, {"catalog"}, ":DATA:CAT?\n"}),
     [](const testing::TestParamInfo<TClosedCase>& testInfo) { return testInfo.param.Name; });
 
@@ -416,7 +416,11 @@ TEST_F(CliSim, BadBlockHeaderIsReportedWithTheProgramsText) {
     const fs::path target = Folder / "bad.csv";
     const TCliResult download = Run({"download", "0", "-o", target.string()});
     EXPECT_EQ(download.Code, 1);
-    EXPECT_EQ(download.Err, "Nelze načíst data\nNeplatná hlavička bloku dat\n");
+    // The rest of the catalog's bad block may still have been coming: it is waited out first.
+    const std::string failure = "Nelze načíst data\nNeplatná hlavička bloku dat\n";
+    EXPECT_EQ(download.Err.rfind("varnik-cli: the instrument is still sending", 0), 0u);
+    ASSERT_GE(download.Err.size(), failure.size());
+    EXPECT_EQ(download.Err.substr(download.Err.size() - failure.size()), failure);
     EXPECT_FALSE(fs::exists(target));
 }
 

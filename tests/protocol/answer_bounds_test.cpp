@@ -119,22 +119,22 @@ TEST(PurgeLineQuiet, WaitsOutAnAnswerStillArriving) {
         line.ArriveAfter(TMs(5 * i), "tail");
     const auto start = line.Now();
     PurgeLine(line);
-    // The last piece came at 50 ms; then 20 ms of quiet.
-    EXPECT_GE(Elapsed(line, start), TMs(70));
-    EXPECT_LE(Elapsed(line, start), TMs(75));
+    // The last piece came at 50 ms; then a quiet time, as long as a read waits for a byte.
+    EXPECT_GE(Elapsed(line, start), TMs(1050));
+    EXPECT_LE(Elapsed(line, start), TMs(1055));
     line.Arrive("fresh\n");
     EXPECT_EQ(ReadAnswer(line), "fresh");
 }
 
-TEST(PurgeLineQuiet, GivesUpAfterOneTimeOutOnAnEndlessStream) {
+TEST(PurgeLineQuiet, GivesUpAfterTwoTimeOutsOnAnEndlessStream) {
     TMemoryLine line;
     line.ReadTimeout = 300;
     line.Arrive("z");
     line.Stream("z", TMs(2));
     const auto start = line.Now();
     PurgeLine(line);
-    EXPECT_GE(Elapsed(line, start), TMs(300));
-    EXPECT_LE(Elapsed(line, start), TMs(302));
+    EXPECT_GE(Elapsed(line, start), TMs(600));
+    EXPECT_LE(Elapsed(line, start), TMs(602));
 }
 
 // Nothing waiting: the line is purged and used at once, with no wait for quiet.

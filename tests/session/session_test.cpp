@@ -7,6 +7,7 @@
 
 #include "protocol/CommandChannel.h"
 #include "protocol/Failures.h"
+#include "protocol/LineDrain.h"
 #include "protocol/Progress.h"
 #include "serial/MemoryLine.h"
 
@@ -100,8 +101,11 @@ TEST(SessionLine, ACleanLineCostsNoWait) {
     EXPECT_EQ(catalog.size(), 4u);
 }
 
-TEST(SessionLine, TellsOfTheWaitOnlyWhileBytesStillArrive) {
+// The line is quiet only after a silence as long as a read may wait for a byte: an instrument
+// between two bytes is not through. The operator hears of every such wait.
+TEST(SessionLine, WaitsOutTheQuietTimeAndTellsOfIt) {
     TMemoryLine line;
+    line.ReadTimeout = 1000;
     TMemoryInstrument instrument(line);
     TInstrumentSession session(line);
     std::vector<bool> told;
@@ -109,24 +113,70 @@ TEST(SessionLine, TellsOfTheWaitOnlyWhileBytesStillArrive) {
     TNullProgress progress;
     std::vector<TCatalogRecord> catalog;
 
-    // A silent instrument: the time-out leaves the line unsettled, but nothing more comes.
+    // A silent instrument: the time-out leaves the line unsettled; one quiet time settles it.
     instrument.BlockAnswer.clear();
     EXPECT_THROW(session.ReadCatalog(progress, catalog), EComPort);
+    auto start = line.Now();
     session.Settle();
-    EXPECT_TRUE(told.empty());
+    EXPECT_EQ(Elapsed(line, start), TMs(1000));
+    EXPECT_EQ(told, (std::vector<bool>{true, false}));
+    EXPECT_FALSE(session.Unsettled());
 
+    told.clear();
     instrument.BlockAnswer = "X" + std::string(400, 'x');
     instrument.Pieces = 20;
     EXPECT_THROW(session.ReadCatalog(progress, catalog), EProtocolFault);
-    const auto start = line.Now();
+    start = line.Now();
     session.Settle();
     EXPECT_EQ(told, (std::vector<bool>{true, false}));
     // The last piece came 95 ms after the query; then the quiet time.
-    EXPECT_GE(Elapsed(line, start), TMs(95 - 5 + QuietTime.count() - 5));
+    EXPECT_GE(Elapsed(line, start), TMs(95 - 5 + 1000 - 5));
+    EXPECT_LE(Elapsed(line, start), TMs(95 + 1000 + 5));
 }
+
+// A line whose reads are cut off, as Ctrl+C does, once `CutAfter` bytes have been read.
+class TCuttingLine : public TMemoryLine {
+public:
+    uint32_t Read(void* buffer, uint32_t count) override {
+        if (CutAfter > 0 && Taken >= CutAfter)
+            Cut.Cancel();
+        return TMemoryLine::Read(buffer, count);
+    }
+    size_t CutAfter = 0;
+    TCancelToken Cut;
+};
+
+// An instrument that sends one byte every `gap`: no gap shorter than the quiet time ends the
+// drain, and the next answer is the instrument's own, never the rest of the old one.
+class DrippingLine : public testing::TestWithParam<int> {};
+
+TEST_P(DrippingLine, TheRestOfACutAnswerIsNeverTheNextAnswer) {
+    const TMs gap(GetParam());
+    TCuttingLine line;
+    line.ReadTimeout = 10'000; // the port's own
+    TInstrumentSession session(line);
+    session.SetCancel(&line.Cut);
+    line.OnWrite = [&](std::string_view written) {
+        const std::string answer = written == ":SYST:TIME?\n" ? "12,34,56.789\n" : "2026,1,2\n";
+        for (size_t i = 0; i < answer.size(); ++i)
+            line.ArriveAfter(gap * static_cast<int>(i + 1), answer.substr(i, 1));
+    };
+    for (int round = 0; round < 3; ++round) {
+        line.CutAfter = line.Taken + 3;
+        EXPECT_THROW(session.Query(":SYST:DATE?"), ECancelled);
+        line.Cut.Reset();
+        line.CutAfter = 0;
+        EXPECT_TRUE(session.Unsettled());
+        EXPECT_EQ(session.Query(":SYST:TIME?"), "12,34,56.789");
+        EXPECT_EQ(session.Query(":SYST:DATE?"), "2026,1,2");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Gaps, DrippingLine, testing::Values(10, 50, 200));
 
 TEST(SessionLine, AnInstrumentThatNeverStopsIsAnAnswerTooLong) {
     TMemoryLine line;
+    line.ReadTimeout = 100;
     TInstrumentSession session(line);
     session.SettleLimit = TMs(500);
     line.Arrive("#9");
@@ -180,6 +230,65 @@ TEST(SessionLine, ACancelEndsTheBlockAndTheNextDownloadIsWhole) {
     session.ReadRecords(progress, 0, all);
     EXPECT_EQ(records.size(), 1000u);
     EXPECT_EQ(instrument.Commands.size(), 2u);
+}
+
+// A block cut off by a cancel owes what its header announced: the drain takes exactly that, says
+// how much is still to come, and the line is free the moment it has come, with no quiet time.
+TEST(SessionLine, TheRestOfACancelledBlockIsDrainedForExactlyItsLength) {
+    TMemoryLine line;
+    TMemoryInstrument instrument(line);
+    instrument.BlockAnswer = Block(16 * 1000);
+    instrument.Pieces = 100; // 160 bytes every 5 ms
+    TInstrumentSession session(line);
+    session.BaudRate = 115200;
+    TCancelToken cancel;
+    session.SetCancel(&cancel);
+    std::vector<TDrainProgress> told;
+    session.OnDrain = [&](const TDrainProgress& p) { told.push_back(p); };
+    TNullProgress progress;
+    TCancellingSink sink(cancel, 100);
+    EXPECT_THROW(session.ReadRecords(progress, 0, sink), ECancelled);
+    cancel.Reset();
+    const uint64_t owed = 16 * 1000 + 1 - 16 * 100;
+    const auto start = line.Now();
+    session.Settle();
+    EXPECT_FALSE(session.Unsettled());
+    // The last piece arrives 495 ms after the query; nothing is waited for after it.
+    EXPECT_LE(Elapsed(line, start), TMs(500));
+    ASSERT_GE(told.size(), 2u);
+    EXPECT_TRUE(told.front().Known);
+    EXPECT_EQ(told.front().Owed, owed);
+    EXPECT_EQ(told.front().Discarded, 0u);
+    EXPECT_EQ(told.front().TimeLeft, LineTime(owed, 115200));
+    EXPECT_EQ(told.back().Owed, 0u);
+    EXPECT_EQ(told.back().Discarded, owed);
+    for (size_t i = 1; i < told.size(); ++i)
+        EXPECT_LE(told[i].Owed, told[i - 1].Owed);
+    // And the next exchange is the instrument's own answer.
+    session.StartAcquisition();
+    EXPECT_EQ(instrument.Commands.back(), ":INIT\n");
+}
+
+// Leftovers of unknown length are told of as they go: bytes discarded and the time left until
+// the drain gives up, which then is "Příliš dlouhá odpověď přístroje" with the line unsettled.
+TEST(SessionLine, AnEndlessStreamIsToldOfAndGivenUpAtTheBound) {
+    TMemoryLine line;
+    line.ReadTimeout = 100;
+    TInstrumentSession session(line);
+    session.SettleLimit = TMs(2000);
+    std::vector<TDrainProgress> told;
+    session.OnDrain = [&](const TDrainProgress& p) { told.push_back(p); };
+    session.MarkUnsettled();
+    line.Stream("zzzz", TMs(1));
+    EXPECT_THROW(session.Settle(), EProtocolFault);
+    EXPECT_TRUE(session.Unsettled());
+    // At the start, then every DrainReportInterval.
+    ASSERT_GE(told.size(), 8u);
+    ASSERT_LE(told.size(), 10u);
+    EXPECT_FALSE(told.front().Known);
+    EXPECT_EQ(told.front().TimeLeft, TMs(2000));
+    EXPECT_LE(told.back().TimeLeft, TMs(250));
+    EXPECT_GT(told.back().Discarded, 4u * 1500);
 }
 
 // Stands for a slow instrument: every read takes `Delay` of real time, and entering a read while
