@@ -39,6 +39,7 @@ const char* FaultMessage(TProtocolFault kind) {
 EProtocolFault::EProtocolFault(TProtocolFault kind) : Exception(FaultMessage(kind)), Kind(kind) {}
 
 void SendCommand(ILine& port, const std::string& command, bool check) {
+    port.SetAnswerPending(true);
     WriteText(port, command + "\n");
     if (!check)
         return;
@@ -106,6 +107,7 @@ void ReadBlock(ILine& port, IProgress& progress, const std::string& caption,
     char trailer;
     port.Read(&trailer, 1);
     port.SetOwed(0);
+    port.SetAnswerPending(false);
 }
 
 std::string ReadAnswer(ILine& port) {
@@ -115,8 +117,10 @@ std::string ReadAnswer(ILine& port) {
     for (;;) {
         char byte = 0;
         port.Read(&byte, 1);
-        if (byte == '\n')
+        if (byte == '\n') {
+            port.SetAnswerPending(false);
             return line;
+        }
         std::optional<TProtocolFault> failure;
         if (line.size() == MaxAnswerLine)
             failure = TProtocolFault::AnswerTooLong;

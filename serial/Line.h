@@ -40,6 +40,12 @@ public:
     // is under way or its length is not known. A cut block is drained for exactly that.
     void SetOwed(uint64_t bytes) { OwedBytes = bytes; }
     uint64_t Owed() const { return OwedBytes; }
+    // Whether an answer was asked for and has not been read to its end: set when a command that
+    // expects one goes out, cleared once its line or its block has been read whole. A failure
+    // while it is set broke an answer off; one after it (a refusal, a line that does not parse)
+    // left the line clean.
+    void SetAnswerPending(bool pending) { Pending = pending; }
+    bool AnswerPending() const { return Pending; }
 
 protected:
     void CheckCancel() const {
@@ -50,6 +56,7 @@ protected:
 private:
     const TCancelToken* Cancel = nullptr;
     uint64_t OwedBytes = 0;
+    bool Pending = false;
 };
 
 // Sets a line's cancel for one exchange and takes it away again however the exchange ends.

@@ -104,12 +104,17 @@ void TInstrumentSession::Settle() {
 
 template <typename F> auto TInstrumentSession::Exchange(F&& exchange) -> decltype(exchange()) {
     Settle();
-    TCancelScope scope(*ActiveLine, Cancel);
-    ActiveLine->SetOwed(0);
+    ILine& line = *ActiveLine;
+    TCancelScope scope(line, Cancel);
+    line.SetOwed(0);
+    line.SetAnswerPending(false);
     try {
         return exchange();
     } catch (...) {
-        Dirty = true;
+        // Only an answer that broke off leaves anything coming: a refusal or a line that does
+        // not parse was read to its end.
+        if (line.AnswerPending() || line.InQueue() > 0)
+            Dirty = true;
         throw;
     }
 }

@@ -441,15 +441,16 @@ private slots:
         QCOMPARE(polls, 1);
         QVERIFY(polling);
         QVERIFY2(closeTook < 100, qPrintable(QString::number(closeTook)));
-        // The poll was cut short: the next exchange goes out at once, not ten seconds later.
+        // The poll was cut short, so its answer may still come: the next exchange goes out once
+        // the line has been quiet for a read time-out after the cut, and no later.
         {
             auto lock = Env->Lock();
             Env->Instrument().Faults.Silent = false;
         }
-        QElapsedTimer next;
-        next.start();
         Env->Main->StartAcquisition();
-        QVERIFY2(next.elapsed() < 2000, qPrintable(QString::number(next.elapsed())));
+        const qint64 quiet = Env->Main->ComPort.ReadTimeout;
+        QVERIFY2(clock.elapsed() >= quiet && clock.elapsed() < quiet + 2000,
+                 qPrintable(QString::number(clock.elapsed())));
     }
 
     // A silent instrument, or one whose answer does not parse, leaves the last text and shows
