@@ -31,7 +31,7 @@ protected:
         setenv("XDG_RUNTIME_DIR", (Folder / "state").c_str(), 1);
         Sim = StartTracedSimulator(Folder);
         auto lock = Sim->Lock();
-        TRecording one;
+        TCardRecording one;
         one.Settings = TInstrument::DefaultTrigger();
         one.Samples.resize(3);
         Sim->Instrument().Card = {one};
