@@ -67,7 +67,9 @@ const char* const GlobalOptions =
 const char* const ExitStatus = "Exit status:\n"
                                "  0  success\n"
                                "  1  the instrument, the port or a file failed\n"
-                               "  2  the command line was wrong; nothing was sent\n";
+                               "  2  the command line was wrong; nothing was sent\n"
+                               "  3  verify: the file is the program's CSV, which carries no\n"
+                               "     checksum\n";
 
 int ParseBaud(const std::string& text) {
     int baud = 0;

@@ -118,7 +118,8 @@ const std::vector<TSubcommand> Table = {{
     {"verify", "verify FILE", "check that a recording file is whole and unchanged",
      "Checks a recording file (.vrec): its layout, its length and its SHA-256. Prints what the\n"
      "file holds and exits with 0 when it is intact; says what is wrong and exits with 1 when\n"
-     "not. For the program's CSV, which holds no checksum, it checks every line.\n",
+     "not, and for an empty file or one whose content is not what its extension names. The\n"
+     "program's CSV carries no checksum: verify checks every line, says so and exits with 3.\n",
      oJson, 1, 1, nullptr,
      [](TRunContext& run) { return RunVerify(run.Command, run.Out, run.Cancel); }},
     {"config", "config get [--json] | config set KEY=VALUE...",

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <new>
 
 namespace {
 
@@ -100,5 +101,9 @@ int RunCli(const std::vector<std::string>& args, FILE* out, FILE* err, const TCa
         return code;
     } catch (const Exception& e) {
         return fail(ExitFailure, "failed", Cp1250ToUtf8(e.Message));
+    } catch (const std::bad_alloc&) {
+        // What the readers' size checks could not foresee; said in the operator's words.
+        return fail(ExitFailure, "failed",
+                    "Nedostatek paměti: operace se nevejde do paměti počítače");
     }
 }

@@ -1,6 +1,7 @@
 #include "cli/FileCommands.h"
 
 #include "cli/CommandLine.h"
+#include "cli/Commands.h"
 #include "cli/JsonOutput.h"
 #include "cli/Values.h"
 #include "files/OutputFile.h"
@@ -84,12 +85,13 @@ int RunVerify(const TCliCommand& c, FILE* out, const TCancelToken& cancel) {
         if (c.Json) {
             Print(out, "{\"File\":" + JsonString(name) +
                            ",\"Kind\":\"csv\",\"Intact\":true,\"Samples\":" +
-                           std::to_string(recording.Records.size()) + "}\n");
-            return 0;
+                           std::to_string(recording.Records.size()) + ",\"Checksum\":false}\n");
+            return ExitNoChecksum;
         }
         Print(out, name + ": CSV of " + std::to_string(recording.Records.size()) +
-                       " samples, every line in the program's format (a CSV holds no checksum)\n");
-        return 0;
+                       " samples, every line in the program's format; a CSV carries no checksum, "
+                       "so whether it changed since it was saved cannot be told\n");
+        return ExitNoChecksum;
     }
     const TRecordingData recording = Open(name, cancel);
     const TRecordingInfo& info = recording.Info;

@@ -1,15 +1,19 @@
 #include "files/CsvReader.h"
 
+#include "files/ByteSource.h"
+#include "files/SizeCheck.h"
+
 #include "platform/CancelToken.h"
 #include "platform/Exception.h"
-#include "platform/FileRead.h"
 #include "protocol/CsvWriter.h"
 #include "protocol/Progress.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <new>
 
 namespace {
 
@@ -131,15 +135,42 @@ bool ParseCsvLine(const char* line, size_t length, TFSData& record) {
 void ReadCsvFile(const std::string& fileName, IProgress& progress, const TCancelToken& cancel,
                  std::vector<TFSData>& records) {
     records.clear();
-    TInputFile file(fileName, "Soubor nelze otev\xF8\xEDt");
+    TFileSource file(fileName);
+    ReadCsvFile(file, progress, cancel, records);
+}
+
+namespace {
+
+// Room for the samples that `bytes` more of the file hold at the lines' length so far, a little
+// more for lines that come shorter; checked against the machine before it is reserved.
+void Reserve(std::vector<TFSData>& read, unsigned long long bytes, double lineLength) {
+    const double more = static_cast<double>(bytes) / lineLength * 1.03 + 16;
+    const uint64_t wanted = read.size() + static_cast<uint64_t>(more);
+    CheckSamplesFit(wanted);
+    try {
+        read.reserve(static_cast<size_t>(wanted));
+    } catch (const std::bad_alloc&) {
+        SamplesTooLarge(wanted);
+    }
+}
+
+} // namespace
+
+void ReadCsvFile(TByteSource& file, IProgress& progress, const TCancelToken& cancel,
+                 std::vector<TFSData>& records) {
+    records.clear();
     constexpr size_t ChunkSize = 1 << 22;
-    // The shortest line with its LF is 36 bytes, so this is never too little; pages reserved
-    // beyond the samples read are never touched.
+    // Even the longest lines leave this many samples: a file whose least count cannot fit is
+    // refused before anything is read.
+    CheckSamplesFit(file.Size() / (CsvLineMax + 1));
     std::vector<TFSData> read;
-    read.reserve(static_cast<size_t>(file.Size() / 36 + 1));
-    std::unique_ptr<char[]> buffer(new char[ChunkSize + CsvLineMax + 2]);
+    // A small file needs no larger buffer than itself.
+    const size_t chunk =
+        static_cast<size_t>(std::min<unsigned long long>(ChunkSize, file.Size() + 4096));
+    std::unique_ptr<char[]> buffer(new char[chunk + CsvLineMax + 2]);
     size_t kept = 0; // an unfinished line carried to the next chunk
     size_t lineNumber = 0;
+    unsigned long long consumed = 0; // bytes of the lines taken
     const unsigned long long chunks = file.Size() / ChunkSize + 1;
     TProgressGuard guard(progress, "Na\xE8\xEDt\xE1m soubor", static_cast<int>(chunks));
     auto refuse = [&] {
@@ -151,17 +182,23 @@ void ReadCsvFile(const std::string& fileName, IProgress& progress, const TCancel
     };
     auto take = [&](const char* line, size_t length) {
         ++lineNumber;
+        consumed += length + 1;
         if (length > 0 && line[length - 1] == '\r')
             --length;
         TFSData record;
         if (!ParseCsvLine(line, length, record))
             refuse();
+        if (read.size() == read.capacity()) {
+            // The file's lines so far tell how many the rest holds; the size alone does not.
+            const unsigned long long left = file.Size() > consumed ? file.Size() - consumed : 0;
+            Reserve(read, std::max<unsigned long long>(left, read.size() / 4 * 36),
+                    static_cast<double>(consumed) / static_cast<double>(lineNumber));
+        }
         read.push_back(record);
     };
     for (int piece = 1;; ++piece) {
         cancel.ThrowIfCancelled();
-        const size_t got =
-            file.Read(buffer.get() + kept, ChunkSize, "Soubor nelze p\xF8\xE8\xEDst");
+        const size_t got = file.Read(buffer.get() + kept, chunk);
         const size_t filled = kept + got;
         const char* p = buffer.get();
         const char* end = p + filled;

@@ -1,16 +1,19 @@
 #include "files/FileFormats.h"
 
+#include "files/ByteSource.h"
 #include "files/CsvReader.h"
 #include "files/Exports.h"
 #include "files/OutputFile.h"
 #include "files/RecordingFile.h"
 #include "files/SaveWatch.h"
 
+#include "platform/Exception.h"
 #include "protocol/CsvWriter.h"
 #include "protocol/varnik.h"
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 
 const std::vector<TFileFormatInfo>& FileFormats() {
     static const std::vector<TFileFormatInfo> formats = {
@@ -94,14 +97,86 @@ void SaveRecordingAs(TFileFormat format, TRecordingRef recording, const std::str
     }
 }
 
+namespace {
+
+// What the first bytes say a file is.
+enum class TContent { Empty, Recording, Workbook, Dump, ExcelCsv, Other };
+
+TContent ContentOf(TByteSource& source) {
+    uint8_t head[16] = {};
+    const size_t size = source.Peek(head, sizeof head);
+    const auto starts = [&](const char* text, size_t length) {
+        return size >= length && std::memcmp(head, text, length) == 0;
+    };
+    if (size == 0)
+        return TContent::Empty;
+    if (LooksLikeRecordingFile(head, size))
+        return TContent::Recording;
+    if (starts("PK\x03\x04", 4))
+        return TContent::Workbook;
+    if (starts("$date", 5) || starts("$version", 8) || starts("$comment", 8) ||
+        starts("$timescale", 10))
+        return TContent::Dump;
+    if (starts("\xEF\xBB\xBFTime;", 8))
+        return TContent::ExcelCsv;
+    return TContent::Other;
+}
+
+const char* const KindsWeRead =
+    "Otev\xF8\xEDt lze z\xE1znam Varnik (*.vrec) a CSV, kter\xE9 program "
+    "ukl\xE1"
+    "d\xE1 (*.csv).";
+
+[[noreturn]] void NotOurKind(const char* what) {
+    throw Exception(std::string("Soubor je ") + what +
+                    "; takov\xE9 soubory program neotv\xEDr\xE1.\n" + KindsWeRead);
+}
+
+} // namespace
+
 void OpenRecording(const std::string& fileName, IProgress& progress, const TCancelToken& cancel,
                    TRecordingData& recording) {
     recording = TRecordingData();
-    if (IsRecordingFile(fileName)) {
-        ReadRecordingFile(fileName, progress, cancel, recording);
-    } else {
-        ReadCsvFile(fileName, progress, cancel, recording.Records);
+    TFileSource source(fileName);
+    OpenRecording(source, progress, cancel, recording);
+}
+
+void OpenRecording(TByteSource& source, IProgress& progress, const TCancelToken& cancel,
+                   TRecordingData& recording) {
+    recording = TRecordingData();
+    const TContent content = ContentOf(source);
+    TFileFormat named{};
+    const bool hasKind = FileFormatByExtension(source.Name(), named);
+    switch (content) {
+    case TContent::Empty:
+        throw Exception("Soubor je pr\xE1zdn\xFD (0 B): nen\xED v n\xECm \x9E\xE1"
+                        "dn\xFD z\xE1znam.");
+    case TContent::Workbook:
+        NotOurKind("se\x9Ait Excelu (XLSX)");
+    case TContent::Dump:
+        NotOurKind("z\xE1znam pr\xF9"
+                   "b\xECh\xF9 pro prohl\xED\x9E"
+                   "e\xE8 logick\xFD"
+                   "ch sign\xE1l\xF9 (VCD)");
+    case TContent::ExcelCsv:
+        NotOurKind("CSV pro Excel");
+    case TContent::Recording:
+        if (hasKind && named != TFileFormat::Recording)
+            throw Exception("Soubor m\xE1 p\xF8\xEDponu ." +
+                            std::string(FileFormatInfo(named).Extension) +
+                            ", ale je to z\xE1znam Varnik: p\xF8"
+                            "ejmenujte jej na *.vrec.");
+        ReadRecordingFile(source, progress, cancel, recording);
+        return;
+    case TContent::Other:
+        if (hasKind && named == TFileFormat::Recording)
+            throw Exception(std::string("Soubor m\xE1 p\xF8\xEDponu .vrec, ale nen\xED z\xE1znam "
+                                        "Varnik (chyb\xED jeho za\xE8\xE1tek); je p\xF8"
+                                        "ejmenovan\xFD nebo po\x9Akozen\xFD.\n") +
+                            KindsWeRead);
+        break;
     }
+    ReadCsvFile(source, progress, cancel, recording.Records);
 }
 
 namespace {

@@ -8,6 +8,7 @@
 #include <vector>
 
 class IProgress;
+class TByteSource;
 class TCancelToken;
 
 enum class TFileFormat { Csv, ExcelCsv, Xlsx, Vcd, Recording };
@@ -33,8 +34,13 @@ void SaveRecordingAs(TFileFormat format, TRecordingRef recording, const std::str
                      IProgress& progress, const TCancelToken& cancel);
 
 // A recording file or the program's CSV, told apart by their first bytes. A CSV brings no
-// information with it. On failure `recording` is left empty.
+// information with it. On failure `recording` is left empty. Refused with a message that says
+// what is wrong: an empty file, a workbook, a dump or a CSV for Excel (with the kinds that open),
+// and a file whose content is not what its extension names (.vrec, .csv and the others).
 void OpenRecording(const std::string& fileName, IProgress& progress, const TCancelToken& cancel,
+                   TRecordingData& recording);
+// The same from any source; its Name() gives the extension.
+void OpenRecording(TByteSource& source, IProgress& progress, const TCancelToken& cancel,
                    TRecordingData& recording);
 
 // The caption of a downloaded recording's window: "DataSet #" and its position in the catalog, and

@@ -1,18 +1,21 @@
 #include "files/RecordingFile.h"
 
+#include "files/ByteSource.h"
+#include "files/HashPipe.h"
 #include "files/OutputFile.h"
 #include "files/SaveWatch.h"
 #include "files/Sha256.h"
+#include "files/SizeCheck.h"
 
 #include "platform/CancelToken.h"
 #include "platform/Exception.h"
-#include "platform/FileRead.h"
 #include "protocol/Progress.h"
 #include "protocol/varnik.h"
 
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <new>
 #include <utility>
 
 const char* const RecordingNotOurs = "Soubor nen\xED z\xE1znam programu Varnik ani jeho CSV";
@@ -26,8 +29,6 @@ namespace {
 constexpr size_t HeadSize = 16;   // magic, version, metadata length
 constexpr size_t CountSize = 8;   // sample count
 constexpr size_t DigestSize = 32; // SHA-256 at the end
-constexpr const char* OpenError = "Soubor nelze otev\xF8\xEDt";
-constexpr const char* ReadError = "Soubor nelze p\xF8\xE8\xEDst";
 // Pieces between two looks at the cancel and the progress.
 constexpr size_t PieceRecords = 1 << 18;
 
@@ -129,8 +130,8 @@ bool LooksLikeRecordingFile(const void* head, size_t size) {
 
 bool IsRecordingFile(const std::string& fileName) {
     char head[sizeof RecordingMagic] = {};
-    TInputFile file(fileName, OpenError);
-    return LooksLikeRecordingFile(head, file.Read(head, sizeof head, ReadError));
+    TFileSource file(fileName);
+    return LooksLikeRecordingFile(head, file.Peek(head, sizeof head));
 }
 
 void SaveRecordingFile(TRecordingRef recording, const std::string& fileName, IProgress& progress,
@@ -169,10 +170,16 @@ void SaveRecordingFile(TRecordingRef recording, const std::string& fileName, IPr
 void ReadRecordingFile(const std::string& fileName, IProgress& progress, const TCancelToken& cancel,
                        TRecordingData& recording) {
     recording = TRecordingData();
-    TInputFile file(fileName, OpenError);
+    TFileSource file(fileName);
+    ReadRecordingFile(file, progress, cancel, recording);
+}
+
+void ReadRecordingFile(TByteSource& file, IProgress& progress, const TCancelToken& cancel,
+                       TRecordingData& recording) {
+    recording = TRecordingData();
     const unsigned long long size = file.Size();
     uint8_t head[HeadSize];
-    const size_t got = file.Read(head, HeadSize, ReadError);
+    const size_t got = file.Read(head, HeadSize);
     if (!LooksLikeRecordingFile(head, got))
         throw Exception(RecordingNotOurs);
     if (got < HeadSize)
@@ -195,8 +202,8 @@ void ReadRecordingFile(const std::string& fileName, IProgress& progress, const T
                         "ce");
     std::string metadata(metadataSize, '\0');
     uint8_t countBytes[CountSize];
-    if (file.Read(metadata.data(), metadataSize, ReadError) != metadataSize ||
-        file.Read(countBytes, CountSize, ReadError) != CountSize)
+    if (file.Read(metadata.data(), metadataSize) != metadataSize ||
+        file.Read(countBytes, CountSize) != CountSize)
         throw Exception("Soubor je zkr\xE1"
                         "cen: kon\xE8\xED v hlavi\xE8"
                         "ce");
@@ -213,6 +220,8 @@ void ReadRecordingFile(const std::string& fileName, IProgress& progress, const T
     if (size > expected)
         Damaged("za posledn\xEDm vzorkem n\xE1sleduje je\x9At\xEC " +
                 std::to_string(size - expected) + " B");
+    // The count is the file's word; the machine decides whether it fits.
+    CheckSamplesFit(count);
 
     TSha256 hash;
     hash.Update(head, HeadSize);
@@ -220,24 +229,37 @@ void ReadRecordingFile(const std::string& fileName, IProgress& progress, const T
     hash.Update(countBytes, CountSize);
 
     std::vector<TFSData> records;
-    records.resize(count);
+    try {
+        records.reserve(static_cast<size_t>(count)); // reserved, not filled: each page once
+    } catch (const std::bad_alloc&) {
+        SamplesTooLarge(count);
+    }
+    constexpr size_t PieceSamples = THashPipe::PieceSize / sizeof(TFSData);
     // The bar counts pieces, which always fit an int.
     TProgressGuard guard(progress, "Na\xE8\xEDt\xE1m soubor",
-                         static_cast<int>(count / PieceRecords + 1));
-    for (uint64_t at = 0; at < count; at += PieceRecords) {
-        cancel.ThrowIfCancelled();
-        const size_t n = static_cast<size_t>(std::min<uint64_t>(PieceRecords, count - at));
-        TFSData* piece = records.data() + at;
-        if (file.Read(piece, n * sizeof(TFSData), ReadError) != n * sizeof(TFSData))
-            throw Exception("Soubor je zkr\xE1"
-                            "cen: skon\xE8il b\xEChem \xE8ten\xED");
-        hash.Update(piece, n * sizeof(TFSData));
-        SwapAnalog(piece, n);
-        progress.SetPosition(static_cast<int>(at / PieceRecords + 1));
+                         static_cast<int>(count / PieceSamples + 1));
+    {
+        // One pass: each piece is read once, hashed on the pipe's thread as it stands, and copied
+        // into the samples, where its analog values are turned to native order.
+        THashPipe pipe(hash, count * sizeof(TFSData));
+        for (uint64_t at = 0; at < count; at += PieceSamples) {
+            cancel.ThrowIfCancelled();
+            const size_t n = static_cast<size_t>(std::min<uint64_t>(PieceSamples, count - at));
+            uint8_t* piece = pipe.Next();
+            if (file.Read(piece, n * sizeof(TFSData)) != n * sizeof(TFSData))
+                throw Exception("Soubor je zkr\xE1"
+                                "cen: skon\xE8il b\xEChem \xE8ten\xED");
+            pipe.Submit(n * sizeof(TFSData));
+            const TFSData* samples = reinterpret_cast<const TFSData*>(piece);
+            records.insert(records.end(), samples, samples + n);
+            SwapAnalog(records.data() + at, n);
+            progress.SetPosition(static_cast<int>(at / PieceSamples + 1));
+        }
+        pipe.Drain();
     }
     cancel.ThrowIfCancelled();
     uint8_t stored[DigestSize];
-    if (file.Read(stored, DigestSize, ReadError) != DigestSize)
+    if (file.Read(stored, DigestSize) != DigestSize)
         throw Exception("Soubor je zkr\xE1"
                         "cen: chyb\xED kontroln\xED sou\xE8"
                         "et");

@@ -9,6 +9,7 @@
 #include <string>
 
 class IProgress;
+class TByteSource;
 class TCancelToken;
 
 constexpr char RecordingMagic[8] = {'\x89', 'V', 'R', 'E', 'C', '\r', '\n', '\x1A'};
@@ -29,6 +30,10 @@ void SaveRecordingFile(TRecordingRef recording, const std::string& fileName, IPr
 // Exception naming what is wrong, and `recording` is left empty. Throws ECancelled when `cancel`
 // is set meanwhile.
 void ReadRecordingFile(const std::string& fileName, IProgress& progress, const TCancelToken& cancel,
+                       TRecordingData& recording);
+// The same from any source of bytes; a claimed sample count that would not fit in memory is
+// refused with the figures before anything is reserved.
+void ReadRecordingFile(TByteSource& source, IProgress& progress, const TCancelToken& cancel,
                        TRecordingData& recording);
 
 // The messages (Windows-1250), for the tests.

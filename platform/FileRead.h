@@ -17,12 +17,15 @@ enum class TFileRead {
 // Memory taken stays proportional to the file: at most `maxBytes` are ever held.
 TFileRead ReadRegularFile(const std::string& path, size_t maxBytes, std::string& text, int& error);
 
+// "není obyčejný soubor": a FIFO, a device or a folder where a file was expected (Windows-1250).
+extern const char* const NotRegularFile;
+
 // A file opened for reading whole in pieces, such as a recording: only a regular file, so that a
 // FIFO or a device in its place neither blocks nor streams for ever.
 class TInputFile {
 public:
-    // Throws Exception(openError + "\n" + the system's reason) when the file cannot be opened or
-    // is not a regular file.
+    // Throws Exception(openError, the path and the reason, one a line) when the file cannot be
+    // opened or is not a regular file (then the reason is NotRegularFile).
     TInputFile(const std::string& path, const std::string& openError);
     ~TInputFile();
     TInputFile(const TInputFile&) = delete;
@@ -31,10 +34,12 @@ public:
     // The size when opened.
     unsigned long long Size() const { return Size_; }
     // Reads up to `count` bytes; fewer only at the end of the file. Throws
-    // Exception(readError + "\n" + the system's reason) when reading fails.
+    // Exception(readError, the path and the system's reason) when reading fails.
     size_t Read(void* buffer, size_t count, const std::string& readError);
 
 private:
+    [[noreturn]] void Fail(const std::string& heading, const std::string& reason) const;
+    std::string Path;
     void* Handle = nullptr; // the backend's
     unsigned long long Size_ = 0;
 };

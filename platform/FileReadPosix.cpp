@@ -61,15 +61,19 @@ TFileRead ReadRegularFile(const std::string& path, size_t maxBytes, std::string&
 #include "platform/Exception.h"
 #include "platform/SystemError.h"
 
-TInputFile::TInputFile(const std::string& path, const std::string& openError) {
+TInputFile::TInputFile(const std::string& path, const std::string& openError) : Path(path) {
     const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0)
-        throw Exception(openError + "\n" + SystemErrorText(errno));
+        Fail(openError, SystemErrorText(errno));
     struct stat st {};
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        const int error = S_ISDIR(st.st_mode) ? EISDIR : errno != 0 ? errno : EINVAL;
+    if (fstat(fd, &st) != 0) {
+        const int error = errno;
         close(fd);
-        throw Exception(openError + "\n" + SystemErrorText(error));
+        Fail(openError, SystemErrorText(error));
+    }
+    if (!S_ISREG(st.st_mode)) {
+        close(fd);
+        Fail(openError, NotRegularFile);
     }
     // Regular files never block; the flag only kept the open itself from waiting.
     fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
@@ -89,7 +93,7 @@ size_t TInputFile::Read(void* buffer, size_t count, const std::string& readError
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
-            throw Exception(readError + "\n" + SystemErrorText(errno));
+            Fail(readError, SystemErrorText(errno));
         if (n == 0)
             break;
         used += static_cast<size_t>(n);

@@ -50,19 +50,19 @@ TFileRead ReadRegularFile(const std::string& path, size_t maxBytes, std::string&
 #include "platform/Exception.h"
 #include "platform/SystemError.h"
 
-TInputFile::TInputFile(const std::string& path, const std::string& openError) {
+TInputFile::TInputFile(const std::string& path, const std::string& openError) : Path(path) {
     std::error_code code;
     const std::filesystem::path name(path);
     const auto status = std::filesystem::status(name, code);
     if (status.type() == std::filesystem::file_type::not_found)
-        throw Exception(openError + "\n" + SystemErrorText(ENOENT));
-    if (status.type() == std::filesystem::file_type::directory)
-        throw Exception(openError + "\n" + SystemErrorText(EISDIR));
-    if (code || status.type() != std::filesystem::file_type::regular)
-        throw Exception(openError + "\n" + SystemErrorText(code ? EACCES : EINVAL));
+        Fail(openError, SystemErrorText(ENOENT));
+    if (code)
+        Fail(openError, SystemErrorText(EACCES));
+    if (status.type() != std::filesystem::file_type::regular)
+        Fail(openError, NotRegularFile);
     FILE* file = std::fopen(path.c_str(), "rb");
     if (!file)
-        throw Exception(openError + "\n" + SystemErrorText(errno));
+        Fail(openError, SystemErrorText(errno));
     Size_ = std::filesystem::file_size(name, code);
     Handle = file;
 }
@@ -75,6 +75,6 @@ size_t TInputFile::Read(void* buffer, size_t count, const std::string& readError
     FILE* file = static_cast<FILE*>(Handle);
     const size_t n = std::fread(buffer, 1, count, file);
     if (n < count && std::ferror(file))
-        throw Exception(readError + "\n" + SystemErrorText(errno != 0 ? errno : EIO));
+        Fail(readError, SystemErrorText(errno != 0 ? errno : EIO));
     return n;
 }

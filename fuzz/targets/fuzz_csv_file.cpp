@@ -1,10 +1,11 @@
-// Fuzzes the CSV reader with the input as a file's contents, and checks the outcome against the
-// export: a file that reads is, line for line, what the export writes for the samples read (line
-// ends CR LF or LF, the last one optional); one that is refused yields no samples.
+// Fuzzes the CSV reader with the input as a file's contents, read from memory, and checks the
+// outcome against the export: a file that reads is, line for line, what the export writes for the
+// samples read (line ends CR LF or LF, the last one optional); one that is refused yields no
+// samples.
 
+#include "files/ByteSource.h"
 #include "files/CsvReader.h"
 #include "support/FuzzCheck.h"
-#include "support/FuzzFile.h"
 
 #include "platform/CancelToken.h"
 #include "platform/Exception.h"
@@ -17,12 +18,12 @@
 #include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const std::string name = WriteFuzzFile(data, size);
     TNullProgress progress;
     TCancelToken cancel;
     std::vector<TFSData> records(1);
     try {
-        ReadCsvFile(name, progress, cancel, records);
+        TMemorySource source(data, size, "fuzz.csv");
+        ReadCsvFile(source, progress, cancel, records);
     } catch (const Exception&) {
         FUZZ_CHECK(records.empty());
         return 0;

@@ -1,8 +1,10 @@
-// Fuzzes the recording-file reader with the input as a file's contents: whatever the header
-// claims (lengths, counts, versions), it refuses without reading past the file or reserving more
-// than the file holds, and yields nothing then. An input that is accepted saves again to a file
-// that reads back the same samples and origin.
+// Fuzzes the recording-file reader with the input as a file's contents, read from memory: whatever
+// the header claims (lengths, counts, versions), it refuses without reading past the end or
+// reserving more than the bytes hold, and yields nothing then. An input that is accepted saves
+// again to a real file that reads back the same samples and origin (the targets' one path through
+// the file system).
 
+#include "files/ByteSource.h"
 #include "files/RecordingFile.h"
 #include "support/FuzzCheck.h"
 #include "support/FuzzFile.h"
@@ -23,17 +25,18 @@ const TCancelToken NoCancel;
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const std::string name = WriteFuzzFile(data, size);
     TNullProgress progress;
     TCancelToken cancel;
     TRecordingData recording;
     try {
-        ReadRecordingFile(name, progress, cancel, recording);
+        TMemorySource source(data, size, "fuzz.vrec");
+        ReadRecordingFile(source, progress, cancel, recording);
     } catch (const Exception&) {
         FUZZ_CHECK(recording.Records.empty());
         return 0;
     }
     FUZZ_CHECK(recording.Records.size() * 16 <= size);
+    const std::string name = WriteFuzzFile(data, size);
     SaveRecordingFile(recording, name, NoProgress, NoCancel);
     TRecordingData again;
     ReadRecordingFile(name, progress, cancel, again);

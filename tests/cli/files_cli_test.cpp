@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -100,8 +101,91 @@ TEST_F(CliFiles, VerifySaysWhetherTheFileIsIntactAndWhyNot) {
     std::ofstream(File("text.vrec"), std::ios::binary) << "hello\n";
     const TCliResult foreign = RunCliProgram({"verify", File("text.vrec")});
     EXPECT_EQ(foreign.Code, 1);
-    EXPECT_NE(foreign.Err.find("Řádek 1 není řádek CSV programu Varnik"), std::string::npos)
+    EXPECT_NE(foreign.Err.find("Soubor má příponu .vrec, ale není záznam Varnik"),
+              std::string::npos)
         << foreign.Err;
+}
+
+struct TRefusedCase {
+    const char* Name;
+    const char* File; // made in the test's folder; "" for the cases that make their own
+    std::string Bytes;
+    int VerifyCode, ConvertCode;
+    const char* Said; // part of what verify and convert say (stdout with 3, else stderr)
+};
+
+class CliRefused : public CliFiles, public testing::WithParamInterface<TRefusedCase> {};
+
+// verify and convert refuse what the program's "Otevřít" refuses, with the same words, and a CSV
+// is whole but carries no checksum: exit 3.
+TEST_P(CliRefused, VerifyAndConvertSayWhatTheFileIs) {
+    const TRefusedCase& c = GetParam();
+    std::string file = File(c.File);
+    if (std::string(c.Name) == "Fifo")
+        ASSERT_EQ(mkfifo(file.c_str(), 0600), 0);
+    else if (std::string(c.Name) == "LinkToZero")
+        ASSERT_EQ(symlink("/dev/zero", file.c_str()), 0);
+    else if (std::string(c.Name) == "Folder")
+        fs::create_directories(file);
+    else if (std::string(c.Name) == "Device")
+        file = "/dev/zero";
+    else
+        std::ofstream(file, std::ios::binary) << c.Bytes;
+    const TCliResult verify = RunCliProgram({"verify", file});
+    EXPECT_EQ(verify.Code, c.VerifyCode) << verify.Err;
+    const std::string& said = c.VerifyCode == 3 ? verify.Out : verify.Err;
+    EXPECT_NE(said.find(c.Said), std::string::npos) << said;
+    const TCliResult convert = RunCliProgram({"convert", file, File("out.vcd")});
+    EXPECT_EQ(convert.Code, c.ConvertCode) << convert.Err;
+    if (c.ConvertCode != 0) {
+        EXPECT_NE(convert.Err.find(c.Said), std::string::npos) << convert.Err;
+        EXPECT_FALSE(fs::exists(File("out.vcd")));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CliRefused,
+    testing::Values(
+        TRefusedCase{"EmptyRecording", "empty.vrec", "", 1, 1, "Soubor je prázdný (0 B)"},
+        TRefusedCase{"EmptyCsv", "empty.csv", "", 1, 1, "Soubor je prázdný (0 B)"},
+        TRefusedCase{"CsvNamedRecording", "renamed.vrec",
+                     "2008.12.31 23:59:58.07;2;0;0;0;1.500\r\n", 1, 1,
+                     "Soubor má příponu .vrec, ale není záznam Varnik"},
+        TRefusedCase{"Workbook", "book.xlsx", std::string("PK\x03\x04", 4) + "rest", 1, 1,
+                     "Soubor je sešit Excelu (XLSX); takové soubory program neotvírá.\nOtevřít "
+                     "lze záznam Varnik (*.vrec) a CSV, které program ukládá (*.csv)."},
+        TRefusedCase{"Csv", "lines.csv", "2008.12.31 23:59:58.07;2;0;0;0;1.500\r\n", 3, 0,
+                     "a CSV carries no checksum"},
+        TRefusedCase{"Fifo", "fifo.vrec", "", 1, 1, "/fifo.vrec\nnení obyčejný soubor"},
+        TRefusedCase{"LinkToZero", "zero.vrec", "", 1, 1, "/zero.vrec\nnení obyčejný soubor"},
+        TRefusedCase{"Device", "", "", 1, 1, "/dev/zero\nnení obyčejný soubor"},
+        TRefusedCase{"Folder", "folder.csv", "", 1, 1, "/folder.csv\nnení obyčejný soubor"}),
+    [](const testing::TestParamInfo<TRefusedCase>& param) { return param.param.Name; });
+
+// Sizes from outside: a sparse recording file claiming 2^28 samples under a 4 GB address limit is
+// refused with the figures; nothing of std::bad_alloc reaches the terminal.
+TEST_F(CliFiles, AHugeClaimedCountIsRefusedUnderAnAddressLimit) {
+    TRecordingData empty;
+    SaveRecordingAs(TFileFormat::Recording, empty, File("huge.vrec"), NoProgress, NoCancel);
+    std::string head = FileText(File("huge.vrec"));
+    head.resize(head.size() - 40);
+    const uint64_t count = 1ull << 28;
+    for (int i = 0; i < 8; ++i)
+        head.push_back(static_cast<char>(count >> (8 * i)));
+    std::ofstream(File("huge.vrec"), std::ios::binary | std::ios::trunc) << head;
+    fs::resize_file(File("huge.vrec"), head.size() + count * sizeof(TFSData) + 32);
+    for (const std::string& args :
+         {std::string("verify \"$1\""), std::string("convert \"$1\" \"$2\"")}) {
+        const TCliResult result =
+            RunCliProgram({"-c", "ulimit -v 4194304; exec \"$0\" " + args, CliProgramPath(),
+                           File("huge.vrec"), File("out.csv")},
+                          false, "/bin/sh");
+        EXPECT_EQ(result.Code, 1) << result.Err;
+        EXPECT_NE(result.Err.find("Soubor je příliš velký: 268435456 vzorků, 4,3 GB"),
+                  std::string::npos)
+            << result.Err;
+        EXPECT_EQ(result.Err.find("bad_alloc"), std::string::npos) << result.Err;
+    }
 }
 
 TEST_F(CliFiles, AllTakesTheFormatAndNamesTheFilesWithItsExtension) {
