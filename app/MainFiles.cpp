@@ -115,10 +115,8 @@ void TfVarnik::OpenRecordingFiles(const QStringList& names) {
     // On the file worker, never the instrument's thread: a file opens while a download runs.
     FileWorker->Start(
         [opened, name](const TCancelToken& cancel, IProgress& progress) {
-            TRecordingData read;
-            OpenRecording(name, progress, cancel, read);
-            // A time stamp that is no time is left to the chart to report.
-            opened->Recording = BuildRecording(std::move(read.Records), std::move(read.Info));
+            // Built as it is read; a time stamp that is no time is left to the chart to report.
+            opened->Recording = OpenRecordingFile(name, progress, cancel);
         },
         [this, opened, fileName, rest](std::exception_ptr failure) {
             if (failure) {

@@ -2,6 +2,7 @@
 
 #include "files/ByteSource.h"
 #include "files/SizeCheck.h"
+#include "model/RecordingBuilder.h"
 
 #include "platform/CancelToken.h"
 #include "platform/Exception.h"
@@ -136,38 +137,41 @@ void ReadCsvFile(const std::string& fileName, IProgress& progress, const TCancel
                  std::vector<TFSData>& records) {
     records.clear();
     TFileSource file(fileName);
-    ReadCsvFile(file, progress, cancel, records);
+    TRecordingBuilder builder;
+    ReadCsvFile(file, progress, cancel, builder);
+    records = builder.Finish().TakeRecords();
 }
 
 namespace {
 
 // Room for the samples that `bytes` more of the file hold at the lines' length so far, a little
 // more for lines that come shorter; checked against the machine before it is reserved.
-void Reserve(std::vector<TFSData>& read, unsigned long long bytes, double lineLength) {
+void Reserve(TRecordingBuilder& builder, unsigned long long bytes, double lineLength) {
     const double more = static_cast<double>(bytes) / lineLength * 1.03 + 16;
-    const uint64_t wanted = read.size() + static_cast<uint64_t>(more);
-    CheckSamplesFit(wanted);
+    const uint64_t wanted = static_cast<uint64_t>(more);
+    CheckSamplesFit(builder.Count() + wanted);
     try {
-        read.reserve(static_cast<size_t>(wanted));
+        builder.Reserve(static_cast<size_t>(wanted));
     } catch (const std::bad_alloc&) {
-        SamplesTooLarge(wanted);
+        SamplesTooLarge(builder.Count() + wanted);
     }
 }
 
 } // namespace
 
 void ReadCsvFile(TByteSource& file, IProgress& progress, const TCancelToken& cancel,
-                 std::vector<TFSData>& records) {
-    records.clear();
+                 TRecordingBuilder& builder) {
     constexpr size_t ChunkSize = 1 << 22;
     // Even the longest lines leave this many samples: a file whose least count cannot fit is
     // refused before anything is read.
     CheckSamplesFit(file.Size() / (CsvLineMax + 1));
-    std::vector<TFSData> read;
     // A small file needs no larger buffer than itself.
     const size_t chunk =
         static_cast<size_t>(std::min<unsigned long long>(ChunkSize, file.Size() + 4096));
     std::unique_ptr<char[]> buffer(new char[chunk + CsvLineMax + 2]);
+    // Lines parsed go to the builder a piece at a time, while they are in the caches.
+    std::vector<TFSData> parsed;
+    parsed.reserve(std::min<size_t>(TRecordingBuilder::Piece, chunk / 36 + 1));
     size_t kept = 0; // an unfinished line carried to the next chunk
     size_t lineNumber = 0;
     unsigned long long consumed = 0; // bytes of the lines taken
@@ -180,6 +184,19 @@ void ReadCsvFile(TByteSource& file, IProgress& progress, const TCancelToken& can
                         " nen\xED \xF8\xE1"
                         "dek CSV programu Varnik");
     };
+    auto hand = [&] {
+        const size_t total = builder.Count() + parsed.size();
+        if (total > builder.Capacity()) {
+            // The file's lines so far tell how many the rest holds; the size alone does not.
+            const unsigned long long left = file.Size() > consumed ? file.Size() - consumed : 0;
+            Reserve(builder,
+                    std::max<unsigned long long>(left + consumed / lineNumber * parsed.size(),
+                                                 total / 4 * 36),
+                    static_cast<double>(consumed) / static_cast<double>(lineNumber));
+        }
+        builder.Append(parsed.data(), parsed.size());
+        parsed.clear();
+    };
     auto take = [&](const char* line, size_t length) {
         ++lineNumber;
         consumed += length + 1;
@@ -188,13 +205,9 @@ void ReadCsvFile(TByteSource& file, IProgress& progress, const TCancelToken& can
         TFSData record;
         if (!ParseCsvLine(line, length, record))
             refuse();
-        if (read.size() == read.capacity()) {
-            // The file's lines so far tell how many the rest holds; the size alone does not.
-            const unsigned long long left = file.Size() > consumed ? file.Size() - consumed : 0;
-            Reserve(read, std::max<unsigned long long>(left, read.size() / 4 * 36),
-                    static_cast<double>(consumed) / static_cast<double>(lineNumber));
-        }
-        read.push_back(record);
+        parsed.push_back(record);
+        if (parsed.size() == parsed.capacity())
+            hand();
     };
     for (int piece = 1;; ++piece) {
         cancel.ThrowIfCancelled();
@@ -219,6 +232,7 @@ void ReadCsvFile(TByteSource& file, IProgress& progress, const TCancelToken& can
         std::memmove(buffer.get(), p, kept);
         progress.SetPosition(piece);
     }
+    if (!parsed.empty())
+        hand();
     cancel.ThrowIfCancelled();
-    records = std::move(read);
 }

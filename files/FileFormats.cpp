@@ -6,6 +6,7 @@
 #include "files/OutputFile.h"
 #include "files/RecordingFile.h"
 #include "files/SaveWatch.h"
+#include "model/RecordingBuilder.h"
 
 #include "platform/Exception.h"
 #include "protocol/CsvWriter.h"
@@ -137,13 +138,21 @@ const char* const KindsWeRead =
 void OpenRecording(const std::string& fileName, IProgress& progress, const TCancelToken& cancel,
                    TRecordingData& recording) {
     recording = TRecordingData();
+    TRecording read = OpenRecordingFile(fileName, progress, cancel);
+    recording.Info = std::move(read.Info);
+    recording.Records = std::move(read).TakeRecords();
+}
+
+TRecording OpenRecordingFile(const std::string& fileName, IProgress& progress,
+                             const TCancelToken& cancel) {
     TFileSource source(fileName);
-    OpenRecording(source, progress, cancel, recording);
+    TRecordingBuilder builder;
+    OpenRecording(source, progress, cancel, builder);
+    return builder.Finish();
 }
 
 void OpenRecording(TByteSource& source, IProgress& progress, const TCancelToken& cancel,
-                   TRecordingData& recording) {
-    recording = TRecordingData();
+                   TRecordingBuilder& builder) {
     const TContent content = ContentOf(source);
     TFileFormat named{};
     const bool hasKind = FileFormatByExtension(source.Name(), named);
@@ -166,7 +175,7 @@ void OpenRecording(TByteSource& source, IProgress& progress, const TCancelToken&
                             std::string(FileFormatInfo(named).Extension) +
                             ", ale je to z\xE1znam Varnik: p\xF8"
                             "ejmenujte jej na *.vrec.");
-        ReadRecordingFile(source, progress, cancel, recording);
+        ReadRecordingFile(source, progress, cancel, builder);
         return;
     case TContent::Other:
         if (hasKind && named == TFileFormat::Recording)
@@ -176,7 +185,7 @@ void OpenRecording(TByteSource& source, IProgress& progress, const TCancelToken&
                             KindsWeRead);
         break;
     }
-    ReadCsvFile(source, progress, cancel, recording.Records);
+    ReadCsvFile(source, progress, cancel, builder);
 }
 
 namespace {

@@ -9,6 +9,7 @@
 
 class IProgress;
 class TByteSource;
+class TRecordingBuilder;
 class TCancelToken;
 
 enum class TFileFormat { Csv, ExcelCsv, Xlsx, Vcd, Recording };
@@ -37,10 +38,14 @@ void SaveRecordingAs(TFileFormat format, TRecordingRef recording, const std::str
 // information with it. On failure `recording` is left empty. Refused with a message that says
 // what is wrong: an empty file, a workbook, a dump or a CSV for Excel (with the kinds that open),
 // and a file whose content is not what its extension names (.vrec, .csv and the others).
-void OpenRecording(const std::string& fileName, IProgress& progress, const TCancelToken& cancel,
-                   TRecordingData& recording);
-// The same from any source; its Name() gives the extension.
+// The recording built as a download builds it: its chart index and statistics are done.
+TRecording OpenRecordingFile(const std::string& fileName, IProgress& progress,
+                             const TCancelToken& cancel);
+// The same from any source into the builder; the source's Name() gives the extension.
 void OpenRecording(TByteSource& source, IProgress& progress, const TCancelToken& cancel,
+                   TRecordingBuilder& builder);
+// For callers that want only the samples and the origin (varnik-cli's convert and verify).
+void OpenRecording(const std::string& fileName, IProgress& progress, const TCancelToken& cancel,
                    TRecordingData& recording);
 
 // The caption of a downloaded recording's window: "DataSet #" and its position in the catalog, and

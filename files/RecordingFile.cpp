@@ -6,6 +6,7 @@
 #include "files/SaveWatch.h"
 #include "files/Sha256.h"
 #include "files/SizeCheck.h"
+#include "model/RecordingBuilder.h"
 
 #include "platform/CancelToken.h"
 #include "platform/Exception.h"
@@ -171,12 +172,15 @@ void ReadRecordingFile(const std::string& fileName, IProgress& progress, const T
                        TRecordingData& recording) {
     recording = TRecordingData();
     TFileSource file(fileName);
-    ReadRecordingFile(file, progress, cancel, recording);
+    TRecordingBuilder builder;
+    ReadRecordingFile(file, progress, cancel, builder);
+    TRecording read = builder.Finish();
+    recording.Info = std::move(read.Info);
+    recording.Records = std::move(read).TakeRecords();
 }
 
 void ReadRecordingFile(TByteSource& file, IProgress& progress, const TCancelToken& cancel,
-                       TRecordingData& recording) {
-    recording = TRecordingData();
+                       TRecordingBuilder& builder) {
     const unsigned long long size = file.Size();
     uint8_t head[HeadSize];
     const size_t got = file.Read(head, HeadSize);
@@ -228,19 +232,17 @@ void ReadRecordingFile(TByteSource& file, IProgress& progress, const TCancelToke
     hash.Update(metadata.data(), metadata.size());
     hash.Update(countBytes, CountSize);
 
-    std::vector<TFSData> records;
-    try {
-        records.reserve(static_cast<size_t>(count)); // reserved, not filled: each page once
-    } catch (const std::bad_alloc&) {
-        SamplesTooLarge(count);
-    }
+    // The metadata first: a damaged header is refused before the samples are read.
+    const TRecordingInfo info = ParseMetadata(metadata);
+    builder.Announce(static_cast<size_t>(count));
     constexpr size_t PieceSamples = THashPipe::PieceSize / sizeof(TFSData);
     // The bar counts pieces, which always fit an int.
     TProgressGuard guard(progress, "Na\xE8\xEDt\xE1m soubor",
                          static_cast<int>(count / PieceSamples + 1));
+    std::vector<TFSData> native(static_cast<size_t>(std::min<uint64_t>(PieceSamples, count)));
     {
-        // One pass: each piece is read once, hashed on the pipe's thread as it stands, and copied
-        // into the samples, where its analog values are turned to native order.
+        // One pass: each piece is read once and hashed on the pipe's thread as it stands, while
+        // its copy in native order goes to the builder.
         THashPipe pipe(hash, count * sizeof(TFSData));
         for (uint64_t at = 0; at < count; at += PieceSamples) {
             cancel.ThrowIfCancelled();
@@ -250,9 +252,9 @@ void ReadRecordingFile(TByteSource& file, IProgress& progress, const TCancelToke
                 throw Exception("Soubor je zkr\xE1"
                                 "cen: skon\xE8il b\xEChem \xE8ten\xED");
             pipe.Submit(n * sizeof(TFSData));
-            const TFSData* samples = reinterpret_cast<const TFSData*>(piece);
-            records.insert(records.end(), samples, samples + n);
-            SwapAnalog(records.data() + at, n);
+            std::memcpy(native.data(), piece, n * sizeof(TFSData));
+            SwapAnalog(native.data(), n);
+            builder.Append(native.data(), n);
             progress.SetPosition(static_cast<int>(at / PieceSamples + 1));
         }
         pipe.Drain();
@@ -266,6 +268,5 @@ void ReadRecordingFile(TByteSource& file, IProgress& progress, const TCancelToke
     const TSha256Digest digest = hash.Final();
     if (std::memcmp(digest.data(), stored, DigestSize) != 0)
         throw Exception(RecordingChecksumWrong);
-    recording.Info = ParseMetadata(metadata);
-    recording.Records = std::move(records);
+    builder.Info() = info;
 }

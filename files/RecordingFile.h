@@ -10,6 +10,7 @@
 
 class IProgress;
 class TByteSource;
+class TRecordingBuilder;
 class TCancelToken;
 
 constexpr char RecordingMagic[8] = {'\x89', 'V', 'R', 'E', 'C', '\r', '\n', '\x1A'};
@@ -26,14 +27,15 @@ bool IsRecordingFile(const std::string& fileName);
 void SaveRecordingFile(TRecordingRef recording, const std::string& fileName, IProgress& progress,
                        const TCancelToken& cancel);
 
-// Reads and checks the whole file; a file that is not whole and as written is refused with an
-// Exception naming what is wrong, and `recording` is left empty. Throws ECancelled when `cancel`
-// is set meanwhile.
-void ReadRecordingFile(const std::string& fileName, IProgress& progress, const TCancelToken& cancel,
-                       TRecordingData& recording);
-// The same from any source of bytes; a claimed sample count that would not fit in memory is
-// refused with the figures before anything is reserved.
+// Reads and checks the whole source into the builder; a file that is not whole and as written is
+// refused with an Exception naming what is wrong, and what the builder took is then not a
+// recording. A claimed sample count that would not fit in memory is refused with the figures
+// before anything is reserved. Throws ECancelled when `cancel` is set meanwhile.
 void ReadRecordingFile(TByteSource& source, IProgress& progress, const TCancelToken& cancel,
+                       TRecordingBuilder& builder);
+// The same from a file, for callers that want only the samples and origin; on failure
+// `recording` is left empty.
+void ReadRecordingFile(const std::string& fileName, IProgress& progress, const TCancelToken& cancel,
                        TRecordingData& recording);
 
 // The messages (Windows-1250), for the tests.

@@ -24,6 +24,10 @@ public:
     // Reserves room for the samples; a lying header may announce more than memory holds, and
     // more than ever come.
     void Announce(size_t samples) override;
+    // Room for about `samples` more, for a source that can only estimate (a CSV's length): the
+    // caller has checked that they fit; nothing is announced, so the recording is not incomplete.
+    void Reserve(size_t samples) { Building.Samples.reserve(Building.Samples.size() + samples); }
+    size_t Capacity() const { return Building.Samples.capacity(); }
     void Take(const TFSData& sample) override;
     void Append(const TFSData* samples, size_t count);
     // The same for samples read into a vector of their own, which a first call takes as it is.

@@ -5,6 +5,7 @@
 
 #include "files/ByteSource.h"
 #include "files/CsvReader.h"
+#include "model/RecordingBuilder.h"
 #include "support/FuzzCheck.h"
 
 #include "platform/CancelToken.h"
@@ -20,12 +21,13 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     TNullProgress progress;
     TCancelToken cancel;
-    std::vector<TFSData> records(1);
+    std::vector<TFSData> records;
     try {
         TMemorySource source(data, size, "fuzz.csv");
-        ReadCsvFile(source, progress, cancel, records);
+        TRecordingBuilder builder;
+        ReadCsvFile(source, progress, cancel, builder);
+        records = builder.Finish().TakeRecords();
     } catch (const Exception&) {
-        FUZZ_CHECK(records.empty());
         return 0;
     }
     // The input again, from the samples: every line as the export writes it.

@@ -6,6 +6,7 @@
 
 #include "files/ByteSource.h"
 #include "files/RecordingFile.h"
+#include "model/RecordingBuilder.h"
 #include "support/FuzzCheck.h"
 #include "support/FuzzFile.h"
 
@@ -17,6 +18,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <utility>
 
 namespace {
 // The writers' progress and cancel, where nothing watches or cancels.
@@ -30,9 +32,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     TRecordingData recording;
     try {
         TMemorySource source(data, size, "fuzz.vrec");
-        ReadRecordingFile(source, progress, cancel, recording);
+        TRecordingBuilder builder;
+        ReadRecordingFile(source, progress, cancel, builder);
+        TRecording read = builder.Finish();
+        recording.Info = read.Info;
+        recording.Records = std::move(read).TakeRecords();
     } catch (const Exception&) {
-        FUZZ_CHECK(recording.Records.empty());
         return 0;
     }
     FUZZ_CHECK(recording.Records.size() * 16 <= size);

@@ -6,6 +6,7 @@
 #include "files/CsvReader.h"
 #include "files/FileFormats.h"
 #include "files/RecordingFile.h"
+#include "model/RecordingBuilder.h"
 
 #include "platform/CancelToken.h"
 #include "platform/Cp1250.h"
@@ -122,35 +123,42 @@ TEST(ByteSourceTest, MemoryReadsAsTheFileDoes) {
     const std::string recording = Recording(70000), csv = Csv(1000);
     TTempFolder folder;
     TTempFolder::Write(folder.File("r.vrec"), recording);
-    TRecordingData fromFile, fromMemory;
+    TRecordingData fromFile;
     ReadRecordingFile(folder.File("r.vrec"), NoProgress, NoCancel, fromFile);
     TMemorySource source(recording.data(), recording.size(), "r.vrec");
-    OpenRecording(source, NoProgress, NoCancel, fromMemory);
-    ASSERT_EQ(fromMemory.Records.size(), 70000u);
-    EXPECT_EQ(0, std::memcmp(fromFile.Records.data(), fromMemory.Records.data(),
+    TRecordingBuilder builder;
+    OpenRecording(source, NoProgress, NoCancel, builder);
+    const TRecording fromMemory = builder.Finish();
+    ASSERT_EQ(fromMemory.Count(), 70000u);
+    EXPECT_EQ(0, std::memcmp(fromFile.Records.data(), fromMemory.Records().data(),
                              70000 * sizeof(TFSData)));
-    std::vector<TFSData> lines;
+    // Built as a download builds it: the index covers every sample.
+    EXPECT_EQ(fromMemory.Index().Count(), 70000u);
     TMemorySource text(csv.data(), csv.size(), "x.csv");
-    ReadCsvFile(text, NoProgress, NoCancel, lines);
-    ASSERT_EQ(lines.size(), 1000u);
-    EXPECT_EQ(lines[999].AnalogIn, 499.5f);
+    ReadCsvFile(text, NoProgress, NoCancel, builder);
+    const TRecording lines = builder.Finish();
+    ASSERT_EQ(lines.Count(), 1000u);
+    EXPECT_EQ(lines.Records()[999].AnalogIn, 499.5f);
+    EXPECT_FALSE(lines.Incomplete());
 }
 
 // A large recording read in the pipe's pieces is checked as a small one: one flipped byte in the
 // last piece is caught.
 TEST(ByteSourceTest, ALargeRecordingIsCheckedToTheLastPiece) {
     std::string bytes = Recording(1200000);
-    TRecordingData recording;
     {
         TMemorySource whole(bytes.data(), bytes.size(), "big.vrec");
-        ReadRecordingFile(whole, NoProgress, NoCancel, recording);
-        ASSERT_EQ(recording.Records.size(), 1200000u);
-        EXPECT_EQ(recording.Records.back().AnalogIn, 1199999.0f);
+        TRecordingBuilder builder;
+        ReadRecordingFile(whole, NoProgress, NoCancel, builder);
+        const TRecording recording = builder.Finish();
+        ASSERT_EQ(recording.Count(), 1200000u);
+        EXPECT_EQ(recording.Records().back().AnalogIn, 1199999.0f);
+        EXPECT_FALSE(recording.Incomplete());
     }
     bytes[bytes.size() - 40] ^= 1;
     TMemorySource flipped(bytes.data(), bytes.size(), "big.vrec");
-    EXPECT_THROW(ReadRecordingFile(flipped, NoProgress, NoCancel, recording), Exception);
-    EXPECT_TRUE(recording.Records.empty());
+    TRecordingBuilder builder;
+    EXPECT_THROW(ReadRecordingFile(flipped, NoProgress, NoCancel, builder), Exception);
 }
 
 // Sizes from outside under a 4 GB address space, in a child: a recording file that claims 2^28
