@@ -14,6 +14,7 @@
 #include "BenchSupport.h"
 
 #include "recordings/ChartPainter.h"
+#include "recordings/ChartView.h"
 #include "recordings/uDataSet.h"
 
 #include <QApplication>
@@ -250,7 +251,7 @@ int main(int argc, char** argv) {
                 bench::Time([&] { window.PageControl1->setCurrentWidget(window.tsChart); });
             residentGrowth.push_back(
                 (static_cast<double>(ResidentBytes()) - static_cast<double>(before)) / Count);
-            kept.push_back(static_cast<double>(window.ChartIndex().MemoryBytes()) / Count);
+            kept.push_back(static_cast<double>(window.View().ChartIndex().MemoryBytes()) / Count);
             ordered = window.TakeRecording().TakeRecords();
             return seconds;
         },

@@ -16,6 +16,7 @@
 #include "recordings/ChartPage.h"
 #include "recordings/ChartPainter.h"
 #include "recordings/ChartRenderer.h"
+#include "recordings/ChartView.h"
 #include "recordings/uDataSet.h"
 
 #include <QApplication>
@@ -85,10 +86,10 @@ int main(int argc, char** argv) {
     QApplication::processEvents();
     auto& page = *static_cast<TChartPage*>(window.tsChart);
     const std::vector<TFSData>& records = window.Records();
-    const TChartIndex& index = window.ChartIndex();
+    const TChartIndex& index = window.View().ChartIndex();
     // The builder's share, off the GUI thread wherever the samples come from.
     const double statsBuild = bench::Time([&] { TChartStats().Build(records); });
-    const TChartStats& stats = window.ChartStats();
+    const TChartStats& stats = window.View().ChartStats();
 
     // The values as numpy reads them.
     const QString values = QStringLiteral("bench_measure_values.f32");
@@ -183,7 +184,7 @@ int main(int argc, char** argv) {
         slow.resize(1280, 800 + 40);
         slow.show();
         slow.SetItemCount(static_cast<int>(Count));
-        slow.ChartIndex();
+        slow.View().ChartIndex();
         QApplication::processEvents();
         auto& slowPage = *static_cast<TChartPage*>(slow.tsChart);
         for (int round = 0; round < std::max(3, rounds / 2); ++round) {

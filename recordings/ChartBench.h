@@ -24,7 +24,7 @@ class QDoubleSpinBox;
 class QLabel;
 class QPainter;
 class QPushButton;
-class TfDataSet;
+class TChartView;
 
 // "A: 2008.12.31 23:59:58.07 (1.500)   B: ...   Δt: 1.00 s   1/Δt: 1.000 Hz   ΔAIN: 0.250
 // Vzorků: 101", times and values as the table shows them; a cursor not placed shows "–". Empty
@@ -47,7 +47,7 @@ class TChartBenchPanel : public QWidget {
     Q_OBJECT
 
 public:
-    explicit TChartBenchPanel(TfDataSet& owner, QWidget* parent = nullptr);
+    explicit TChartBenchPanel(TChartView& view, QWidget* parent = nullptr);
 
     // The two cursors as samples, SIZE_MAX for one not placed.
     size_t Cursor(int which) const { return Cursors[which]; }
@@ -96,7 +96,7 @@ private:
     // The lines of text under the picture.
     std::vector<QString> PictureLines() const;
 
-    TfDataSet& Owner;
+    const TChartView& Shown;
     size_t Cursors[2] = {SIZE_MAX, SIZE_MAX};
     int Active = 0;
     QLabel* CursorLabel = nullptr;

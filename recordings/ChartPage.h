@@ -14,6 +14,7 @@
 
 #include "protocol/Records.h"
 #include "recordings/ChartGeometry.h"
+#include "recordings/ChartView.h"
 
 #include <QString>
 #include <QWidget>
@@ -26,7 +27,6 @@ class QRubberBand;
 class TChartBenchPanel;
 class TChartRenderer;
 class QTimer;
-class TfDataSet;
 
 // "Index: 12   Time: 2008.12.31 23:59:58.07   AIN: 1.500   DIN: #B00000000", each value as the
 // table shows it.
@@ -36,7 +36,18 @@ class TChartPage : public QWidget {
     Q_OBJECT
 
 public:
-    explicit TChartPage(TfDataSet& owner);
+    explicit TChartPage(QWidget* parent = nullptr);
+    ~TChartPage() override;
+
+    // What the page shows and keeps: the recording (which it never changes), the painter, the
+    // zoom and the picture.
+    TChartView& View() { return Data; }
+    const TChartView& View() const { return Data; }
+    // The recording to show from now on; it outlives the page's use of it.
+    void SetRecording(const TRecording& recording);
+    // Sizes the chart bitmap to the page and redraws it at the zoom. A time stamp that cannot be
+    // converted throws EConvertError before anything is painted.
+    void Redraw();
 
     // The marked sample, SIZE_MAX for none, and the text read out for it (empty for none).
     size_t ReadoutSample() const { return Readout; }
@@ -73,6 +84,18 @@ protected:
 private:
     enum class TDrag { None, Band, Pan, Cursor, Level };
 
+    // One notch of the wheel shows this share of the span; a key press zooms by a factor of two.
+    static constexpr double WheelZoom = 0.8;
+    static constexpr double KeyZoom = 0.5;
+    // An arrow key moves the view by this share of its span.
+    static constexpr double KeyPan = 0.1;
+    // A shorter drag is a click, not a band.
+    static constexpr int MinBand = 3;
+    // With more stretches of ordered time than this, a readout takes milliseconds.
+    static constexpr size_t SlowReadout = 64;
+    // A press this close to a cursor takes it.
+    static constexpr int CursorGrip = 4;
+
     void LayOutBench();
     // Moves the active cursor by one sample, or with `column` by one pixel column, either way.
     void StepCursor(int direction, bool column);
@@ -85,7 +108,7 @@ private:
     void ZoomChanged(const TTimeSpan& before, bool wasZoomed);
     double TimeAt(double x) const;
 
-    TfDataSet& Owner;
+    TChartView Data;
     QRubberBand* Band = nullptr;
     QTimer* ReadoutTimer = nullptr;
     TChartBenchPanel* Panel = nullptr;

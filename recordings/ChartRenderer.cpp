@@ -1,12 +1,12 @@
 #include "recordings/ChartRenderer.h"
 
-#include "recordings/uDataSet.h"
+#include "recordings/ChartView.h"
 
 #include <QPainter>
 
 #include <chrono>
 
-TChartRenderer::TChartRenderer(TfDataSet& owner, QObject* parent) : QObject(parent), Owner(owner) {}
+TChartRenderer::TChartRenderer(TChartView& view, QObject* parent) : QObject(parent), Shown(view) {}
 
 TChartRenderer::~TChartRenderer() {
     Wait();
@@ -31,17 +31,17 @@ void TChartRenderer::Start(QSize size, const TTimeSpan* visible, const TChartSta
 }
 
 void TChartRenderer::Run(const TRequest& request) {
-    const TChartIndex* index = &Owner.ChartIndex(); // built here, never on the worker
+    const TChartIndex* index = &Shown.ChartIndex(); // built here, never on the worker
     if (request.Stats)
-        Owner.ChartStats();
-    Chart = Owner.Chart;
+        Shown.ChartStats();
+    Chart = Shown.Chart;
     Worker = std::thread([this, request, index] {
         const auto start = std::chrono::steady_clock::now();
         QImage image(request.Size, QImage::Format_RGB32);
         {
             QPainter canvas(&image);
             try {
-                Chart.Draw(canvas, request.Size.width(), request.Size.height(), Owner.Records(),
+                Chart.Draw(canvas, request.Size.width(), request.Size.height(), Shown.Records(),
                            *index, request.Zoomed ? &request.Visible : nullptr, request.Stats);
             } catch (...) {
                 image = QImage(); // the stamps were checked when the index was built
@@ -60,10 +60,10 @@ void TChartRenderer::Finish() {
     Worker.join();
     LastSeconds = Seconds;
     if (!Image.isNull()) {
-        Owner.iChart = std::move(Image);
+        Shown.iChart = std::move(Image);
         // The mapping that goes with the picture; the traces stay as the operator set them.
-        static_cast<TChartMapping&>(Owner.Chart) = Chart.Mapping();
-        Owner.Chart.AxisShift = Chart.AxisShift;
+        static_cast<TChartMapping&>(Shown.Chart) = Chart.Mapping();
+        Shown.Chart.AxisShift = Chart.AxisShift;
         emit Ready();
     }
     if (Pending) {

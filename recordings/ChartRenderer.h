@@ -14,7 +14,7 @@
 #include <optional>
 #include <thread>
 
-class TfDataSet;
+class TChartView;
 
 class TChartRenderer : public QObject {
     Q_OBJECT
@@ -25,11 +25,11 @@ public:
     // Recordings this long that are drawn sample by sample start on the worker.
     static constexpr size_t LongRecording = 1'000'000;
 
-    explicit TChartRenderer(TfDataSet& owner, QObject* parent = nullptr);
+    explicit TChartRenderer(TChartView& view, QObject* parent = nullptr);
     ~TChartRenderer() override;
 
     bool Slow(const TChartIndex& index, int plotWidth) const;
-    // The window's chart at this size and zoom; with `stats` the painter's traces too.
+    // The view's chart at this size and zoom; with `stats` the painter's traces too.
     void Start(QSize size, const TTimeSpan* visible, const TChartStats* stats);
     bool Busy() const { return Worker.joinable(); }
     // Waits for a drawing under way, and drops one asked for after it.
@@ -51,7 +51,7 @@ private:
     void Run(const TRequest& request);
     void Finish();
 
-    TfDataSet& Owner;
+    TChartView& Shown;
     std::thread Worker;
     std::optional<TRequest> Pending;
     QImage Image;

@@ -1,5 +1,7 @@
 #include "recordings/ChartTraces.h"
 
+#include "recordings/SampleColumns.h"
+
 #include <QColor>
 #include <QFontMetrics>
 #include <QPainter>
@@ -24,12 +26,12 @@ class TColumnBuilder {
 public:
     TColumnBuilder(const TChartMapping& map, const std::vector<TFSData>& records,
                    const TChartIndex& index, const TChartStats& stats, uint8_t inputs)
-        : Map(map), Records(records), Index(index), Stats(stats), Inputs(inputs),
-          Left(map.PlotLeft), Right(map.PlotLeft + std::max(map.PlotWidth, 0)),
+        : Map(map), Records(records), Place(map, records), Index(index), Stats(stats),
+          Inputs(inputs), Left(map.PlotLeft), Right(map.PlotLeft + std::max(map.PlotWidth, 0)),
           Columns(static_cast<size_t>(Right - Left + 1)), HighSpans(Columns.size() + 1),
           LowSpans(Columns.size() + 1) {}
 
-    int X(size_t i) { return Map.TimeToX(Convert(Records[i].Time)); }
+    int X(size_t i) { return Place.X(i); }
 
     // Samples first to last, all in column x; and, or: their levels.
     void Run(size_t first, int x, uint8_t andBits, uint8_t orBits, uint8_t rising,
@@ -78,29 +80,17 @@ public:
         Run(first, x, bits.And, bits.Or, bits.Rising, bits.Falling);
     }
 
-    // The first index in [first, last) whose column is at or right of x, or last.
-    size_t FirstFrom(size_t first, size_t last, int x) {
-        while (first < last) {
-            const size_t middle = first + (last - first) / 2;
-            if (X(middle) < x)
-                first = middle + 1;
-            else
-                last = middle;
-        }
-        return first;
-    }
-
     // A stretch [first, last) of non-decreasing time: each visible column's samples found by
     // binary search; of those outside, only the ones next to the visible ones can bring a level
     // in.
     void Stretch(size_t first, size_t last) {
-        const size_t lo = FirstFrom(first, last, Left);
-        const size_t hi = FirstFrom(lo, last, Right + 1);
+        const size_t lo = Place.FirstFrom(first, last, Left);
+        const size_t hi = Place.FirstFrom(lo, last, Right + 1);
         if (lo > first)
             Sample(first); // the line comes to it from wherever the last stretch ended
         for (size_t i = lo; i < hi;) {
             const int x = X(i);
-            const size_t end = FirstFrom(i + 1, hi, x + 1);
+            const size_t end = Place.FirstFrom(i + 1, hi, x + 1);
             Range(i, end, x);
             i = end;
         }
@@ -189,11 +179,11 @@ private:
 
     const TChartMapping& Map;
     const std::vector<TFSData>& Records;
+    TSampleColumns Place;
     const TChartIndex& Index;
     const TChartStats& Stats;
     const uint8_t Inputs;
     const int Left, Right;
-    TStampConverter Convert;
     std::vector<TTraceColumn> Columns;
     // Differences of how many level runs pass over each column, per input.
     std::vector<std::array<int32_t, 8>> HighSpans, LowSpans;

@@ -39,7 +39,9 @@ TfDataSet::TfDataSet(QWidget* parent) : QWidget(parent) {
     tabLayout->addWidget(lView);
     PageControl1->addTab(tsTab, QStringLiteral("Tabulka"));
 
-    tsChart = new TChartPage(*this);
+    auto* page = new TChartPage;
+    page->SetRecording(Done);
+    tsChart = page;
     PageControl1->addTab(tsChart, QStringLiteral("Graf"));
     PageControl1->setCurrentWidget(tsTab);
 
@@ -54,7 +56,7 @@ TfDataSet::TfDataSet(QWidget* parent) : QWidget(parent) {
 
 TfDataSet::~TfDataSet() {
     // A drawing on the worker reads the samples, which go before the page does.
-    static_cast<TChartPage*>(tsChart)->Renderer().Wait();
+    WaitForDrawing();
 }
 
 QMdiSubWindow* TfDataSet::ShowInMdiArea(QMdiArea& area) {
@@ -76,7 +78,7 @@ void TfDataSet::CloseWindow() {
 
 void TfDataSet::WaitForDrawing() {
     // A drawing on the worker reads the samples.
-    static_cast<TChartPage*>(tsChart)->Renderer().Wait();
+    ChartPage().Renderer().Wait();
 }
 
 void TfDataSet::SetItemCount(int count) {
@@ -96,8 +98,7 @@ void TfDataSet::SetRecording(TRecording recording) {
     Growing = false;
     Arriving = {};
     Done = std::move(recording);
-    lViewModel->SetRecords(&Done.Records());
-    ShowSamples();
+    Shown();
 }
 
 void TfDataSet::SetRecords(std::vector<TFSData> records) {
@@ -110,11 +111,13 @@ TRecording TfDataSet::TakeRecording() {
     WaitForDrawing();
     TRecording recording = std::move(Done);
     Done = {};
-    lViewModel->SetRecords(&Done.Records());
+    Shown();
     return recording;
 }
 
-void TfDataSet::ShowSamples() {
+void TfDataSet::Shown() {
+    ChartPage().SetRecording(Recording());
+    lViewModel->SetRecords(&Records());
     SetItemCount(ClampToInt(Records().size()));
 }
 
@@ -124,13 +127,13 @@ size_t TfDataSet::Collect(TRecordingFeed& feed) {
         Arriving = TRecordingBuilder(Done.Info);
         Done = {};
         Growing = true;
-        lViewModel->SetRecords(&Arriving.Recording().Records());
+        Shown();
     }
     const size_t came = feed.Collect(Arriving);
     if (came > 0) {
         lViewModel->GrowTo(ClampToInt(Records().size()));
         // A stamp that is no time is reported once, when the finished chart is drawn.
-        if (tsChart->isVisible() && ChartIndexReady())
+        if (tsChart->isVisible() && View().ChartIndexReady())
             tsChartShow();
     }
     return came;
@@ -155,55 +158,16 @@ void TfDataSet::FormMouseWheel(int wheelDelta) {
         lView->SetSelectedRow(target);
 }
 
-const TChartIndex& TfDataSet::ChartIndex() const {
-    Recording().CheckTimes();
-    return Recording().Index();
+TChartPage& TfDataSet::ChartPage() const {
+    return *static_cast<TChartPage*>(tsChart);
 }
 
-bool TfDataSet::ChartIndexReady() const {
-    const TRecording& recording = Recording();
-    return recording.TimesValid() && recording.Index().Built() &&
-           recording.Index().Count() == recording.Count();
-}
-
-const TChartStats& TfDataSet::ChartStats() const {
-    Recording().CheckTimes();
-    return Recording().Stats();
-}
-
-TDateTime TfDataSet::SampleTime(size_t i) const {
-    return TimeStampToDateTime(Records().at(i).Time);
-}
-
-size_t TfDataSet::NearestSample(double time) const {
-    return ::NearestSample(Records(), ChartIndex(), time);
+TChartView& TfDataSet::View() const {
+    return ChartPage().View();
 }
 
 void TfDataSet::tsChartShow() {
-    const TChartIndex& index = ChartIndex();
-    // The page's bench, once opened, takes its room under the chart.
-    const QSize size = static_cast<TChartPage*>(tsChart)->ChartArea();
-    if (size.isEmpty())
-        return;
-    ChartZoom.SetWhole(index.TimeMin(), index.TimeMax());
-    const TTimeSpan visible = ChartZoom.Visible();
-    const TChartStats* stats = Chart.Traces ? &ChartStats() : nullptr;
-    // A slow drawing goes to a worker, the previous picture showing meanwhile.
-    TChartRenderer& renderer = static_cast<TChartPage*>(tsChart)->Renderer();
-    if (renderer.Busy() ||
-        renderer.Slow(index, size.width() - Chart.MarginLeft - Chart.MarginRight)) {
-        renderer.Start(size, ChartZoom.Zoomed() ? &visible : nullptr, stats);
-        return;
-    }
-    if (iChart.size() != size)
-        iChart = QImage(size, QImage::Format_RGB32);
-    const auto start = std::chrono::steady_clock::now();
-    QPainter canvas(&iChart);
-    Chart.Draw(canvas, size.width(), size.height(), Records(), index,
-               ChartZoom.Zoomed() ? &visible : nullptr, stats);
-    canvas.end();
-    renderer.Drawn(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-    tsChart->update();
+    ChartPage().Redraw();
 }
 
 void TfDataSet::showEvent(QShowEvent* event) {

@@ -7,12 +7,8 @@
 #include "model/Recording.h"
 #include "model/RecordingBuilder.h"
 
-#include "platform/DateTime.h"
 #include "protocol/Records.h"
-#include "recordings/ChartGeometry.h"
-#include "recordings/ChartPainter.h"
 
-#include <QImage>
 #include <QWidget>
 
 #include <vector>
@@ -20,6 +16,8 @@
 class QMdiArea;
 class QMdiSubWindow;
 class QTabWidget;
+class TChartPage;
+class TChartView;
 class TDataSetModel;
 class TRecordingFeed;
 class TReportView;
@@ -31,15 +29,13 @@ public:
     explicit TfDataSet(QWidget* parent = nullptr);
     ~TfDataSet() override;
 
-    TChartPainter Chart;
-
     QTabWidget* PageControl1 = nullptr;
     QWidget* tsTab = nullptr;
     TReportView* lView = nullptr;
-    QWidget* tsChart = nullptr;
-    QImage iChart; // the chart bitmap shown on tsChart
-    // The chart's visible time span; it stays while the pages switch and the window resizes.
-    TChartZoom ChartZoom;
+    QWidget* tsChart = nullptr; // the TChartPage
+    TChartPage& ChartPage() const;
+    // What the chart page shows: its painter, zoom and picture, and the recording it reads.
+    TChartView& View() const;
 
     // Adds the window to the MDI area as a maximized child that is freed when closed.
     QMdiSubWindow* ShowInMdiArea(QMdiArea& area);
@@ -72,20 +68,8 @@ public:
     void FormShow();
     // Moves the table's selection by one row; the view's own wheel scrolling follows.
     void FormMouseWheel(int wheelDelta);
-    // Sizes the chart bitmap to the page and redraws it at the zoom of ChartZoom. A time stamp
-    // that cannot be converted throws EConvertError before anything is painted.
+    // Redraws the chart page (TChartPage::Redraw).
     void tsChartShow();
-
-    // What the chart keeps of the samples. Throws the EConvertError of a time stamp that is no
-    // time.
-    const TChartIndex& ChartIndex() const;
-    // Whether the index covers the samples as they are (their time stamps are all times).
-    bool ChartIndexReady() const;
-    // What the measurement bench keeps of the samples; throws as ChartIndex().
-    const TChartStats& ChartStats() const;
-    TDateTime SampleTime(size_t i) const;
-    // The sample nearest a time on the chart (NearestSample, ChartIndex.h).
-    size_t NearestSample(double time) const;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -93,7 +77,8 @@ protected:
 
 private:
     void WaitForDrawing();
-    void ShowSamples();
+    // The recording shown has changed, or where it is kept.
+    void Shown();
 
     TDataSetModel* lViewModel = nullptr;
     TRecording Done;

@@ -12,6 +12,7 @@
 #include "protocol/varnik.h"
 #include "recordings/DataSetModel.h"
 #include "recordings/WheelSelection.h"
+#include "recordings/ChartView.h"
 #include "recordings/uDataSet.h"
 #include "simulator/DemoCard.h"
 
@@ -263,7 +264,7 @@ private slots:
         QTRY_VERIFY(box.Shown);
         QCOMPARE(box.Title, QString("Varnik"));
         QVERIFY(!box.Text.isEmpty());
-        QVERIFY(window->iChart.isNull()); // nothing was painted
+        QVERIFY(window->View().iChart.isNull()); // nothing was painted
         // The program goes on: the table still answers.
         window->PageControl1->setCurrentWidget(window->tsTab);
         QCOMPARE(window->Model()->rowCount(), 2);
@@ -278,7 +279,7 @@ private slots:
         QCOMPARE(Current()->Model()->rowCount(), 0);
         // The chart page still draws the empty chart.
         Current()->PageControl1->setCurrentWidget(Current()->tsChart);
-        QCOMPARE(Current()->iChart.size(), Current()->tsChart->size());
+        QCOMPARE(Current()->View().iChart.size(), Current()->tsChart->size());
     }
 
     void downloadingTwiceOpensTwoWindows() {

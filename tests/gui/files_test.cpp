@@ -16,6 +16,7 @@
 #include "protocol/Progress.h"
 #include "recordings/DataSetModel.h"
 #include "recordings/WheelSelection.h"
+#include "recordings/ChartView.h"
 #include "recordings/uDataSet.h"
 #include "simulator/DemoCard.h"
 
@@ -145,7 +146,7 @@ private slots:
         QCOMPARE(opened->Source().Caption, std::string("DataSet #1 (2025.06.30 23:50:00.00)"));
         QCOMPARE(opened->Source().Program, std::string("Varnik 1.0.0"));
         QCOMPARE(opened->Model()->rowCount(), 120000);
-        QVERIFY(opened->ChartIndexReady()); // built while the file was read, as a download does
+        QVERIFY(opened->View().ChartIndexReady()); // built while the file was read, as a download does
         const QString again = Files.filePath("again.csv");
         SaveAs(again, TFileFormat::Csv);
         QVERIFY(Bytes(again) == Bytes(direct));

@@ -13,6 +13,7 @@
 #include "recordings/ChartPage.h"
 #include "recordings/ChartRenderer.h"
 #include "recordings/ChartTraces.h"
+#include "recordings/ChartView.h"
 #include "recordings/uDataSet.h"
 
 #include <QAbstractButton>
@@ -76,12 +77,12 @@ void Mouse(QWidget* widget, QEvent::Type type, int x, Qt::MouseButton button,
 }
 
 QImage Plain(TfDataSet& window) {
-    QImage image(window.iChart.size(), QImage::Format_RGB32);
+    QImage image(window.View().iChart.size(), QImage::Format_RGB32);
     TChartPainter painter;
     QPainter canvas(&image);
-    const TTimeSpan visible = window.ChartZoom.Visible();
-    painter.Draw(canvas, image.width(), image.height(), window.Records(), window.ChartIndex(),
-                 window.ChartZoom.Zoomed() ? &visible : nullptr);
+    const TTimeSpan visible = window.View().ChartZoom.Visible();
+    painter.Draw(canvas, image.width(), image.height(), window.Records(), window.View().ChartIndex(),
+                 window.View().ChartZoom.Zoomed() ? &visible : nullptr);
     return image;
 }
 
@@ -124,13 +125,13 @@ TEST(ChartBenchTest, NothingChangesUntilTheBenchIsUsed) {
     EXPECT_FALSE(page.BenchOpen());
     EXPECT_FALSE(page.Bench().isVisible());
     EXPECT_EQ(page.ChartArea(), page.size());
-    EXPECT_EQ(window->iChart.size(), page.size());
-    EXPECT_EQ(window->iChart, Plain(*window));
+    EXPECT_EQ(window->View().iChart.size(), page.size());
+    EXPECT_EQ(window->View().iChart, Plain(*window));
     // The arrows still pan a zoomed chart when no cursor is placed.
     Key(&page, Qt::Key_Plus);
-    const TTimeSpan zoomed = window->ChartZoom.Visible();
+    const TTimeSpan zoomed = window->View().ChartZoom.Visible();
     Key(&page, Qt::Key_Right);
-    EXPECT_GT(window->ChartZoom.Visible().Min, zoomed.Min);
+    EXPECT_GT(window->View().ChartZoom.Visible().Min, zoomed.Min);
     EXPECT_FALSE(page.BenchOpen());
 }
 
@@ -144,7 +145,7 @@ TEST(ChartBenchTest, KeyboardAlonePlacesMovesSwitchesAndRemovesTheCursors) {
     const size_t a = page.Bench().Cursor(0);
     ASSERT_NE(a, SIZE_MAX);
     EXPECT_NEAR(static_cast<double>(a), 500, 2);
-    EXPECT_EQ(window->iChart.size(), page.ChartArea()); // the chart makes room for the panel
+    EXPECT_EQ(window->View().iChart.size(), page.ChartArea()); // the chart makes room for the panel
     EXPECT_LT(page.ChartArea().height(), page.height());
     Key(&page, Qt::Key_Right);
     Key(&page, Qt::Key_Right);
@@ -188,9 +189,9 @@ TEST(ChartBenchTest, ACursorSteppedOutOfAZoomedViewTakesTheViewAlong) {
     for (int i = 0; i < 100; ++i)
         Key(&page, Qt::Key_Right);
     EXPECT_EQ(page.Bench().Cursor(0), start + 100);
-    const double time = window->SampleTime(start + 100);
-    EXPECT_GE(time, window->ChartZoom.Visible().Min);
-    EXPECT_LE(time, window->ChartZoom.Visible().Max);
+    const double time = window->View().SampleTime(start + 100);
+    EXPECT_GE(time, window->View().ChartZoom.Visible().Min);
+    EXPECT_LE(time, window->View().ChartZoom.Visible().Max);
     EXPECT_GE(page.CursorX(0), 0);
 }
 
@@ -200,17 +201,17 @@ TEST(ChartBenchTest, CursorsAreDrawnOnTopAndSurviveZoomAndPageSwitches) {
     page.OpenBench(true);
     page.Bench().SetCursor(0, 200);
     page.Bench().SetCursor(1, 700);
-    const TChartMapping& map = window->Chart.Mapping();
+    const TChartMapping& map = window->View().Chart.Mapping();
     for (const int k : {0, 1}) {
         const size_t sample = page.Bench().Cursor(k);
-        EXPECT_EQ(page.CursorX(k), map.TimeToX(window->SampleTime(sample)));
+        EXPECT_EQ(page.CursorX(k), map.TimeToX(window->View().SampleTime(sample)));
     }
     const QImage shown = page.grab().toImage().convertToFormat(QImage::Format_RGB32);
     const int top = map.PlotBottom - map.PlotHeight;
     EXPECT_EQ(shown.pixel(page.CursorX(0), top + 40), qRgb(230, 80, 0));
     EXPECT_EQ(shown.pixel(page.CursorX(1), top + 40), qRgb(140, 0, 200));
     // The bitmap itself stays the chart alone.
-    EXPECT_EQ(window->iChart, Plain(*window));
+    EXPECT_EQ(window->View().iChart, Plain(*window));
 
     Key(&page, Qt::Key_Plus);
     Key(&page, Qt::Key_Plus);
@@ -234,7 +235,7 @@ TEST(ChartBenchTest, ACursorDraggedByTheMouseFollowsIt) {
     Mouse(&page, QEvent::MouseButtonRelease, from + 60, Qt::LeftButton, Qt::NoButton);
     EXPECT_NEAR(page.CursorX(0), from + 60, 1);
     EXPECT_GT(page.Bench().Cursor(0), 300u);
-    EXPECT_FALSE(window->ChartZoom.Zoomed()); // a drag of a cursor is no band
+    EXPECT_FALSE(window->View().ChartZoom.Zoomed()); // a drag of a cursor is no band
 }
 
 TEST(ChartBenchTest, ALevelLineDraggedSetsTheLevel) {
@@ -242,7 +243,7 @@ TEST(ChartBenchTest, ALevelLineDraggedSetsTheLevel) {
     TChartPage& page = Page(*window);
     page.OpenBench(true);
     page.Bench().SetLevels(8, 2);
-    const TChartMapping& map = window->Chart.Mapping();
+    const TChartMapping& map = window->View().Chart.Mapping();
     const auto mouse = [&](QEvent::Type type, int y, Qt::MouseButton button,
                            Qt::MouseButtons buttons) {
         const QPointF at(map.PlotLeft + 200, y);
@@ -256,7 +257,7 @@ TEST(ChartBenchTest, ALevelLineDraggedSetsTheLevel) {
     EXPECT_EQ(page.Bench().LowLevel(), 2);
     EXPECT_TRUE(page.Bench().StatsLine().contains(
         QString::fromStdString("nad " + FormatFixed(page.Bench().HighLevel(), 2))));
-    EXPECT_FALSE(window->ChartZoom.Zoomed()); // no band either
+    EXPECT_FALSE(window->View().ChartZoom.Zoomed()); // no band either
 }
 
 TEST(ChartBenchTest, StatisticsOfTheCursorsAndOfTheVisibleSpan) {
@@ -266,28 +267,28 @@ TEST(ChartBenchTest, StatisticsOfTheCursorsAndOfTheVisibleSpan) {
     page.Bench().SetLevels(8.5, 0.5);
     const std::vector<TFSData>& r = window->Records();
     const TRangeStats whole =
-        RangeStats(r, window->ChartIndex(), window->ChartStats(), 0, r.size() - 1, 8.5, 0.5);
+        RangeStats(r, window->View().ChartIndex(), window->View().ChartStats(), 0, r.size() - 1, 8.5, 0.5);
     EXPECT_EQ(page.Bench().StatsLine().toStdString(), StatsText(whole, false, 8.5, 0.5));
     EXPECT_EQ(whole.Gaps, 1u);
     // Zoomed: the samples of the visible span.
     Key(&page, Qt::Key_Plus);
-    const auto [first, last] = SamplesInSpan(r, window->ChartIndex(), window->ChartZoom.Visible());
+    const auto [first, last] = SamplesInSpan(r, window->View().ChartIndex(), window->View().ChartZoom.Visible());
     EXPECT_NEAR(static_cast<double>(first), 250, 2);
     EXPECT_NEAR(static_cast<double>(last), 750, 2);
     EXPECT_EQ(
         page.Bench().StatsLine().toStdString(),
-        StatsText(RangeStats(r, window->ChartIndex(), window->ChartStats(), first, last, 8.5, 0.5),
+        StatsText(RangeStats(r, window->View().ChartIndex(), window->View().ChartStats(), first, last, 8.5, 0.5),
                   false, 8.5, 0.5));
     page.Bench().SetCursor(0, 120);
     page.Bench().SetCursor(1, 40);
     EXPECT_EQ(
         page.Bench().StatsLine().toStdString(),
-        StatsText(RangeStats(r, window->ChartIndex(), window->ChartStats(), 40, 120, 8.5, 0.5),
+        StatsText(RangeStats(r, window->View().ChartIndex(), window->View().ChartStats(), 40, 120, 8.5, 0.5),
                   true, 8.5, 0.5));
     page.Bench().SetDigitalInput(3);
     EXPECT_EQ(
         page.Bench().DigitalLine().toStdString(),
-        DigitalText(DigitalStats(r, window->ChartIndex(), window->ChartStats(), 40, 120, 3), 3));
+        DigitalText(DigitalStats(r, window->View().ChartIndex(), window->View().ChartStats(), 40, 120, 3), 3));
     EXPECT_TRUE(page.Bench().DigitalLine().contains(QStringLiteral("perioda 1.000 s")));
     EXPECT_TRUE(page.Bench().DigitalLine().contains(QStringLiteral("střída 30.0 %")));
 }
@@ -296,12 +297,12 @@ TEST(ChartBenchTest, TracesFromThePanelRedrawTheChartWithTheirRows) {
     auto window = Window();
     TChartPage& page = Page(*window);
     page.OpenBench(true);
-    const int plotBottom = window->Chart.PlotBottom;
+    const int plotBottom = window->View().Chart.PlotBottom;
     page.Bench().SetTraces(0x09);
-    EXPECT_EQ(window->Chart.Traces, 0x09);
-    EXPECT_EQ(window->Chart.PlotBottom, plotBottom - TTraceRows::Band(0x09));
+    EXPECT_EQ(window->View().Chart.Traces, 0x09);
+    EXPECT_EQ(window->View().Chart.PlotBottom, plotBottom - TTraceRows::Band(0x09));
     page.Bench().SetTraces(0);
-    EXPECT_EQ(window->Chart.PlotBottom, plotBottom);
+    EXPECT_EQ(window->View().Chart.PlotBottom, plotBottom);
 }
 
 TEST(ChartBenchTest, TheChartSavedAsPngAndPdfAndAFailureSaysWhy) {
@@ -316,7 +317,7 @@ TEST(ChartBenchTest, TheChartSavedAsPngAndPdfAndAFailureSaysWhy) {
     EXPECT_EQ(page.Bench().SavePicture(png, QSize()), QString());
     QImage saved(png);
     ASSERT_FALSE(saved.isNull());
-    EXPECT_EQ(saved.size(), window->iChart.size());
+    EXPECT_EQ(saved.size(), window->View().iChart.size());
     EXPECT_EQ(page.Bench().SavePicture(png, QSize(1920, 1080)), QString());
     EXPECT_EQ(QImage(png).size(), QSize(1920, 1080));
 
@@ -342,13 +343,13 @@ TEST(ChartBenchTest, TheWindowTakesTheIndexBuiltWhileTheSamplesArrived) {
     const TChartBlock* blocks = recording.Index().Blocks().data();
     TfDataSet window;
     window.SetRecording(std::move(recording));
-    EXPECT_TRUE(window.ChartIndexReady()); // nothing left to build at the first showing
+    EXPECT_TRUE(window.View().ChartIndexReady()); // nothing left to build at the first showing
     window.resize(900, 600);
     window.show();
     window.PageControl1->setCurrentWidget(window.tsChart);
     QApplication::processEvents();
-    EXPECT_EQ(window.ChartIndex().Blocks().data(), blocks);
-    EXPECT_EQ(window.iChart, Plain(window));
+    EXPECT_EQ(window.View().ChartIndex().Blocks().data(), blocks);
+    EXPECT_EQ(window.View().iChart, Plain(window));
 }
 
 void WaitForDrawing(TChartPage& page) {
@@ -372,23 +373,23 @@ TEST(ChartRendererTest, ASlowDrawingGoesToAWorkerAndThePreviousPictureShowsMeanw
     TChartPage& page = Page(*window);
     window->PageControl1->setCurrentWidget(window->tsChart);
     ASSERT_TRUE(page.Renderer().Busy());
-    EXPECT_TRUE(window->iChart.isNull()); // nothing drawn before: nothing shows yet
+    EXPECT_TRUE(window->View().iChart.isNull()); // nothing drawn before: nothing shows yet
     WaitForDrawing(page);
     ASSERT_FALSE(page.Renderer().Busy());
-    EXPECT_EQ(window->iChart.size(), page.ChartArea());
-    EXPECT_EQ(window->iChart, Plain(*window));
-    EXPECT_EQ(window->Chart.PlotWidth, page.width() - 100);
+    EXPECT_EQ(window->View().iChart.size(), page.ChartArea());
+    EXPECT_EQ(window->View().iChart, Plain(*window));
+    EXPECT_EQ(window->View().Chart.PlotWidth, page.width() - 100);
 
     // Asked again while it draws: the last size wins, the picture until then the old one.
-    const QImage before = window->iChart;
+    const QImage before = window->View().iChart;
     // No events in between, so the first of them cannot have finished yet.
     window->resize(800, 500);
     window->resize(700, 450);
     ASSERT_TRUE(page.Renderer().Busy());
-    EXPECT_EQ(window->iChart.size(), before.size());
+    EXPECT_EQ(window->View().iChart.size(), before.size());
     WaitForDrawing(page);
-    EXPECT_EQ(window->iChart.size(), page.ChartArea());
-    EXPECT_EQ(window->iChart, Plain(*window));
+    EXPECT_EQ(window->View().iChart.size(), page.ChartArea());
+    EXPECT_EQ(window->View().iChart, Plain(*window));
     // Closing while it draws waits for it.
     window->resize(900, 600);
     QApplication::processEvents();

@@ -8,6 +8,7 @@
 
 #include "platform/Exception.h"
 #include "recordings/ChartPage.h"
+#include "recordings/ChartView.h"
 #include "recordings/uDataSet.h"
 
 #include <QApplication>
@@ -84,19 +85,19 @@ void Wheel(QWidget* widget, int x, int delta) {
 
 // The bitmap as the painter draws it at the window's zoom.
 QImage Expected(TfDataSet& window) {
-    QImage image(window.iChart.size(), QImage::Format_RGB32);
+    QImage image(window.View().iChart.size(), QImage::Format_RGB32);
     TChartPainter painter;
     QPainter canvas(&image);
-    const TTimeSpan visible = window.ChartZoom.Visible();
-    painter.Draw(canvas, image.width(), image.height(), window.Records(), window.ChartIndex(),
-                 window.ChartZoom.Zoomed() ? &visible : nullptr);
+    const TTimeSpan visible = window.View().ChartZoom.Visible();
+    painter.Draw(canvas, image.width(), image.height(), window.Records(), window.View().ChartIndex(),
+                 window.View().ChartZoom.Zoomed() ? &visible : nullptr);
     return image;
 }
 
 TEST(ChartPageTest, ReadsOutTheSampleNearestTheMouse) {
     auto window = Window();
     TChartPage& page = Page(*window);
-    const TChartMapping& map = window->Chart.Mapping();
+    const TChartMapping& map = window->View().Chart.Mapping();
     for (const size_t sample : {0u, 7u, 120u, 199u}) {
         const int x = map.TimeToX(TimeStampToDateTime(window->Records()[sample].Time));
         Mouse(&page, QEvent::MouseMove, x, Qt::NoButton, Qt::NoButton);
@@ -123,54 +124,54 @@ TEST(ChartPageTest, ReadsOutTheSampleNearestTheMouse) {
     // chart as drawn without any zoom.
     Mouse(&page, QEvent::MouseMove, map.PlotLeft + 100, Qt::NoButton, Qt::NoButton);
     const QImage shown = page.grab().toImage().convertToFormat(QImage::Format_RGB32);
-    EXPECT_NE(shown, window->iChart);
-    EXPECT_EQ(window->iChart, Expected(*window));
+    EXPECT_NE(shown, window->View().iChart);
+    EXPECT_EQ(window->View().iChart, Expected(*window));
     TChartPainter plain;
-    QImage unzoomed(window->iChart.size(), QImage::Format_RGB32);
+    QImage unzoomed(window->View().iChart.size(), QImage::Format_RGB32);
     QPainter canvas(&unzoomed);
     plain.Draw(canvas, unzoomed.width(), unzoomed.height(), window->Records());
     canvas.end();
-    EXPECT_EQ(window->iChart, unzoomed);
+    EXPECT_EQ(window->View().iChart, unzoomed);
 }
 
 TEST(ChartPageTest, TheWheelZoomsAboutTheMouse) {
     auto window = Window();
     TChartPage& page = Page(*window);
-    const TChartMapping before = window->Chart.Mapping();
+    const TChartMapping before = window->View().Chart.Mapping();
     const int x = before.PlotLeft + before.PlotWidth / 4;
     const double anchor = before.XToTime(x);
     Wheel(&page, x, 120);
-    ASSERT_TRUE(window->ChartZoom.Zoomed());
-    const TChartMapping after = window->Chart.Mapping();
+    ASSERT_TRUE(window->View().ChartZoom.Zoomed());
+    const TChartMapping after = window->View().Chart.Mapping();
     EXPECT_NEAR(after.TimeMax - after.TimeMin, (before.TimeMax - before.TimeMin) * 0.8,
                 Second / 1000);
     EXPECT_NEAR(after.XToTime(x), anchor, Second / 1000); // the time under the mouse stays
-    EXPECT_EQ(window->iChart, Expected(*window));
+    EXPECT_EQ(window->View().iChart, Expected(*window));
     Wheel(&page, x, -120);
-    EXPECT_FALSE(window->ChartZoom.Zoomed());
-    EXPECT_EQ(window->Chart.TimeMin, before.TimeMin);
-    EXPECT_EQ(window->Chart.TimeMax, before.TimeMax);
+    EXPECT_FALSE(window->View().ChartZoom.Zoomed());
+    EXPECT_EQ(window->View().Chart.TimeMin, before.TimeMin);
+    EXPECT_EQ(window->View().Chart.TimeMax, before.TimeMax);
 }
 
 TEST(ChartPageTest, ABandZoomsToItsTimeSpanAndADoubleClickShowsTheWhole) {
     auto window = Window();
     TChartPage& page = Page(*window);
-    const TChartMapping whole = window->Chart.Mapping();
+    const TChartMapping whole = window->View().Chart.Mapping();
     const int left = whole.PlotLeft + 200, right = whole.PlotLeft + 400;
     Drag(&page, right, left, Qt::LeftButton); // dragged right to left
-    ASSERT_TRUE(window->ChartZoom.Zoomed());
-    EXPECT_NEAR(window->Chart.TimeMin, whole.XToTime(left), 1e-9);
-    EXPECT_NEAR(window->Chart.TimeMax, whole.XToTime(right), 1e-9);
-    EXPECT_EQ(window->iChart, Expected(*window));
+    ASSERT_TRUE(window->View().ChartZoom.Zoomed());
+    EXPECT_NEAR(window->View().Chart.TimeMin, whole.XToTime(left), 1e-9);
+    EXPECT_NEAR(window->View().Chart.TimeMax, whole.XToTime(right), 1e-9);
+    EXPECT_EQ(window->View().iChart, Expected(*window));
 
     // A click without a drag is no band.
-    const TTimeSpan view = window->ChartZoom.Visible();
+    const TTimeSpan view = window->View().ChartZoom.Visible();
     Drag(&page, left, left + 1, Qt::LeftButton);
-    EXPECT_EQ(window->ChartZoom.Visible(), view);
+    EXPECT_EQ(window->View().ChartZoom.Visible(), view);
 
     Mouse(&page, QEvent::MouseButtonDblClick, left, Qt::LeftButton, Qt::LeftButton);
-    EXPECT_FALSE(window->ChartZoom.Zoomed());
-    EXPECT_EQ(window->Chart.TimeMin, whole.TimeMin);
+    EXPECT_FALSE(window->View().ChartZoom.Zoomed());
+    EXPECT_EQ(window->View().Chart.TimeMin, whole.TimeMin);
 }
 
 TEST(ChartPageTest, TheMiddleButtonAndShiftWithTheLeftPan) {
@@ -178,67 +179,67 @@ TEST(ChartPageTest, TheMiddleButtonAndShiftWithTheLeftPan) {
     TChartPage& page = Page(*window);
     Key(&page, Qt::Key_Plus);
     Key(&page, Qt::Key_Plus); // a quarter of the whole, in the middle
-    const TChartMapping map = window->Chart.Mapping();
+    const TChartMapping map = window->View().Chart.Mapping();
     const double span = map.TimeMax - map.TimeMin;
     const double pixel = span / map.PlotWidth;
     Drag(&page, 500, 400, Qt::MiddleButton); // dragged 100 pixels left: later times come in
-    EXPECT_NEAR(window->Chart.TimeMin, map.TimeMin + 100 * pixel, 1e-9);
-    EXPECT_NEAR(window->Chart.TimeMax - window->Chart.TimeMin, span, 1e-9);
+    EXPECT_NEAR(window->View().Chart.TimeMin, map.TimeMin + 100 * pixel, 1e-9);
+    EXPECT_NEAR(window->View().Chart.TimeMax - window->View().Chart.TimeMin, span, 1e-9);
     Drag(&page, 400, 600, Qt::LeftButton, Qt::ShiftModifier); // 200 pixels right: earlier
-    EXPECT_NEAR(window->Chart.TimeMin, map.TimeMin - 100 * pixel, 1e-9);
-    EXPECT_EQ(window->iChart, Expected(*window));
+    EXPECT_NEAR(window->View().Chart.TimeMin, map.TimeMin - 100 * pixel, 1e-9);
+    EXPECT_EQ(window->View().iChart, Expected(*window));
     // Panning stops at the start.
     Drag(&page, 100, 880, Qt::MiddleButton);
     Drag(&page, 100, 880, Qt::MiddleButton);
-    EXPECT_EQ(window->Chart.TimeMin, window->ChartIndex().TimeMin());
+    EXPECT_EQ(window->View().Chart.TimeMin, window->View().ChartIndex().TimeMin());
 }
 
 TEST(ChartPageTest, KeysZoomPanAndReturnToTheWhole) {
     auto window = Window();
     TChartPage& page = Page(*window);
-    const TTimeSpan whole = window->ChartZoom.Whole();
+    const TTimeSpan whole = window->View().ChartZoom.Whole();
     Key(&page, Qt::Key_Plus);
-    TTimeSpan view = window->ChartZoom.Visible();
+    TTimeSpan view = window->View().ChartZoom.Visible();
     EXPECT_NEAR(view.Length(), whole.Length() / 2, 1e-9);
     EXPECT_NEAR(view.Min, whole.Min + whole.Length() / 4, 1e-9);
     Key(&page, Qt::Key_Right);
-    EXPECT_NEAR(window->ChartZoom.Visible().Min, view.Min + view.Length() / 10, 1e-9);
+    EXPECT_NEAR(window->View().ChartZoom.Visible().Min, view.Min + view.Length() / 10, 1e-9);
     Key(&page, Qt::Key_Left);
     Key(&page, Qt::Key_Left);
-    EXPECT_NEAR(window->ChartZoom.Visible().Min, view.Min - view.Length() / 10, 1e-9);
+    EXPECT_NEAR(window->View().ChartZoom.Visible().Min, view.Min - view.Length() / 10, 1e-9);
     Key(&page, Qt::Key_Minus);
-    EXPECT_FALSE(window->ChartZoom.Zoomed());
+    EXPECT_FALSE(window->View().ChartZoom.Zoomed());
     Key(&page, Qt::Key_Plus);
     Key(&page, Qt::Key_Plus);
     Key(&page, Qt::Key_Home);
-    EXPECT_FALSE(window->ChartZoom.Zoomed());
-    EXPECT_EQ(window->Chart.TimeMin, whole.Min);
-    EXPECT_EQ(window->Chart.TimeMax, whole.Max);
+    EXPECT_FALSE(window->View().ChartZoom.Zoomed());
+    EXPECT_EQ(window->View().Chart.TimeMin, whole.Min);
+    EXPECT_EQ(window->View().Chart.TimeMax, whole.Max);
 }
 
 TEST(ChartPageTest, TheZoomSurvivesPageSwitchesAndResizesKeepTheSpan) {
     auto window = Window();
     TChartPage& page = Page(*window);
     Drag(&page, 300, 500, Qt::LeftButton);
-    const TTimeSpan view = window->ChartZoom.Visible();
-    ASSERT_TRUE(window->ChartZoom.Zoomed());
+    const TTimeSpan view = window->View().ChartZoom.Visible();
+    ASSERT_TRUE(window->View().ChartZoom.Zoomed());
     window->PageControl1->setCurrentWidget(window->tsTab);
     window->PageControl1->setCurrentWidget(window->tsChart);
-    EXPECT_EQ(window->ChartZoom.Visible(), view);
-    EXPECT_EQ(window->Chart.TimeMin, view.Min);
-    EXPECT_EQ(window->Chart.TimeMax, view.Max);
+    EXPECT_EQ(window->View().ChartZoom.Visible(), view);
+    EXPECT_EQ(window->View().Chart.TimeMin, view.Min);
+    EXPECT_EQ(window->View().Chart.TimeMax, view.Max);
 
     window->resize(1200, 700);
     QApplication::processEvents();
-    EXPECT_EQ(window->iChart.size(), window->tsChart->size());
-    EXPECT_EQ(window->Chart.PlotWidth, window->tsChart->width() - 100);
-    EXPECT_EQ(window->Chart.TimeMin, view.Min);
-    EXPECT_EQ(window->Chart.TimeMax, view.Max);
-    EXPECT_EQ(window->iChart, Expected(*window));
+    EXPECT_EQ(window->View().iChart.size(), window->tsChart->size());
+    EXPECT_EQ(window->View().Chart.PlotWidth, window->tsChart->width() - 100);
+    EXPECT_EQ(window->View().Chart.TimeMin, view.Min);
+    EXPECT_EQ(window->View().Chart.TimeMax, view.Max);
+    EXPECT_EQ(window->View().iChart, Expected(*window));
 
     // Another window has its own zoom.
     auto other = Window();
-    EXPECT_FALSE(other->ChartZoom.Zoomed());
+    EXPECT_FALSE(other->View().ChartZoom.Zoomed());
 }
 
 TEST(ChartPageTest, ARecordingWithoutATimeRangeCannotBeZoomed) {
@@ -252,9 +253,9 @@ TEST(ChartPageTest, ARecordingWithoutATimeRangeCannotBeZoomed) {
     Wheel(&page, 300, 120);
     Drag(&page, 200, 400, Qt::LeftButton);
     Key(&page, Qt::Key_Plus);
-    EXPECT_FALSE(window.ChartZoom.Zoomed());
+    EXPECT_FALSE(window.View().ChartZoom.Zoomed());
     // Both samples stand at the middle; the first of them reads out.
-    Mouse(&page, QEvent::MouseMove, window.Chart.PlotLeft + window.Chart.PlotWidth / 2,
+    Mouse(&page, QEvent::MouseMove, window.View().Chart.PlotLeft + window.View().Chart.PlotWidth / 2,
           Qt::NoButton, Qt::NoButton);
     EXPECT_EQ(page.ReadoutSample(), 0u);
 }
@@ -292,15 +293,15 @@ TEST(ChartPageTest, ADisorderedRecordingReadsOutTheLastPositionOfABurst) {
     window.show();
     window.SetItemCount(3000);
     window.PageControl1->setCurrentWidget(window.tsChart);
-    ASSERT_TRUE(window.ChartIndex().Disordered());
+    ASSERT_TRUE(window.View().ChartIndex().Disordered());
     TChartPage& page = Page(window);
-    const TChartMapping& map = window.Chart.Mapping();
+    const TChartMapping& map = window.View().Chart.Mapping();
     Mouse(&page, QEvent::MouseMove, map.PlotLeft + 100, Qt::NoButton, Qt::NoButton);
     Mouse(&page, QEvent::MouseMove, map.PlotLeft + 700, Qt::NoButton, Qt::NoButton);
     EXPECT_EQ(page.ReadoutSample(), SIZE_MAX); // not yet
     QApplication::processEvents();
     const size_t expected =
-        NearestSample(window.Records(), window.ChartIndex(), map.XToTime(map.PlotLeft + 700.5));
+        NearestSample(window.Records(), window.View().ChartIndex(), map.XToTime(map.PlotLeft + 700.5));
     ASSERT_NE(expected, SIZE_MAX);
     EXPECT_EQ(page.ReadoutSample(), expected);
     EXPECT_EQ(page.ReadoutLine().toStdString(),

@@ -10,6 +10,7 @@
 #include "recordings/DataSetModel.h"
 #include "recordings/ReportView.h"
 #include "recordings/WheelSelection.h"
+#include "recordings/ChartView.h"
 #include "recordings/uDataSet.h"
 
 #include <QApplication>
@@ -190,14 +191,14 @@ TEST(DataSetWindowTest, TheWindowGrowsWhileTheSamplesArrive) {
     EXPECT_EQ(window.Model()->rowCount(), 300);
     window.lView->SetSelectedRow(120);
     window.PageControl1->setCurrentWidget(window.tsChart);
-    const QImage early = window.iChart;
+    const QImage early = window.View().iChart;
     for (size_t i = 300; i < all.size(); ++i)
         feed.Take(all[i]);
     EXPECT_EQ(window.Collect(feed), 400u);
     EXPECT_EQ(window.Model()->rowCount(), 700);
     EXPECT_EQ(window.lView->SelectedRow(), 120);
-    EXPECT_EQ(window.ChartIndex().Count(), 700u);
-    EXPECT_NE(window.iChart, early); // drawn again with the new samples
+    EXPECT_EQ(window.View().ChartIndex().Count(), 700u);
+    EXPECT_NE(window.View().iChart, early); // drawn again with the new samples
     window.FinishCollecting();
     EXPECT_FALSE(window.Collecting());
     EXPECT_TRUE(window.Recording().Incomplete()); // 700 of the 1000 announced
@@ -243,25 +244,25 @@ TEST(DataSetWindowTest, TheChartIsDrawnWhenItsPageIsShownAndResized) {
     window.resize(700, 500);
     window.show();
     window.SetItemCount(50);
-    EXPECT_TRUE(window.iChart.isNull()); // the table shows first; nothing drawn yet
+    EXPECT_TRUE(window.View().iChart.isNull()); // the table shows first; nothing drawn yet
     window.PageControl1->setCurrentWidget(window.tsChart);
-    EXPECT_EQ(window.iChart.size(), window.tsChart->size());
-    EXPECT_EQ(window.iChart.pixel(0, 0), qRgb(255, 255, 255));
-    EXPECT_EQ(window.Chart.PlotWidth, window.tsChart->width() - 100);
+    EXPECT_EQ(window.View().iChart.size(), window.tsChart->size());
+    EXPECT_EQ(window.View().iChart.pixel(0, 0), qRgb(255, 255, 255));
+    EXPECT_EQ(window.View().Chart.PlotWidth, window.tsChart->width() - 100);
 
     window.resize(900, 650);
     QApplication::processEvents();
-    EXPECT_EQ(window.iChart.size(), window.tsChart->size());
-    EXPECT_EQ(window.Chart.PlotWidth, window.tsChart->width() - 100);
+    EXPECT_EQ(window.View().iChart.size(), window.tsChart->size());
+    EXPECT_EQ(window.View().Chart.PlotWidth, window.tsChart->width() - 100);
 }
 
 TEST(DataSetWindowTest, TheIndexIsBuiltOnceAndARejectedStampThrows) {
     TfDataSet window;
     window.SetRecords(Samples(10));
     window.SetItemCount(10);
-    const TChartBlock* first = window.ChartIndex().Blocks().data();
-    EXPECT_EQ(window.ChartIndex().Blocks().data(), first);
-    EXPECT_EQ(window.ChartIndex().Count(), 10u);
+    const TChartBlock* first = window.View().ChartIndex().Blocks().data();
+    EXPECT_EQ(window.View().ChartIndex().Blocks().data(), first);
+    EXPECT_EQ(window.View().ChartIndex().Count(), 10u);
 
     TfDataSet broken;
     std::vector<TFSData> samples = Samples(3);
@@ -271,7 +272,7 @@ TEST(DataSetWindowTest, TheIndexIsBuiltOnceAndARejectedStampThrows) {
     broken.resize(400, 300);
     broken.tsChart->resize(400, 300);
     EXPECT_THROW(broken.tsChartShow(), EConvertError);
-    EXPECT_TRUE(broken.iChart.isNull());
+    EXPECT_TRUE(broken.View().iChart.isNull());
 }
 
 } // namespace
