@@ -10,9 +10,9 @@
 #include "dialogs/QtText.h"
 #include "dialogs/uCatalog.h"
 #include "protocol/varnik.h"
+#include "recordings/ChartView.h"
 #include "recordings/DataSetModel.h"
 #include "recordings/WheelSelection.h"
-#include "recordings/ChartView.h"
 #include "recordings/uDataSet.h"
 #include "simulator/DemoCard.h"
 

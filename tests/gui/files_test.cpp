@@ -14,9 +14,9 @@
 #include "dialogs/uCatalog.h"
 #include "platform/CancelToken.h"
 #include "protocol/Progress.h"
+#include "recordings/ChartView.h"
 #include "recordings/DataSetModel.h"
 #include "recordings/WheelSelection.h"
-#include "recordings/ChartView.h"
 #include "recordings/uDataSet.h"
 #include "simulator/DemoCard.h"
 
@@ -146,7 +146,8 @@ private slots:
         QCOMPARE(opened->Source().Caption, std::string("DataSet #1 (2025.06.30 23:50:00.00)"));
         QCOMPARE(opened->Source().Program, std::string("Varnik 1.0.0"));
         QCOMPARE(opened->Model()->rowCount(), 120000);
-        QVERIFY(opened->View().ChartIndexReady()); // built while the file was read, as a download does
+        QVERIFY(
+            opened->View().ChartIndexReady()); // built while the file was read, as a download does
         const QString again = Files.filePath("again.csv");
         SaveAs(again, TFileFormat::Csv);
         QVERIFY(Bytes(again) == Bytes(direct));

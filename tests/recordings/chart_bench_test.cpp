@@ -81,8 +81,8 @@ QImage Plain(TfDataSet& window) {
     TChartPainter painter;
     QPainter canvas(&image);
     const TTimeSpan visible = window.View().ChartZoom.Visible();
-    painter.Draw(canvas, image.width(), image.height(), window.Records(), window.View().ChartIndex(),
-                 window.View().ChartZoom.Zoomed() ? &visible : nullptr);
+    painter.Draw(canvas, image.width(), image.height(), window.Records(),
+                 window.View().ChartIndex(), window.View().ChartZoom.Zoomed() ? &visible : nullptr);
     return image;
 }
 
@@ -266,29 +266,31 @@ TEST(ChartBenchTest, StatisticsOfTheCursorsAndOfTheVisibleSpan) {
     page.OpenBench(true);
     page.Bench().SetLevels(8.5, 0.5);
     const std::vector<TFSData>& r = window->Records();
-    const TRangeStats whole =
-        RangeStats(r, window->View().ChartIndex(), window->View().ChartStats(), 0, r.size() - 1, 8.5, 0.5);
+    const TRangeStats whole = RangeStats(r, window->View().ChartIndex(),
+                                         window->View().ChartStats(), 0, r.size() - 1, 8.5, 0.5);
     EXPECT_EQ(page.Bench().StatsLine().toStdString(), StatsText(whole, false, 8.5, 0.5));
     EXPECT_EQ(whole.Gaps, 1u);
     // Zoomed: the samples of the visible span.
     Key(&page, Qt::Key_Plus);
-    const auto [first, last] = SamplesInSpan(r, window->View().ChartIndex(), window->View().ChartZoom.Visible());
+    const auto [first, last] =
+        SamplesInSpan(r, window->View().ChartIndex(), window->View().ChartZoom.Visible());
     EXPECT_NEAR(static_cast<double>(first), 250, 2);
     EXPECT_NEAR(static_cast<double>(last), 750, 2);
-    EXPECT_EQ(
-        page.Bench().StatsLine().toStdString(),
-        StatsText(RangeStats(r, window->View().ChartIndex(), window->View().ChartStats(), first, last, 8.5, 0.5),
-                  false, 8.5, 0.5));
+    EXPECT_EQ(page.Bench().StatsLine().toStdString(),
+              StatsText(RangeStats(r, window->View().ChartIndex(), window->View().ChartStats(),
+                                   first, last, 8.5, 0.5),
+                        false, 8.5, 0.5));
     page.Bench().SetCursor(0, 120);
     page.Bench().SetCursor(1, 40);
-    EXPECT_EQ(
-        page.Bench().StatsLine().toStdString(),
-        StatsText(RangeStats(r, window->View().ChartIndex(), window->View().ChartStats(), 40, 120, 8.5, 0.5),
-                  true, 8.5, 0.5));
+    EXPECT_EQ(page.Bench().StatsLine().toStdString(),
+              StatsText(RangeStats(r, window->View().ChartIndex(), window->View().ChartStats(), 40,
+                                   120, 8.5, 0.5),
+                        true, 8.5, 0.5));
     page.Bench().SetDigitalInput(3);
-    EXPECT_EQ(
-        page.Bench().DigitalLine().toStdString(),
-        DigitalText(DigitalStats(r, window->View().ChartIndex(), window->View().ChartStats(), 40, 120, 3), 3));
+    EXPECT_EQ(page.Bench().DigitalLine().toStdString(),
+              DigitalText(DigitalStats(r, window->View().ChartIndex(), window->View().ChartStats(),
+                                       40, 120, 3),
+                          3));
     EXPECT_TRUE(page.Bench().DigitalLine().contains(QStringLiteral("perioda 1.000 s")));
     EXPECT_TRUE(page.Bench().DigitalLine().contains(QStringLiteral("střída 30.0 %")));
 }

@@ -89,8 +89,8 @@ QImage Expected(TfDataSet& window) {
     TChartPainter painter;
     QPainter canvas(&image);
     const TTimeSpan visible = window.View().ChartZoom.Visible();
-    painter.Draw(canvas, image.width(), image.height(), window.Records(), window.View().ChartIndex(),
-                 window.View().ChartZoom.Zoomed() ? &visible : nullptr);
+    painter.Draw(canvas, image.width(), image.height(), window.Records(),
+                 window.View().ChartIndex(), window.View().ChartZoom.Zoomed() ? &visible : nullptr);
     return image;
 }
 
@@ -255,8 +255,9 @@ TEST(ChartPageTest, ARecordingWithoutATimeRangeCannotBeZoomed) {
     Key(&page, Qt::Key_Plus);
     EXPECT_FALSE(window.View().ChartZoom.Zoomed());
     // Both samples stand at the middle; the first of them reads out.
-    Mouse(&page, QEvent::MouseMove, window.View().Chart.PlotLeft + window.View().Chart.PlotWidth / 2,
-          Qt::NoButton, Qt::NoButton);
+    Mouse(&page, QEvent::MouseMove,
+          window.View().Chart.PlotLeft + window.View().Chart.PlotWidth / 2, Qt::NoButton,
+          Qt::NoButton);
     EXPECT_EQ(page.ReadoutSample(), 0u);
 }
 
@@ -300,8 +301,8 @@ TEST(ChartPageTest, ADisorderedRecordingReadsOutTheLastPositionOfABurst) {
     Mouse(&page, QEvent::MouseMove, map.PlotLeft + 700, Qt::NoButton, Qt::NoButton);
     EXPECT_EQ(page.ReadoutSample(), SIZE_MAX); // not yet
     QApplication::processEvents();
-    const size_t expected =
-        NearestSample(window.Records(), window.View().ChartIndex(), map.XToTime(map.PlotLeft + 700.5));
+    const size_t expected = NearestSample(window.Records(), window.View().ChartIndex(),
+                                          map.XToTime(map.PlotLeft + 700.5));
     ASSERT_NE(expected, SIZE_MAX);
     EXPECT_EQ(page.ReadoutSample(), expected);
     EXPECT_EQ(page.ReadoutLine().toStdString(),

@@ -7,10 +7,10 @@
 #include "model/RecordingFeed.h"
 
 #include "platform/Exception.h"
+#include "recordings/ChartView.h"
 #include "recordings/DataSetModel.h"
 #include "recordings/ReportView.h"
 #include "recordings/WheelSelection.h"
-#include "recordings/ChartView.h"
 #include "recordings/uDataSet.h"
 
 #include <QApplication>
