@@ -183,9 +183,24 @@ TSyncResult SyncInstrument(TInstrumentSession& session, IProgress& progress, TAr
             result.NotErased.push_back(which + "its file " + found->second.Sha256 + " is " +
                                        reason);
     }
+    if (result.NotErased.empty()) {
+        // A recording made while this sync ran is on no catalog it read: read it once more, so
+        // that the erase takes only what was checked.
+        std::vector<TCatalogRecord> now;
+        session.ReadCatalog(progress, now);
+        bool same = now.size() == catalog.size();
+        for (size_t i = 0; same && i < now.size(); ++i)
+            same = CatalogEntryKey(now[i]) == CatalogEntryKey(catalog[i]);
+        if (!same)
+            result.NotErased.push_back("the card's catalog changed during the sync (" +
+                                       std::to_string(catalog.size()) + " recordings, now " +
+                                       std::to_string(now.size()) + ")");
+    }
     if (!result.NotErased.empty()) {
-        tell("card not erased: " + std::to_string(result.NotErased.size()) + " of " +
-                 std::to_string(catalog.size()) + " recordings are not safely in the archive",
+        tell("card not erased: " + result.NotErased.front() +
+                 (result.NotErased.size() > 1
+                      ? " (and " + std::to_string(result.NotErased.size() - 1) + " more)"
+                      : ""),
              true);
         return result;
     }

@@ -144,8 +144,8 @@ TEST_P(SyncTest, aSpoiltFileIsFetchedAgainBeforeTheCardIsErased) {
         const TSyncResult erased = Sync(true);
         EXPECT_TRUE(erased.Erased) << remove;
         EXPECT_TRUE(erased.NotErased.empty());
-        EXPECT_EQ(Received(),
-                  (std::vector<std::string>{":DATA:CAT?", ":DATA:REC? 1,1", ":DATA:CLR"}));
+        EXPECT_EQ(Received(), (std::vector<std::string>{":DATA:CAT?", ":DATA:REC? 1,1",
+                                                        ":DATA:CAT?", ":DATA:CLR"}));
         std::string reason;
         EXPECT_TRUE(Files->Verify(first.Recordings[1].Sha256, reason)) << reason;
         EXPECT_EQ(CardSize(), 0u);
@@ -176,6 +176,41 @@ TEST_P(SyncTest, theCardStaysWhenASpoiltFileCannotBePutRight) {
     EXPECT_EQ(CardSize(), 4u);
     // Both sets of samples are kept.
     EXPECT_TRUE(Index->HasFile(Files->Store(MakeSamples(8, 5000), Never).Sha256));
+}
+
+TEST_P(SyncTest, aRecordingMadeDuringTheSyncKeepsTheCard) {
+    // Acquisition ends a new recording while the sync downloads the last one it knows of.
+    class TRecordMeanwhile : public IProgress {
+    public:
+        explicit TRecordMeanwhile(TSimulator& sim) : Sim(sim) {}
+        void Start(const std::string&, const std::string&, int) override {
+            if (++Starts == 5) { // the catalog, then recordings 0 to 3
+                auto lock = Sim.Lock();
+                Sim.Instrument().Card.push_back(
+                    {TInstrument::DefaultTrigger(), MakeSamples(30, 9)});
+            }
+        }
+        void SetPosition(int) override {}
+        void SetRange(int, int) override {}
+        void Close() override {}
+
+    private:
+        TSimulator& Sim;
+        int Starts = 0;
+    } progress(*Sim);
+    TSyncOptions options;
+    options.Instrument = "pec";
+    options.Port = Sim->SlavePath();
+    options.EraseAfterVerify = true;
+    const TSyncResult result = SyncInstrument(*Session, progress, *Files, *Index, options, nullptr);
+    EXPECT_FALSE(result.Erased);
+    ASSERT_EQ(result.NotErased.size(), 1u);
+    EXPECT_NE(result.NotErased[0].find("changed during the sync"), std::string::npos)
+        << result.NotErased[0];
+    EXPECT_EQ(CardSize(), 5u);
+    // The next one takes the new recording too, and then erases.
+    EXPECT_TRUE(Sync(true).Erased);
+    EXPECT_EQ(Index->CardRecordings("pec", 0).size(), 5u);
 }
 
 TEST_P(SyncTest, aRecordingLikeAnErasedOneIsFetchedAfterTheErase) {
