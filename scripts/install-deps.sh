@@ -1,16 +1,17 @@
 #!/usr/bin/env bash
 # Installs what building, running and testing Varnik needs, from Debian's packages.
 # Usage: scripts/install-deps.sh [run|test|screenshot|package|bench|cli]
-#   (cli: only what varnik-cli and varnik-sim need, built with -DVARNIK_GUI=OFF -DVARNIK_TESTS=OFF
-#   -DVARNIK_BENCH=OFF)
+#   (cli: only what varnik-cli, varnik-sim and their manual pages need, built with
+#   -DVARNIK_GUI=OFF -DVARNIK_TESTS=OFF -DVARNIK_BENCH=OFF -DVARNIK_PYTHON=OFF)
 set -euo pipefail
 
 # What varnik-cli and the simulator are built from; the rest is the desktop program's.
-cli=(build-essential cmake ninja-build pkg-config nettle-dev libxlsxwriter-dev libsqlite3-dev libpq-dev)
+cli=(build-essential cmake ninja-build pkg-config nettle-dev libxlsxwriter-dev libsqlite3-dev libpq-dev
+     help2man)
 # The Python package, built beside them where pybind11 is installed.
 python=(pybind11-dev python3-dev python3-numpy)
 packages=("${cli[@]}" "${python[@]}" qt6-base-dev librsvg2-bin libgl-dev fonts-dejavu-core
-          fonts-liberation help2man qt6-translations-l10n)
+          fonts-liberation qt6-translations-l10n)
 # Making the Debian package, installing it and checking what it installs.
 package=(dpkg-dev file lintian desktop-file-utils appstream xvfb xauth xdotool xdg-utils libfile-mimeinfo-perl
          libglib2.0-bin)
