@@ -13,7 +13,7 @@ python=(pybind11-dev python3-dev python3-numpy)
 packages=("${cli[@]}" "${python[@]}" qt6-base-dev librsvg2-bin libgl-dev fonts-dejavu-core
           fonts-liberation qt6-translations-l10n)
 # Making the Debian package, installing it and checking what it installs.
-package=(dpkg-dev file lintian desktop-file-utils appstream xvfb xauth xdotool xdg-utils libfile-mimeinfo-perl
+package=(dpkg-dev man-db file lintian desktop-file-utils appstream xvfb xauth xdotool xdg-utils libfile-mimeinfo-perl
          libglib2.0-bin)
 case "${1:-test}" in
     cli)  packages=("${cli[@]}") ;;

@@ -67,6 +67,12 @@ pages=(varnik varnik-sim)
 for page in "${pages[@]}"; do
     check "manual page $page" man_page_of "$page"
 done
+# Rendered as man shows it: the Czech names whole, each format a row of its own table.
+if [ -e /usr/bin/varnik-cli ]; then
+    check "varnik-cli(1) in UTF-8" sh -c "LC_ALL=C.UTF-8 MANWIDTH=100 man varnik-cli 2>/dev/null | grep -q 'Otevřít'"
+    check "varnik-cli(1) formats as a table" sh -c \
+        "LC_ALL=C.UTF-8 MANWIDTH=100 man varnik-cli 2>/dev/null | grep -qE '^ +rec +the recording file'"
+fi
 check "operator's guide with its pictures" sh -c \
     "test -s /usr/share/doc/varnik/navod.md && file /usr/share/doc/varnik/img/tabulka.png | grep -q PNG"
 
