@@ -1,12 +1,17 @@
 // The CSV export of 1,000,000 samples: SaveToCsv (formatting, a temporary file synced and renamed
-// over the target) against the floor, one write() and fsync() of the very same bytes into a new
-// file in the same folder, and for comparison a bare fprintf loop. Target: at most 2x the floor,
-// with bytes identical to the printf format. Usage: bench_csv [folder] (default: a new folder in
-// the current directory, so that all contenders write to the same disk).
+// over the target) and the program's save of the CSV (SaveRecordingAs, formatting overlapped with
+// writing) against the floor, one write() and fsync() of the very same bytes into a new file in
+// the same folder, and for comparison a bare fprintf loop. Targets: SaveToCsv at most 2x the
+// floor, the program's save at most 1.5x, both with bytes identical to the printf format. Usage:
+// bench_csv [folder] (default: a new folder in the current directory, so that all contenders write
+// to the same disk).
 
 #include "BenchSupport.h"
+#include "files/FileFormats.h"
 
+#include "platform/CancelToken.h"
 #include "protocol/CsvWriter.h"
+#include "protocol/Progress.h"
 #include "protocol/varnik.h"
 
 #include <cstdio>
@@ -113,6 +118,9 @@ int main(int argc, char** argv) {
     const std::string ours = (folder / "savetocsv.csv").string();
     const std::string floor = (folder / "write.csv").string();
     const std::string bare = (folder / "fprintf.csv").string();
+    const std::string saved = (folder / "saveas.csv").string();
+    TNullProgress progress;
+    const TCancelToken cancel;
 
     const std::vector<TFSData> records = Recording();
     const std::string expected = PrintfBytes(records);
@@ -127,11 +135,15 @@ int main(int argc, char** argv) {
             return bench::Time(write);
         };
     };
-    const auto seconds =
-        bench::Interleave(Rounds, {fresh(floor, [&] { WriteAndSync(expected, floor); }),
-                                   bench::Timed([&] { SaveToCsv(records, ours); }),
-                                   fresh(bare, [&] { BareFprintf(records, bare); })});
-    const bool same = Read(ours) == expected;
+    const auto seconds = bench::Interleave(
+        Rounds, {fresh(floor, [&] { WriteAndSync(expected, floor); }),
+                 bench::Timed([&] { SaveToCsv(records, ours); }),
+                 fresh(bare, [&] { BareFprintf(records, bare); }), bench::Timed([&] {
+                     const TRecordingInfo info;
+                     SaveRecordingAs(TFileFormat::Csv, TRecordingRef(info, records), saved,
+                                     progress, cancel);
+                 })});
+    const bool same = Read(ours) == expected && Read(saved) == expected;
 
     const auto ratio = bench::Stats(bench::Ratios(seconds[1], seconds[0]));
     bench::Info("CSV 1 M rows: write()+fsync of the bytes to a new file",
@@ -142,6 +154,11 @@ int main(int argc, char** argv) {
                 "%.1f", "ms");
     bench::Row("CSV 1 M rows: SaveToCsv / write()+fsync to a new file", ratio, "%.2f", "x",
                "<= 2.00", ratio.Median <= 2.0);
+    const auto saveAs = bench::Stats(bench::Ratios(seconds[3], seconds[0]));
+    bench::Info("CSV 1 M rows: the program's save (SaveRecordingAs)",
+                bench::Stats(bench::Milliseconds(seconds[3])), "%.1f", "ms");
+    bench::Row("CSV 1 M rows: the program's save / write()+fsync to a new file", saveAs, "%.2f",
+               "x", "<= 1.50", saveAs.Median <= 1.5);
     bench::Row("CSV bytes identical to the printf format", same ? "yes" : "no", "yes", same);
 
     if (own)

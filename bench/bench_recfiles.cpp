@@ -1,15 +1,19 @@
 // Recording files, 10,000,000 samples: opening the program's CSV and the recording file, side by
 // side with pandas' read_csv of the same CSV (targets: CSV at most 2 s, recording file at most
-// 0.5 s); peak memory while opening, against the samples (at most 1.1x); and writing a workbook
-// of 1,000,000 rows against libxlsxwriter's own minimal loop of the same cells (at most 1.2x).
-// The files go into the current folder. Usage: bench_recfiles
+// 0.5 s, and at most 1.3x reading the file and taking its SHA-256 alone); peak memory while
+// opening, against the samples (at most 1.1x); and writing a workbook of 1,000,000 rows against
+// libxlsxwriter's own minimal loop of the same cells (at most 1.2x). The files go into the current
+// folder. Usage: bench_recfiles
 
 #include "BenchSupport.h"
 #include "files/CsvReader.h"
 #include "files/Exports.h"
+#include "files/FileFormats.h"
 #include "files/RecordingFile.h"
+#include "files/Sha256.h"
 
 #include "platform/CancelToken.h"
+#include "platform/FileRead.h"
 #include "protocol/CsvWriter.h"
 #include "protocol/Progress.h"
 
@@ -68,9 +72,23 @@ bool OpenCsv(const std::string& file, size_t expected) {
 bool OpenRecording(const std::string& file, size_t expected) {
     TNullProgress progress;
     TCancelToken cancel;
-    TRecordingData recording;
-    ReadRecordingFile(file, progress, cancel, recording);
-    return recording.Records.size() == expected;
+    // As the program opens it: built with its chart index and statistics.
+    return OpenRecordingFile(file, progress, cancel).Count() == expected;
+}
+
+// The floor of opening a recording file: reading its bytes and hashing them, nothing else.
+bool HashAlone(const std::string& file) {
+    TInputFile input(file, "open");
+    std::vector<uint8_t> piece(1 << 20);
+    TSha256 hash;
+    uint64_t total = 0;
+    while (const size_t n = input.Read(piece.data(), piece.size(), "read")) {
+        hash.Update(piece.data(), n);
+        total += n;
+    }
+    volatile uint8_t first = hash.Final()[0];
+    (void)first;
+    return total == input.Size();
 }
 
 // pandas' own time for read_csv, from a fresh interpreter; negative when pandas is missing.
@@ -164,17 +182,24 @@ int main() {
 
     bool correct = true;
     bool havePandas = true;
-    const auto seconds = bench::Interleave(
-        Rounds, {bench::Timed([&] { correct &= OpenCsv(csv, OpenRows); }),
-                 bench::Timed([&] { correct &= OpenRecording(rec, OpenRows); }), [&] {
-                     const double s = PandasSeconds(csv);
-                     havePandas &= s >= 0;
-                     return s;
-                 }});
+    const auto seconds =
+        bench::Interleave(Rounds, {bench::Timed([&] { correct &= OpenCsv(csv, OpenRows); }),
+                                   bench::Timed([&] { correct &= OpenRecording(rec, OpenRows); }),
+                                   [&] {
+                                       const double s = PandasSeconds(csv);
+                                       havePandas &= s >= 0;
+                                       return s;
+                                   },
+                                   bench::Timed([&] { correct &= HashAlone(rec); })});
     const bench::TStats openCsv = bench::Stats(seconds[0]), openRec = bench::Stats(seconds[1]);
     bench::Row("open the 10 M-line CSV", openCsv, "%.3f", "s", "<= 2 s", openCsv.Median <= 2.0);
     bench::Row("open the 10 M-sample recording file (SHA-256 checked)", openRec, "%.3f", "s",
                "<= 0.5 s", openRec.Median <= 0.5);
+    bench::Info("read the recording file and take its SHA-256 alone", bench::Stats(seconds[3]),
+                "%.3f", "s");
+    const bench::TStats overHash = bench::Stats(bench::Ratios(seconds[1], seconds[3]));
+    bench::Row("open the recording file / its read and SHA-256 alone", overHash, "%.2f", "x",
+               "<= 1.30", overHash.Median <= 1.3);
     if (havePandas) {
         bench::Info("pandas read_csv of the same 10 M-line CSV", bench::Stats(seconds[2]), "%.3f",
                     "s");
