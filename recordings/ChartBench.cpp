@@ -6,6 +6,8 @@
 #include "recordings/ChartTraces.h"
 #include "recordings/ChartView.h"
 #include "recordings/DataSetModel.h"
+#include "recordings/PictureInfo.h"
+#include "recordings/SaveNames.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -296,9 +298,11 @@ QImage TChartBenchPanel::Picture(QSize size) const {
 }
 
 QString TChartBenchPanel::SavePicture(const QString& fileName, QSize size) const {
-    const QImage picture = Picture(size);
+    QImage picture = Picture(size);
     if (picture.isNull())
         return QStringLiteral("Graf nelze nakreslit.");
+    const QString caption = RecordingCaption(*this);
+    TagPicture(picture, caption, Shown);
     QSaveFile file(fileName);
     if (!file.open(QIODevice::WriteOnly))
         return file.errorString();
@@ -311,6 +315,7 @@ QString TChartBenchPanel::SavePicture(const QString& fileName, QSize size) const
         pdf.setPageSize(QPageSize(QSizeF(picture.width() * 72.0 / 96, picture.height() * 72.0 / 96),
                                   QPageSize::Point));
         pdf.setCreator(QStringLiteral("Varnik"));
+        pdf.setTitle(PictureTitle(caption, Shown));
         QPainter canvas(&pdf);
         if (!PaintPicture(canvas, picture.size()) || !canvas.end())
             return QStringLiteral("PDF nelze zapsat.");
@@ -339,9 +344,11 @@ void TChartBenchPanel::SaveAs() {
         dialog.setDefaultSuffix(filter.contains(QStringLiteral("pdf")) ? QStringLiteral("pdf")
                                                                        : QStringLiteral("png"));
     });
+    OfferPictureName(dialog, RecordingCaption(*this));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return;
     const QString fileName = dialog.selectedFiles().front();
+    RememberFolderOf(fileName);
     const QString error = SavePicture(fileName, ChosenSize());
     if (!error.isEmpty()) {
         QMessageBox box(QMessageBox::Critical, QStringLiteral("Varnik"),

@@ -309,6 +309,7 @@ TEST(ChartBenchTest, TracesFromThePanelRedrawTheChartWithTheirRows) {
 
 TEST(ChartBenchTest, TheChartSavedAsPngAndPdfAndAFailureSaysWhy) {
     auto window = Window(800'000);
+    window->setWindowTitle(QStringLiteral("DataSet #7 (x)"));
     TChartPage& page = Page(*window);
     page.OpenBench(true);
     page.Bench().SetCursor(0, 100000);
@@ -320,6 +321,10 @@ TEST(ChartBenchTest, TheChartSavedAsPngAndPdfAndAFailureSaysWhy) {
     QImage saved(png);
     ASSERT_FALSE(saved.isNull());
     EXPECT_EQ(saved.size(), window->View().iChart.size());
+    // The caption and the span shown, as the picture's own text (the chart draws no title).
+    EXPECT_EQ(saved.text(QStringLiteral("Title")), QStringLiteral("DataSet #7 (x)"));
+    EXPECT_EQ(saved.text(QStringLiteral("Description")),
+              QString::fromUtf8("2008.12.31 00:00:00.00 – 2008.12.31 22:13:19.90"));
     EXPECT_EQ(page.Bench().SavePicture(png, QSize(1920, 1080)), QString());
     EXPECT_EQ(QImage(png).size(), QSize(1920, 1080));
 
@@ -328,6 +333,18 @@ TEST(ChartBenchTest, TheChartSavedAsPngAndPdfAndAFailureSaysWhy) {
     QFile file(pdf);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_TRUE(file.read(5) == "%PDF-");
+    file.seek(0);
+    const QByteArray pdfBytes = file.readAll();
+    // The title in the information dictionary: UTF-16 with its byte-order mark, brackets escaped.
+    QByteArray title = QByteArrayLiteral("/Title (\xFE\xFF");
+    for (const QChar c :
+         QString::fromUtf8("DataSet #7 (x), 2008.12.31 00:00:00.00 – 2008.12.31 22:13:19.90")) {
+        title.append(char(c.unicode() >> 8));
+        if (c == QChar('(') || c == QChar(')'))
+            title.append('\\');
+        title.append(char(c.unicode() & 0xFF));
+    }
+    EXPECT_TRUE(pdfBytes.contains(title + ')'));
     // The drawn columns, not a million segments.
     EXPECT_LT(file.size(), 400'000);
 
