@@ -95,12 +95,37 @@ else
     echo "run: git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format -i" >&2
     failed=$((failed + 1)) status=1
 fi
+# The Python package's tests, each counted; pytest finding none (exit 5) is a failure.
+run_pytest() { # build dir
+    local rc=0 log="$logs/pytest.log" junit="$logs/records/pytest.xml"
+    if [ ! -d "$1/python/varnik" ]; then
+        echo "no Python package in $1 (pybind11-dev missing?)" >&2
+        failed=$((failed + 1))
+        return 1
+    fi
+    PYTHONPATH="$1/python" VARNIK_BUILD="$1" /usr/bin/python3 -m pytest -p no:cacheprovider -rs \
+        --junitxml "$junit" tests/python 2>&1 | tee "$log" || rc=${PIPESTATUS[0]}
+    [ -f "$junit" ] && scripts/test-skips.py pytest ctest "$junit" >>"$skips"
+    local line count
+    line=$(grep -E '^=+ .* in [0-9.]+s' "$log" | tail -n1 || true)
+    count() { grep -oE "[0-9]+ $1" <<<"$line" | grep -oE '^[0-9]+' || echo 0; }
+    passed=$((passed + $(count passed)))
+    failed=$((failed + $(count failed) + $(count error)))
+    if [ "$rc" -eq 5 ]; then
+        echo "pytest found no tests" >&2
+        failed=$((failed + 1))
+    fi
+    [ "$rc" -eq 0 ]
+}
 echo "== normal build"
 build build
-run_ctest build normal.log --timeout 600 || status=1
+# The Python tests run once, counted one by one below.
+run_ctest build normal.log --timeout 600 -E '^python_tests$' || status=1
+echo "== the Python package against the simulator (pytest)"
+run_pytest build || status=1
 if [ "$(id -u)" -eq 0 ]; then
     echo "== normal build's tests as a user who is not root (the file permissions count)"
-    run_ctest --as nobody build unprivileged.log --timeout 600 || status=1
+    run_ctest --as nobody build unprivileged.log --timeout 600 -E '^python_tests$' || status=1
 fi
 echo "== the program answers the window system during a download, and Esc cancels it (Xvfb)"
 if scripts/ping-proof.sh build; then
