@@ -8,11 +8,13 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-deb=$(scripts/package.sh "${1:-build-deb}" | tail -n1)
-deb=$(realpath "$deb")
+built=$(scripts/package.sh "${1:-build-deb}")
+deb=$(realpath "$(tail -n1 <<<"$built")")
+python_deb=$(sed -n 's/^python3-varnik: //p' <<<"$built")
+[ -n "$python_deb" ] && python_deb=$(realpath "$python_deb")
 sudo=()
 [ "$(id -u)" -eq 0 ] || sudo=(sudo)
-if dpkg-query -W -f='${Status}' varnik 2>/dev/null | grep -q "install ok installed"; then
+if dpkg-query -W -f='${Status}' varnik python3-varnik 2>/dev/null | grep -q "install ok installed"; then
     echo "A varnik package is installed already; this test would replace it." >&2
     exit 1
 fi
@@ -21,7 +23,7 @@ work=$(mktemp -d)
 installed=0
 cleanup() {
     if [ $installed -eq 1 ]; then
-        "${sudo[@]}" dpkg --purge varnik >/dev/null || echo "Could not remove the package" >&2
+        "${sudo[@]}" dpkg --purge python3-varnik varnik >/dev/null || echo "Could not remove the package" >&2
     fi
     rm -rf "$work"
 }
@@ -30,7 +32,7 @@ trap cleanup EXIT
 echo "== installing $deb"
 installed=1
 # dpkg leaves the package unconfigured when something it depends on is missing; apt brings that.
-if ! "${sudo[@]}" dpkg -i "$deb" >"$work/dpkg.log" 2>&1; then
+if ! "${sudo[@]}" dpkg -i "$deb" ${python_deb:+"$python_deb"} >"$work/dpkg.log" 2>&1; then
     DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get -o DPkg::Lock::Timeout=600 install -f -y -qq \
         --no-install-recommends >>"$work/dpkg.log" 2>&1 || { cat "$work/dpkg.log" >&2; exit 1; }
 fi
@@ -99,9 +101,19 @@ else
 fi
 [ -n "$shot" ] && [ -s "$shot" ] && cp "$shot" "$VARNIK_PACKAGE_SHOT"
 check "no settings beside the installed executable" test ! -e /usr/bin/varnik.ini
+if [ -n "$python_deb" ]; then
+    check "python3-varnik installed" sh -c \
+        "dpkg-query -W -f='\${Status}' python3-varnik | grep -q 'install ok installed'"
+    # Imported as a user without root's rights, from Debian's python3 and no build tree.
+    check "python3 -c 'import varnik' as a user who is not root" \
+        env -i PATH=/usr/bin:/bin HOME="$home" "${run_as[@]}" /usr/bin/python3 -c \
+        'import varnik, numpy; r = varnik.list_ports(); assert varnik.SAMPLE_DTYPE.itemsize == 16'
+    check "the varnik package is python3-varnik's alone" sh -c \
+        '! dpkg -L varnik | grep -q dist-packages'
+fi
 
 echo "== removing the package"
-"${sudo[@]}" dpkg --purge varnik >/dev/null
+"${sudo[@]}" dpkg --purge python3-varnik varnik >/dev/null
 installed=0
 check "package removed" sh -c '! dpkg-query -W -f="\${Status}" varnik 2>/dev/null | grep -q "ok installed"'
 check "programs removed" test ! -e /usr/bin/varnik -a ! -e /usr/bin/varnik-sim -a ! -e /usr/bin/varnik-cli

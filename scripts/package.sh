@@ -13,7 +13,11 @@ cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=
     -DVARNIK_BENCH=OFF "${extra[@]}" >/dev/null
 # Only what the package holds; the tests have their own build.
 targets=(varnik varnik-sim varnik_manpages varnik_changelog varnik_icons)
-cmake --build "$dir" --target help | grep -q '^varnik-cli:' && targets+=(varnik-cli)
+# Read once: grep -q ending a pipe early would fail it under pipefail.
+help=$(cmake --build "$dir" --target help)
+grep -q '^varnik-cli:' <<<"$help" && targets+=(varnik-cli)
+python=0
+grep -q '^_varnik:' <<<"$help" && targets+=(_varnik) python=1
 cmake --build "$dir" -j "${VARNIK_JOBS:-$(nproc)}" --target "${targets[@]}"
 rm -f "$dir"/varnik_*.deb
 (cd "$dir" && cpack -G DEB >/dev/null)
@@ -25,5 +29,10 @@ lintian_out=$(lintian --allow-root "$deb" 2>&1 || true)
 if grep -q '^E: ' <<<"$lintian_out"; then
     echo "lintian found errors in $deb" >&2
     exit 1
+fi
+# python3-varnik beside it, where the Python package is built; the last line stays varnik's.
+if [ $python -eq 1 ]; then
+    python_deb=$(scripts/python-deb.sh "$dir" | tail -n1)
+    echo "python3-varnik: $python_deb"
 fi
 echo "$deb"
