@@ -10,9 +10,13 @@
 //
 // Usage: bench_terminal [SECONDS]   (default 20 per run, 3 rounds; with SECONDS given, one run of
 //        the real terminal only, reported a minute (at most) at a time, e.g. 600 for ten minutes)
+//        bench_terminal --flood [SECONDS]   (default 30) a pseudo-terminal flooded without any
+//        pacing, as a USB CDC device sends: the terminal's peak memory over what it took before
+//        the flood, and the longest gap of the event loop, against their targets.
 
 #include "BenchSupport.h"
 #include "session/InstrumentSession.h"
+#include "support/PtyFlood.h"
 
 #include "app/SessionThread.h"
 #include "dialogs/uTerminal.h"
@@ -31,6 +35,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -180,10 +185,58 @@ std::vector<TSlice> RunOnce(bool real, double seconds, double sliceSeconds) {
     return slices;
 }
 
+// The real terminal on a flooded pseudo-terminal for `seconds`.
+int RunFlood(double seconds) {
+    TPtyFlood flood;
+    TComPort port;
+    port.Open(flood.SlavePath());
+    port.Setup(BaudRate, 8, 0, 0, false, true);
+    TInstrumentSession session(port);
+    TSessionThread thread(session);
+    TInstrumentLink link;
+    link.IsOpen = [] { return true; };
+    link.Listen = [&thread](QObject* context, auto receive, auto failed) {
+        thread.Listen(context, std::move(receive), std::move(failed));
+    };
+    link.StopListening = [&thread] { thread.StopListening(); };
+    auto terminal = std::make_unique<TfTerminal>(link);
+    terminal->show();
+    QApplication::processEvents();
+    const double before = ResidentMegabytes();
+    double peak = before, longestGap = 0;
+    QElapsedTimer clock, turn;
+    clock.start();
+    turn.start();
+    QEventLoop loop;
+    QTimer probe;
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+        longestGap = std::max(longestGap, turn.nsecsElapsed() / 1e6);
+        turn.restart();
+        peak = std::max(peak, ResidentMegabytes());
+        if (clock.elapsed() >= seconds * 1000)
+            loop.quit();
+    });
+    probe.start(5);
+    loop.exec();
+    terminal.reset();
+    flood.Stop();
+    char sent[64], memory[64], gap[64];
+    std::snprintf(sent, sizeof sent, "%.1f MB/s", flood.Sent() / 1e6 / seconds);
+    std::snprintf(memory, sizeof memory, "%.1f MB", peak - before);
+    std::snprintf(gap, sizeof gap, "%.1f ms", longestGap);
+    std::printf("flood over a pseudo-terminal for %.0f s: %s sent\n", seconds, sent);
+    bench::Row("flood, terminal's peak memory over its start", memory, "< 64 MB",
+               peak - before < 64);
+    bench::Row("flood, longest event-loop gap (5 ms probe)", gap, "<= 50 ms", longestGap <= 50);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    if (argc > 1 && std::strcmp(argv[1], "--flood") == 0)
+        return RunFlood(argc > 2 ? std::atof(argv[2]) : 30);
     if (argc > 1) {
         const double seconds = std::atof(argv[1]);
         const std::vector<TSlice> slices = RunOnce(true, seconds, std::min(60.0, seconds));

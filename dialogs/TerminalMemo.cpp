@@ -8,11 +8,14 @@
 #include <QTextLayout>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
-// The user state of a paragraph that continues the line of the one before it.
+// The user state of a paragraph that continues the line of the one before it, and of the
+// marker of dropped text.
 constexpr int ContinuedLine = 1;
+constexpr int DropMarker = 2;
 
 bool Continues(const QTextBlock& block) {
     return block.userState() == ContinuedLine;
@@ -25,6 +28,7 @@ TTerminalMemo::TTerminalMemo(QWidget* parent) : QPlainTextEdit(parent) {
 }
 
 void TTerminalMemo::AppendAtEnd(const QString& text) {
+    Received += static_cast<uint64_t>(text.size());
     QTextCursor end(document());
     end.movePosition(QTextCursor::End);
     const QStringList lines = text.split(QLatin1Char('\n'));
@@ -40,8 +44,72 @@ void TTerminalMemo::AppendAtEnd(const QString& text) {
             BreakLongTail(end);
         }
     }
+    TrimBacklog();
+    end.movePosition(QTextCursor::End);
     setTextCursor(end);
     ensureCursorVisible();
+}
+
+QString TTerminalMemo::DroppedMarker(uint64_t count) {
+    // "[… vynecháno starších znaků: N …]"
+    return QStringLiteral("[\u2026 vynech\u00E1no star\u0161\u00EDch znak\u016F: %1 \u2026]")
+        .arg(count);
+}
+
+bool TTerminalMemo::HasMarker() const {
+    return document()->firstBlock().userState() == DropMarker;
+}
+
+// The marker is the first paragraph; its text is replaced as more is dropped.
+void TTerminalMemo::ShowMarker() {
+    QTextCursor top(document());
+    if (HasMarker()) {
+        top.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+        top.insertText(DroppedMarker(DroppedCount));
+    } else {
+        top.insertText(DroppedMarker(DroppedCount));
+        top.insertBlock();
+        document()->firstBlock().setUserState(DropMarker);
+    }
+    // What follows the marker starts a line, even when it was the rest of one.
+    if (const QTextBlock next = document()->firstBlock().next(); next.isValid())
+        QTextBlock(next).setUserState(-1);
+}
+
+void TTerminalMemo::TrimBacklog() {
+    QTextDocument* doc = document();
+    const int chars = doc->characterCount();
+    const int lines = doc->blockCount();
+    if (chars <= MaxBacklogChars && lines <= MaxBacklogLines)
+        return;
+    // Cut at the start of a paragraph: by characters and by lines, whichever goes further.
+    const int keepChars = MaxBacklogChars / 100 * (100 - TrimSlack);
+    const int keepLines = MaxBacklogLines / 100 * (100 - TrimSlack);
+    int cut = doc->findBlock(std::max(0, chars - keepChars)).position();
+    if (lines > keepLines)
+        cut = std::max(cut, doc->findBlockByNumber(lines - keepLines).position());
+    const int from = HasMarker() ? doc->firstBlock().length() : 0;
+    if (cut <= from)
+        return;
+    // Counted as received: the breaks of the memo's own making were never part of the text.
+    uint64_t went = 0;
+    for (QTextBlock block = doc->findBlock(from); block.isValid() && block.position() < cut;
+         block = block.next())
+        went += static_cast<uint64_t>(block.length() - 1) + (Continues(block.next()) ? 0 : 1);
+    QTextCursor span(doc);
+    span.setPosition(from);
+    span.setPosition(cut, QTextCursor::KeepAnchor);
+    span.removeSelectedText();
+    DroppedCount += went;
+    Received -= std::min(Received, went);
+    ShowMarker();
+}
+
+void TTerminalMemo::DropAll(uint64_t count) {
+    DroppedCount += std::exchange(Received, 0) + count;
+    Reflow.stop();
+    setPlainText(QString());
+    ShowMarker();
 }
 
 // Breaks the last paragraph once it is longer than a run.

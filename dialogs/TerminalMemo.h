@@ -8,12 +8,17 @@
 // before; the breaks of the memo's own making are marked and left out of the text it gives. When
 // the width changes, those breaks are laid anew a slice at a time, so that no turn of the event
 // loop waits for the whole line.
+//
+// The memo keeps a bounded backlog: past MaxBacklogChars characters or MaxBacklogLines lines the
+// oldest text goes, and a marker in the first line says how much has gone so far.
 
 #include <QPlainTextEdit>
 #include <QString>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTimer>
+
+#include <cstdint>
 
 class QMimeData;
 
@@ -30,8 +35,19 @@ public:
     // The same for the characters from position `from` up to `to`.
     QString TextBetween(int from, int to) const;
 
+    // Drops everything shown, as older than `count` characters that were dropped unseen.
+    void DropAll(uint64_t count);
+    // How many characters have been dropped so far.
+    uint64_t Dropped() const { return DroppedCount; }
+    // The marker's text for `count` dropped characters.
+    static QString DroppedMarker(uint64_t count);
+
     // How long a paragraph of a line that keeps coming grows before it is broken.
     static constexpr int RunLength = 2048;
+    // The backlog, and how far below it a trim goes, so that not every append trims.
+    static constexpr int MaxBacklogChars = 2'000'000;
+    static constexpr int MaxBacklogLines = 100'000;
+    static constexpr int TrimSlack = 10; // percent
 
 protected:
     QMimeData* createMimeDataFromSelection() const override;
@@ -43,8 +59,13 @@ private:
     // the part after the break, or an invalid block when it was not broken.
     QTextBlock BreakAtLastLine(const QTextBlock& block);
     void ReflowSlice();
+    void TrimBacklog();
+    void ShowMarker();
+    bool HasMarker() const;
 
     int LaidOutWidth = -1;
     QTextCursor ReflowAt; // the next paragraph to join with the ones that continue it
     QTimer Reflow;
+    uint64_t DroppedCount = 0;
+    uint64_t Received = 0; // characters appended and still shown
 };

@@ -11,6 +11,7 @@
 #include "dialogs/Dialogs.h"
 #include "dialogs/MessageBoxes.h"
 #include "dialogs/QtText.h"
+#include "dialogs/TerminalIntake.h"
 #include "dialogs/TerminalMemo.h"
 #include "platform/Exception.h"
 
@@ -76,15 +77,13 @@ TfTerminal::TfTerminal(TInstrumentLink link, QWidget* parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(mData);
 
+    // What arrives is gathered and shown a batch at a time, however fast it comes.
+    auto* memo = static_cast<TTerminalMemo*>(mData);
+    Arrived = new TTerminalIntake([this](const std::string& bytes) { AppendReceived(bytes); },
+                                  [memo](uint64_t count) { memo->DropAll(count); }, this);
     if (Link.Listen) {
         Link.Listen(
-            this,
-            [this](const std::string& bytes) {
-                if (Sending)
-                    Held += bytes;
-                else
-                    AppendReceived(bytes);
-            },
+            this, [this](const std::string& bytes) { Arrived->Take(bytes); },
             [this](std::exception_ptr failure) { ReceiveFailed(failure); });
         IsListening = true;
     }
@@ -130,14 +129,10 @@ bool TfTerminal::mDataKeyPress(QKeyEvent* key) {
     const bool atEnd = caret.selectionStart() == mData->document()->characterCount() - 1;
     // The answer may come while the line is still being sent: it is shown after the line break.
     struct TSending {
-        TfTerminal* Form;
-        explicit TSending(TfTerminal* form) : Form(form) { Form->Sending = true; }
-        ~TSending() {
-            Form->Sending = false;
-            if (!Form->Held.empty())
-                Form->AppendReceived(std::exchange(Form->Held, std::string()));
-        }
-    } sending(this);
+        TTerminalIntake& Intake;
+        explicit TSending(TTerminalIntake& intake) : Intake(intake) { Intake.SetHeld(true); }
+        ~TSending() { Intake.SetHeld(false); }
+    } sending(*Arrived);
     try {
         Link.SendCommand(ToCp1250(CaretLine(mData)), false);
     } catch (...) {

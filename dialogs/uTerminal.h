@@ -11,6 +11,7 @@
 
 class QKeyEvent;
 class QPlainTextEdit;
+class TTerminalIntake;
 
 class TfTerminal : public QDialog {
     Q_OBJECT
@@ -26,6 +27,8 @@ public:
     bool mDataKeyPress(QKeyEvent* key);
     // Whether what arrives is being shown (after a failure of the line, not until it is reported).
     bool Listening() const { return IsListening; }
+    // What has arrived and is still to be shown, in batches.
+    TTerminalIntake& Intake() { return *Arrived; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -38,8 +41,7 @@ private:
 
     TInstrumentLink Link;
     bool IsListening = false;
-    bool Sending = false; // a typed line is on its way out
-    std::string Held;     // what arrived meanwhile
+    TTerminalIntake* Arrived = nullptr; // held while a typed line is on its way out
 };
 
 extern TfTerminal* fTerminal;
