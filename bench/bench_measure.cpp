@@ -112,8 +112,21 @@ int main(int argc, char** argv) {
     TChartPainter traced;
     traced.Traces = 0xFF;
     QImage image(1280, 800, QImage::Format_RGB32);
+    // The first statistics of a window just opened, as the bench opens: what the GUI thread does
+    // once the recording has been built where it was read.
+    double firstStats = 0;
+    {
+        TfDataSet fresh;
+        fresh.SetRecording(BuildRecording(records));
+        fresh.resize(1280, 800 + 40);
+        fresh.show();
+        fresh.PageControl1->setCurrentWidget(fresh.tsChart);
+        QApplication::processEvents();
+        firstStats = bench::Time([&] { fresh.ChartPage().OpenBench(true); });
+    }
     page.OpenBench(true);
     const double levelsBuild = bench::Time([&] { page.Bench().SetLevels(8, 2); });
+    int levelStep = 0;
     page.Bench().SetCursor(0, Count / 10);
     size_t cursorAt = Count / 2;
     std::vector<double> numpyWhole, oursWhole;
@@ -160,6 +173,11 @@ int main(int argc, char** argv) {
             });
         },
         [&] {
+            // A level moved on noisy data: every group reaches across it.
+            ++levelStep;
+            return bench::Time([&] { page.Bench().SetLevels(8 - 0.01 * levelStep, 2); });
+        },
+        [&] {
             const double seconds = Numpy(values, 0, Count - 1);
             numpyWhole.push_back(seconds);
             oursWhole.push_back(bench::Time([&] {
@@ -174,7 +192,7 @@ int main(int argc, char** argv) {
 
     // The window kept from answering while 10 M samples whose clock restarts every 100 samples
     // are drawn: the longest the GUI thread is held, from asking for the drawing to showing it.
-    std::vector<double> held, whole;
+    std::vector<double> held, whole, dragged;
     {
         TfDataSet slow;
         std::vector<TFSData> restarting = Recording(Count);
@@ -203,6 +221,21 @@ int main(int argc, char** argv) {
             });
             held.push_back(longest);
             whole.push_back(all);
+        }
+        // A cursor dragged across the chart: each position finds the nearest sample, whose time
+        // here lies in every block's range.
+        slowPage.OpenBench(true);
+        QApplication::processEvents();
+        while (slowPage.Renderer().Busy())
+            QApplication::processEvents(QEventLoop::AllEvents, 5);
+        const TChartMapping& map = slow.View().Chart.Mapping();
+        for (int round = 0; round < std::max(3, rounds / 2); ++round) {
+            double longest = 0;
+            for (int k = 0; k <= 20; ++k) {
+                const int x = map.PlotLeft + (map.PlotWidth * ((k * 7 + round) % 21)) / 20;
+                longest = std::max(longest, bench::Time([&] { slowPage.PlaceCursorAt(0, x); }));
+            }
+            dragged.push_back(longest);
         }
     }
 
@@ -249,6 +282,12 @@ int main(int argc, char** argv) {
     bench::Info("statistics built, 10 M samples (once)", Stats({statsBuild * 1e3}), "%.1f", "ms");
     bench::Info("levels set: the time above and below of every group (once)",
                 Stats({levelsBuild * 1e3}), "%.1f", "ms");
+    const bench::TStats opened = Stats({firstStats * 1e3});
+    bench::Row("GUI thread at the first statistics, 10 M (was 90 ms)", opened, "%.2f", "ms",
+               "<= 50 ms", opened.Max <= 50);
+    const bench::TStats level = Stats(Milliseconds(seconds[4]));
+    bench::Row("GUI thread at a level change, 10 M noisy (was 95 ms)", level, "%.2f", "ms",
+               "<= 50 ms", level.Max <= 50);
     const bench::TStats any = Stats(Milliseconds(seconds[0]));
     bench::Row("statistics of any range at 10 M (slowest of 21 per round)", any, "%.3f", "ms",
                "<= 5 ms", any.Median <= 5);
@@ -274,6 +313,9 @@ int main(int argc, char** argv) {
     }
     bench::Info("slow redraw on the worker, 10 M restarting every 100 samples",
                 Stats(Milliseconds(whole)), "%.0f", "ms");
+    const bench::TStats drag = Stats(Milliseconds(dragged));
+    bench::Row("GUI thread at a cursor drag step, 10 M restarting (was 157 ms)", drag, "%.2f", "ms",
+               "<= 50 ms", drag.Max <= 50);
     const bench::TStats gui = Stats(Milliseconds(held));
     bench::Row("GUI thread held at most, during that redraw", gui, "%.2f", "ms", "<= 50 ms",
                gui.Max <= 50);

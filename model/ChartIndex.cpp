@@ -20,17 +20,6 @@ void TChartIndex::Clear() {
     Dropped = false;
 }
 
-namespace {
-
-constexpr std::array<uint8_t, 256> DecodedBcd = [] {
-    std::array<uint8_t, 256> table{};
-    for (int b = 0; b < 256; ++b)
-        table[b] = static_cast<uint8_t>(10 * (b >> 4) + (b & 0x0F));
-    return table;
-}();
-
-} // namespace
-
 size_t TChartIndex::MaxStretches() const {
     return std::max<size_t>(1, SampleCount / SamplesPerStretch);
 }
@@ -211,6 +200,27 @@ size_t NearestSample(const std::vector<TFSData>& records, const TChartIndex& ind
         }
         return best;
     }
+    // Time goes back too often for stretches: every block whose time range comes near is read,
+    // comparing exact hundredths. A stamp's date-time rises with its hundredths, so the nearest
+    // is the latest at or before `time` or the earliest after it (the first stored of each).
+    const auto dateTime = [](int64_t h) {
+        return static_cast<double>(h / 8640000) +
+               static_cast<double>(h % 8640000 * 10) / 86400000.0;
+    };
+    const double scaled = std::floor(time * 8640000.0);
+    int64_t atOrBefore = scaled < 0 ? -1 : scaled > 1e15 ? INT64_MAX : static_cast<int64_t>(scaled);
+    if (atOrBefore >= 0 && atOrBefore < INT64_MAX) {
+        while (dateTime(atOrBefore + 1) <= time)
+            ++atOrBefore;
+        while (atOrBefore >= 0 && dateTime(atOrBefore) > time)
+            --atOrBefore;
+    }
+    int64_t below = INT64_MIN, above = INT64_MAX;
+    size_t belowAt = SIZE_MAX, aboveAt = SIZE_MAX;
+    const auto distance = [&] {
+        return std::min(belowAt == SIZE_MAX ? INFINITY : time - dateTime(below),
+                        aboveAt == SIZE_MAX ? INFINITY : dateTime(above) - time);
+    };
     const std::vector<TChartBlock>& blocks = index.Blocks();
     for (size_t b = 0; b < blocks.size(); ++b) {
         const double gap = std::max({blocks[b].MinTime - time, time - blocks[b].MaxTime, 0.0});
@@ -218,8 +228,30 @@ size_t NearestSample(const std::vector<TFSData>& records, const TChartIndex& ind
             continue;
         const size_t first = b * TChartIndex::BlockSize;
         const size_t last = std::min(first + TChartIndex::BlockSize, records.size());
-        for (size_t i = first; i < last; ++i)
-            consider(i);
+        bool changed = false;
+        for (size_t i = first; i < last; ++i) {
+            const int64_t h = convert.Hundredths(records[i].Time);
+            if (h <= atOrBefore) {
+                if (h > below) {
+                    below = h;
+                    belowAt = i;
+                    changed = true;
+                }
+            } else if (h < above) {
+                above = h;
+                aboveAt = i;
+                changed = true;
+            }
+        }
+        if (changed)
+            bestDistance = distance();
+        // Nothing stored later can come nearer than the nearest possible stamps on either side.
+        if (below == atOrBefore && (above == atOrBefore + 1 || time == dateTime(below)))
+            break;
     }
+    if (belowAt != SIZE_MAX)
+        consider(belowAt);
+    if (aboveAt != SIZE_MAX)
+        consider(aboveAt);
     return best;
 }

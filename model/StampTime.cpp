@@ -38,7 +38,7 @@ bool TStampConverter::Remember(const TBcdTimeStamp& stamp) {
     return true;
 }
 
-TDateTime TStampConverter::operator()(const TBcdTimeStamp& stamp) {
+TDateTime TStampConverter::Convert(const TBcdTimeStamp& stamp) {
     // The full conversion throws the date's error before the time's.
     if (!Remember(stamp) || !TimeFits(stamp))
         return TimeStampToDateTime(stamp);
@@ -46,7 +46,7 @@ TDateTime TStampConverter::operator()(const TBcdTimeStamp& stamp) {
     return Date + static_cast<double>(HundredthsOfDay(stamp) * 10) / 86400000.0;
 }
 
-int64_t TStampConverter::Hundredths(const TBcdTimeStamp& stamp) {
+int64_t TStampConverter::ConvertHundredths(const TBcdTimeStamp& stamp) {
     if (!Remember(stamp) || !TimeFits(stamp))
         TimeStampToDateTime(stamp); // throws
     return Day * 8640000 + HundredthsOfDay(stamp);

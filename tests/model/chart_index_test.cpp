@@ -197,8 +197,14 @@ TEST(NearestSampleTest, FindsWhatASearchOfEverySampleFinds) {
     std::vector<TFSData> disordered = ordered;
     for (size_t i = 0; i < disordered.size(); ++i)
         disordered[i].Time = StampAfterMidnight(static_cast<int64_t>((i * 7919) % 1500));
+    // A clock that restarts every 100 samples, across midnight: every block spans the same
+    // times, and the search reads whole blocks.
+    std::vector<TFSData> restarting = ordered;
+    for (size_t i = 0; i < restarting.size(); ++i)
+        restarting[i].Time = i % 2 ? StampAfterMidnight(8639950 + static_cast<int64_t>(i % 100) / 2)
+                                   : Stamp(2009, 1, 1, 0, 0, 0, static_cast<int>(i % 100));
     std::mt19937 random(2);
-    for (const std::vector<TFSData>* records : {&ordered, &setBack, &disordered}) {
+    for (const std::vector<TFSData>* records : {&ordered, &setBack, &disordered, &restarting}) {
         TChartIndex index;
         index.Build(*records);
         const double from = index.TimeMin() - 1e-5, to = index.TimeMax() + 1e-5;
@@ -207,6 +213,11 @@ TEST(NearestSampleTest, FindsWhatASearchOfEverySampleFinds) {
             double time = from + (to - from) * (random() % 100000) / 100000.0;
             if (k % 3 == 0)
                 time = TimeStampToDateTime((*records)[random() % records->size()].Time);
+            // Halfway between two samples: both are as near, the first stored wins.
+            if (k % 3 == 1)
+                time = (TimeStampToDateTime((*records)[random() % records->size()].Time) +
+                        TimeStampToDateTime((*records)[random() % records->size()].Time)) /
+                       2;
             ASSERT_EQ(NearestSample(*records, index, time), Nearest(*records, time)) << k;
         }
     }
