@@ -7,6 +7,7 @@
 #include "app/Application.h"
 #include "app/FileWorker.h"
 #include "app/SessionThread.h"
+#include "app/uArchive.h"
 #include "dialogs/Dialogs.h"
 #include "recordings/uDataSet.h"
 
@@ -347,6 +348,9 @@ void TfVarnik::CreateMenus() {
     miFile = menu("miFile", "Soubor");
     miFile->addAction(actFileOpen);
     miFile->addAction(actDataSaveAs);
+    AddArchiveAction(
+        miFile, this, [this] { return IniReadPath; },
+        [this](const QStringList& names) { OpenRecordingFiles(names); });
     miFile->addSeparator()->setObjectName(QStringLiteral("N3"));
     miFile->addAction(actExit);
 

@@ -76,8 +76,8 @@ TArchiveFolder::TArchiveFolder(std::string folder) : Folder(std::move(folder)) {
         Failed(Folder, "not a folder");
 }
 
-std::string TArchiveFolder::FileFor(const std::string& sha256) const {
-    return (fs::path(Folder) / (sha256 + Extension)).string();
+std::string TArchiveFolder::PathFor(const std::string& folder, const std::string& sha256) {
+    return (fs::path(folder) / (sha256 + Extension)).string();
 }
 
 void TArchiveFolder::RemoveLeftovers() const {

@@ -22,7 +22,9 @@ public:
     explicit TArchiveFolder(std::string folder);
 
     const std::string& Path() const { return Folder; }
-    std::string FileFor(const std::string& sha256) const;
+    std::string FileFor(const std::string& sha256) const { return PathFor(Folder, sha256); }
+    // The same, for a folder not opened (nothing is made).
+    static std::string PathFor(const std::string& folder, const std::string& sha256);
 
     // Removes the temporaries of syncs that no longer run (on this machine, or a day old).
     void RemoveLeftovers() const;

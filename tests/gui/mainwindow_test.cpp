@@ -201,6 +201,7 @@ private slots:
                            "Soubor:",
                            "Otevřít\tCtrl+O [01-open]",
                            "Uložit jako\tCtrl+S [02-save]",
+                           "Archiv",
                            "Konec",
                            "Port:",
                            "Připojit [03-connect]",
@@ -237,12 +238,13 @@ private slots:
         }
     }
 
+    // The twenty-two of the main window and "Archiv".
     void actionsAreTwentyTwo() {
         Open();
         QCOMPARE(
             Window->findChildren<QAction*>(QRegularExpression("^act"), Qt::FindDirectChildrenOnly)
                 .size(),
-            22);
+            23);
     }
 
     void menuTree() {
@@ -259,7 +261,8 @@ private slots:
         for (const QAction* action : Window->menuBar()->actions())
             titles << action->text();
         QCOMPARE(titles, QStringList({"Soubor", "Port", "Varnik", "Okno", "Nápověda"}));
-        QCOMPARE(layout(Window->miFile), QStringList({"Otevřít", "Uložit jako", "-", "Konec"}));
+        QCOMPARE(layout(Window->miFile),
+                 QStringList({"Otevřít", "Uložit jako", "Archiv", "-", "Konec"}));
         QCOMPARE(layout(Window->miPort), QStringList({"Připojit", "Odpojit", "-", "Nastavení"}));
         QCOMPARE(layout(Window->miVarnik),
                  QStringList({"Download dat", "Terminál", "Chybová hlášení", "Konfigurace Varniku",
