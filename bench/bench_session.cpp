@@ -11,6 +11,7 @@
 // that went before every exchange, rebuilt here as the yardstick.
 
 #include "BenchRecording.h"
+#include "BenchStall.h"
 #include "BenchSupport.h"
 #include "session/InstrumentSession.h"
 
@@ -162,38 +163,6 @@ private:
     std::shared_ptr<TShared> Shared = std::make_shared<TShared>();
 };
 
-// The largest gap between two ticks of a 1 ms timer on the GUI thread, from Begin to End (the
-// stretches before the first tick and after the last count as gaps too).
-class TStallProbe {
-public:
-    TStallProbe() {
-        Timer.setTimerType(Qt::PreciseTimer);
-        QObject::connect(&Timer, &QTimer::timeout, [this] { Tick(); });
-    }
-    void Begin() {
-        Largest = 0;
-        Clock.start();
-        Last = 0;
-        Timer.start(1);
-    }
-    double End() {
-        Tick();
-        Timer.stop();
-        return Largest / 1e6;
-    }
-
-private:
-    void Tick() {
-        const qint64 now = Clock.nsecsElapsed();
-        Largest = std::max(Largest, now - Last);
-        Last = now;
-    }
-    QTimer Timer;
-    QElapsedTimer Clock;
-    qint64 Last = 0;
-    qint64 Largest = 0;
-};
-
 // Differences a[i] - b[i], round by round, in milliseconds.
 std::vector<double> DifferencesMs(const std::vector<double>& a, const std::vector<double>& b) {
     std::vector<double> differences;
@@ -239,7 +208,7 @@ int main(int argc, char** argv) {
         // The session's own descriptor, used here only while no exchange runs.
         const int fd = static_cast<int>(main.ComPort.Handle);
 
-        TStallProbe probe;
+        bench::TStallProbe probe;
         std::vector<double> stalls;
         auto program = [&](uint32_t index, size_t count, bool watch) {
             return [&, index, count, watch] {
