@@ -194,7 +194,11 @@ void ReadCsvFile(TByteSource& file, IProgress& progress, const TCancelToken& can
                                                  total / 4 * 36),
                     static_cast<double>(consumed) / static_cast<double>(lineNumber));
         }
-        builder.Append(parsed.data(), parsed.size());
+        try {
+            builder.Append(parsed.data(), parsed.size());
+        } catch (const std::bad_alloc&) {
+            SamplesTooLarge(total); // the machine gave less than it said it had
+        }
         parsed.clear();
     };
     auto take = [&](const char* line, size_t length) {

@@ -254,7 +254,11 @@ void ReadRecordingFile(TByteSource& file, IProgress& progress, const TCancelToke
             pipe.Submit(n * sizeof(TFSData));
             std::memcpy(native.data(), piece, n * sizeof(TFSData));
             SwapAnalog(native.data(), n);
-            builder.Append(native.data(), n);
+            try {
+                builder.Append(native.data(), n);
+            } catch (const std::bad_alloc&) {
+                SamplesTooLarge(count); // the machine gave less than it said it had
+            }
             progress.SetPosition(static_cast<int>(at / PieceSamples + 1));
         }
         pipe.Drain();

@@ -23,12 +23,22 @@
 
 namespace {
 
-// Ends a workbook that is dropped unclosed (a cancel, a failure): freed without writing it.
+// Ends a workbook that is dropped unclosed (a cancel, a failure): freed without writing it. The
+// library's free leaves the sheets' row files open, which would keep them (and the scratch
+// folder) where a file that is open cannot be removed, and their descriptors taken.
 struct TBookGuard {
     lxw_workbook* Book;
     ~TBookGuard() {
-        if (Book)
-            lxw_workbook_free(Book);
+        if (!Book)
+            return;
+        lxw_worksheet* sheet = nullptr;
+        LXW_FOREACH_WORKSHEET(sheet, Book) {
+            if (sheet->optimize_tmpfile) {
+                std::fclose(sheet->optimize_tmpfile);
+                sheet->optimize_tmpfile = nullptr;
+            }
+        }
+        lxw_workbook_free(Book);
     }
 };
 

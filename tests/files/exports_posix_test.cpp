@@ -60,6 +60,37 @@ TEST_P(FormatLinkTest, PermissionsDecideAsOpeningTheFileWould) {
     EXPECT_EQ(folder.Names().size(), 1u);
 }
 
+size_t OpenDescriptors() {
+    size_t count = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd"))
+        ++count;
+    return count;
+}
+
+// A save cancelled half-way gives back every descriptor it took (the workbook's row files too), so
+// that a program that cancels many saves does not run out of them.
+TEST_P(FormatLinkTest, ACancelledSaveLeavesNoDescriptorOpen) {
+    TTempFolder folder;
+    TRecordingData large;
+    large.Records.assign(300000, Sample(Stamp(2008, 12, 31, 23, 59, 58, 7), 1.5f));
+    const size_t before = OpenDescriptors();
+    for (int round = 0; round < 3; ++round) {
+        TCancelToken token;
+        struct TCanceller : TNullProgress {
+            explicit TCanceller(TCancelToken& t) : Token(t) {}
+            void SetPosition(int position) override {
+                if (position > 0)
+                    Token.Cancel();
+            }
+            TCancelToken& Token;
+        } canceller(token);
+        EXPECT_THROW(SaveRecordingAs(GetParam().Format, large, folder.File("f"), canceller, token),
+                     ECancelled);
+    }
+    EXPECT_EQ(OpenDescriptors(), before);
+    EXPECT_TRUE(folder.Names().empty());
+}
+
 INSTANTIATE_TEST_SUITE_P(Formats, FormatLinkTest, testing::ValuesIn(FileFormats()),
                          [](const testing::TestParamInfo<TFileFormatInfo>& param) {
                              return std::string(param.param.Name);

@@ -114,11 +114,42 @@ public:
     TCancelToken& Token;
 };
 
+// Points the system's temporary folder, where the workbook's scratch goes, elsewhere for a while.
+class TTemporaryFolderAt {
+public:
+#ifdef _WIN32
+    static constexpr const char* Variable = "TMP"; // what GetTempPath reads first
+#else
+    static constexpr const char* Variable = "TMPDIR";
+#endif
+    explicit TTemporaryFolderAt(const std::string& folder) {
+        const char* old = std::getenv(Variable);
+        Had = old != nullptr;
+        Old = old ? old : "";
+        Set(folder.c_str());
+    }
+    ~TTemporaryFolderAt() {
+        Set(Had ? Old.c_str() : nullptr);
+    }
+
+private:
+    static void Set(const char* value) {
+#ifdef _WIN32
+        _putenv_s(Variable, value ? value : "");
+#else
+        if (value)
+            setenv(Variable, value, 1);
+        else
+            unsetenv(Variable);
+#endif
+    }
+    bool Had = false;
+    std::string Old;
+};
+
 TEST_P(FormatFileTest, ACancelLeavesTheOldFileAndNoTemporaryOrScratch) {
     TTempFolder folder, scratch;
-    const char* oldTmp = std::getenv("TMPDIR");
-    const std::string keptTmp = oldTmp ? oldTmp : "";
-    setenv("TMPDIR", scratch.File("").c_str(), 1);
+    const TTemporaryFolderAt moved(scratch.File(""));
     const std::string file = folder.File("old");
     TTempFolder::Write(file, "an older file");
     TRecordingData large;
@@ -134,10 +165,6 @@ TEST_P(FormatFileTest, ACancelLeavesTheOldFileAndNoTemporaryOrScratch) {
         EXPECT_EQ(folder.Names(), std::vector<std::string>{"old"}) << early;
         EXPECT_TRUE(scratch.Names().empty()) << early;
     }
-    if (oldTmp)
-        setenv("TMPDIR", keptTmp.c_str(), 1);
-    else
-        unsetenv("TMPDIR");
 }
 
 TEST_P(FormatFileTest, ReplacesAnOldFileAndLeavesNoTemporary) {
