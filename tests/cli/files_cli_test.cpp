@@ -174,10 +174,15 @@ TEST_F(CliFiles, AHugeClaimedCountIsRefusedUnderAnAddressLimit) {
         head.push_back(static_cast<char>(count >> (8 * i)));
     std::ofstream(File("huge.vrec"), std::ios::binary | std::ios::trunc) << head;
     fs::resize_file(File("huge.vrec"), head.size() + count * sizeof(TFSData) + 32);
+#ifdef __SANITIZE_ADDRESS__ // the sanitizer's shadow memory needs the address space itself
+    const std::string AddressLimit;
+#else
+    const std::string AddressLimit = "ulimit -v 4194304; ";
+#endif
     for (const std::string& args :
          {std::string("verify \"$1\""), std::string("convert \"$1\" \"$2\"")}) {
         const TCliResult result =
-            RunCliProgram({"-c", "ulimit -v 4194304; exec \"$0\" " + args, CliProgramPath(),
+            RunCliProgram({"-c", AddressLimit + "exec \"$0\" " + args, CliProgramPath(),
                            File("huge.vrec"), File("out.csv")},
                           false, "/bin/sh");
         EXPECT_EQ(result.Code, 1) << result.Err;

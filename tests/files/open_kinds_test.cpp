@@ -189,8 +189,10 @@ TEST(SizeCheckTest, SparseFilesThatClaimTooMuchAreRefusedWithTheFigures) {
                             TSized{csv, "Soubor je příliš velký: "}}) {
         const pid_t child = fork();
         if (child == 0) {
+#ifndef __SANITIZE_ADDRESS__ // the sanitizer's shadow memory needs the address space itself
             rlimit limit{4ull << 30, 4ull << 30};
             setrlimit(RLIMIT_AS, &limit);
+#endif
             const std::string said = Outcome(c.File);
             std::fprintf(stderr, "%s\n", said.c_str());
             _exit(said.find(c.Said) == 0 && said.find("GB") != std::string::npos ? 0 : 1);
