@@ -12,6 +12,7 @@
 
 #include "BenchRecording.h"
 #include "BenchSupport.h"
+#include "model/ChartStats.h"
 
 #include "recordings/ChartPainter.h"
 #include "recordings/ChartView.h"
@@ -332,8 +333,13 @@ int main(int argc, char** argv) {
             bench::Info("chart redraw, " + name, Stats(Milliseconds(seconds[redraws[k]])), "%.1f",
                         "ms");
         const bench::TStats ratio = Stats(bench::Ratios(seconds[redraws[k]], floor));
+        // A clock that restarts draws nearly every sample: it comes close to the floor.
+        const double target = k == 2 ? 1.3 : 2;
         bench::Row("chart redraw / rasterizing floor, " + name, ratio, "%.2f", "x",
-                   k < 2 ? "<= 2x (and <= 5 ms)" : "<= 2x", ratio.Median <= 2);
+                   k < 2    ? "<= 2x (and <= 5 ms)"
+                   : k == 2 ? "<= 1.3x"
+                            : "<= 2x",
+                   ratio.Median <= target);
     }
 #ifdef VARNIK_BENCH_QCUSTOMPLOT
     bench::Info("QCustomPlot adaptive sampling redraw, 10 M", Stats(Milliseconds(seconds[6])),
@@ -351,6 +357,17 @@ int main(int argc, char** argv) {
     const bench::TStats index = Stats(kept);
     bench::Row("chart index beyond the 16-byte records", index, "%.3f", "B/sample", "<= 1 B",
                index.Median <= 1);
+    // What a shown sample costs when the clock restarts: the record, the chart's index and the
+    // bench's statistics, as a window holds them.
+    TChartStats restartStats;
+    restartStats.Build(restart);
+    const double shown =
+        static_cast<double>(sizeof(TFSData)) +
+        static_cast<double>(restartIndex.MemoryBytes() + restartStats.MemoryBytes()) / Count;
+    char perSample[64];
+    std::snprintf(perSample, sizeof perSample, "%.2f B/sample", shown);
+    bench::Row("memory per sample shown, clock restarting every 100 samples", perSample, "<= 17 B",
+               shown <= 17);
     // Freed memory is kept and reused: only the first window shows what a showing adds.
     char growth[64];
     std::snprintf(growth, sizeof growth, "%.3f B/sample", residentGrowth.front());

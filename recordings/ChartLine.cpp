@@ -139,7 +139,7 @@ private:
     void Ordered(size_t first, size_t last, bool values) {
         while (first < last) {
             const int x = X(first);
-            const size_t end = Place.FirstFrom(first + 1, last, x + 1);
+            const size_t end = Place.NextFrom(first + 1, last, x + 1);
             if (values) {
                 float min = Records[first].AnalogIn, max = min;
                 for (size_t k = first + 1; k < end; ++k) {

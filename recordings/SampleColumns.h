@@ -9,6 +9,7 @@
 #include "recordings/ChartGeometry.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 class TSampleColumns {
@@ -16,7 +17,14 @@ public:
     TSampleColumns(const TChartMapping& map, const std::vector<TFSData>& records)
         : Map(map), Records(records) {}
 
-    int X(size_t i) { return Map.TimeToX(Convert(Records[i].Time)); }
+    // The last column asked for is kept: a search ends on the sample that begins the next.
+    int X(size_t i) {
+        if (i != KnownAt) {
+            KnownAt = i;
+            KnownX = Map.TimeToX(Convert(Records[i].Time));
+        }
+        return KnownX;
+    }
 
     // The first index in [first, last) whose column is at or right of x, or last.
     size_t FirstFrom(size_t first, size_t last, int x) {
@@ -30,8 +38,25 @@ public:
         return first;
     }
 
+    // The same, searching outwards from `first`: where most columns hold a sample or two, it
+    // converts about one time stamp per column instead of a binary search's several.
+    size_t NextFrom(size_t first, size_t last, int x) {
+        if (first >= last || X(first) >= x)
+            return first;
+        for (size_t lo = first, step = 1;; step *= 2) { // X(lo) < x
+            const size_t next = lo + step;
+            if (next >= last)
+                return FirstFrom(lo + 1, last, x);
+            if (X(next) >= x)
+                return FirstFrom(lo + 1, next, x);
+            lo = next;
+        }
+    }
+
 private:
     const TChartMapping& Map;
     const std::vector<TFSData>& Records;
     TStampConverter Convert;
+    size_t KnownAt = SIZE_MAX;
+    int KnownX = 0;
 };
