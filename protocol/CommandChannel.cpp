@@ -36,7 +36,8 @@ const char* FaultMessage(TProtocolFault kind) {
 
 } // namespace
 
-EProtocolFault::EProtocolFault(TProtocolFault kind) : Exception(FaultMessage(kind)), Kind(kind) {}
+EProtocolFault::EProtocolFault(TProtocolFault kind, std::string read)
+    : Exception(FaultMessage(kind)), Kind(kind), Read(std::move(read)) {}
 
 void SendCommand(ILine& port, const std::string& command, bool check) {
     port.SetAnswerPending(true);
@@ -52,7 +53,7 @@ int32_t ReadBlockHeader(ILine& port) {
     char start[2];
     port.Read(start, 2);
     if (start[0] != '#' || start[1] < '0' || start[1] > '9')
-        throw EProtocolFault(TProtocolFault::InvalidBlockHeader);
+        throw EProtocolFault(TProtocolFault::InvalidBlockHeader, std::string(start, 2));
     std::string digits(static_cast<size_t>(start[1] - '0'), '\0');
     if (!digits.empty())
         port.Read(digits.data(), static_cast<uint32_t>(digits.size()));

@@ -17,13 +17,20 @@ void ReadErrorQueue(ILine& port, IProgress& progress, std::vector<std::string>& 
     lines.clear();
     PurgeLine(port);
     for (int i = 0; i < ErrorQueueMaxEntries; ++i) {
-        std::string line = Query(port, ":SYST:ERR?");
-        std::string_view text = line;
-        int code = 0;
-        // A line without a readable code is shown too: the operator may make sense of it.
-        if (ScanInt(text, code) && code == 0)
+        std::optional<std::string> line = ReadFirstError(port);
+        if (!line)
             break;
-        lines.push_back(std::move(line));
+        lines.push_back(std::move(*line));
         progress.SetPosition(static_cast<int>(lines.size()));
     }
+}
+
+std::optional<std::string> ReadFirstError(ILine& port) {
+    std::string line = Query(port, ":SYST:ERR?");
+    std::string_view text = line;
+    int code = 0;
+    // A line without a readable code is shown too: the operator may make sense of it.
+    if (ScanInt(text, code) && code == 0)
+        return std::nullopt;
+    return line;
 }

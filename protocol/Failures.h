@@ -23,6 +23,8 @@ enum class TProtocolFault {
 // An answer that breaks the framing of the command channel.
 class EProtocolFault : public Exception {
 public:
-    explicit EProtocolFault(TProtocolFault kind);
+    explicit EProtocolFault(TProtocolFault kind, std::string read = {});
     TProtocolFault Kind;
+    // What was read where the block header should be: a refusal's line begins there.
+    std::string Read;
 };

@@ -32,6 +32,24 @@ private:
     const std::function<void(bool)>& Tell;
 };
 
+// A refusal such as -222,"Data out of range" where a block should be: `start` the two bytes read
+// for the block's header, `rest` the line after them. A code, a comma and a quoted text.
+bool StartsAnErrorLine(std::string_view start) {
+    auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    return start.size() == 2 && (start[0] == '-' || digit(start[0])) &&
+           (digit(start[1]) || start[1] == ',');
+}
+
+bool IsAnErrorLine(std::string_view line) {
+    const size_t comma = line.find(',');
+    if (comma == std::string_view::npos || comma == 0 ||
+        !std::all_of(line.begin() + (line[0] == '-'), line.begin() + comma,
+                     [](char c) { return c >= '0' && c <= '9'; }))
+        return false;
+    const std::string_view text = line.substr(comma + 1);
+    return text.size() >= 2 && text.front() == '"' && text.back() == '"';
+}
+
 } // namespace
 
 TInstrumentSession::TInstrumentSession() : ActiveLine(&OwnPort), External(false) {}
@@ -145,11 +163,47 @@ std::string TInstrumentSession::Query(const std::string& command) {
 }
 
 void TInstrumentSession::ReadCatalog(IProgress& progress, std::vector<TCatalogRecord>& catalog) {
-    Exchange([&] { ::ReadCatalog(*ActiveLine, progress, catalog); });
+    try {
+        Exchange([&] { ::ReadCatalog(*ActiveLine, progress, catalog); });
+    } catch (EProtocolFault& e) {
+        if (e.Kind == TProtocolFault::InvalidBlockHeader && StartsAnErrorLine(e.Read))
+            AddInstrumentError(e);
+        throw;
+    }
 }
 
 void TInstrumentSession::ReadRecords(IProgress& progress, uint32_t index, IRecordSink& sink) {
-    Exchange([&] { ::ReadRecords(*ActiveLine, progress, index, sink); });
+    try {
+        Exchange([&] { ::ReadRecords(*ActiveLine, progress, index, sink); });
+    } catch (EProtocolFault& e) {
+        if (e.Kind == TProtocolFault::InvalidBlockHeader && StartsAnErrorLine(e.Read))
+            AddInstrumentError(e);
+        throw;
+    }
+}
+
+void TInstrumentSession::AddInstrumentError(EProtocolFault& failure) {
+    std::optional<std::string> entry;
+    try {
+        // The instrument refuses with a line where the block should be: once the rest of that
+        // line is in, the line is clean, without waiting for it to fall quiet. Anything after it
+        // (a broken block) leaves the line to be drained first.
+        {
+            TCancelScope scope(*ActiveLine, Cancel);
+            Dirty = true;
+            if (!IsAnErrorLine(failure.Read + ReadAnswer(*ActiveLine)) || ActiveLine->InQueue() > 0)
+                return; // no refusal: whatever it was, the next exchange drains it
+            Dirty = false;
+        }
+        entry = Exchange([&] { return ReadFirstError(*ActiveLine); });
+    } catch (const std::exception&) {
+        return; // the failure says enough on its own
+    }
+    if (!entry)
+        return;
+    if (!failure.Message.empty() && failure.Message.back() != '\n')
+        failure.Message += '\n';
+    failure.Message += *entry;
 }
 
 void TInstrumentSession::ReadTriggerConfig(TTriggerSettings& settings) {

@@ -27,6 +27,8 @@
 
 class IProgress;
 
+class EProtocolFault;
+
 class TInstrumentSession {
 public:
     // The session on its own port, opened by Connect.
@@ -79,6 +81,9 @@ public:
     void SendCommand(const std::string& command, bool check);
     int32_t ReadBlockHeader();
     std::string Query(const std::string& command);
+    // When the instrument answers either with no block (it refused, or its block is broken), its
+    // error queue's first entry follows the failure's message on a line of its own; a port
+    // failure or a cancel is left as it is.
     void ReadCatalog(IProgress& progress, std::vector<TCatalogRecord>& catalog);
     void ReadRecords(IProgress& progress, uint32_t index, IRecordSink& sink);
     void ReadTriggerConfig(TTriggerSettings& settings);
@@ -99,6 +104,8 @@ public:
     bool WaitForArrival(std::chrono::milliseconds timeout);
 
 private:
+    // Adds the first entry of the error queue to `failure`'s message, if one can be read.
+    void AddInstrumentError(EProtocolFault& failure);
     // Runs one exchange on a clean line, with the cancel set; a failure leaves it unsettled.
     template <typename F> auto Exchange(F&& exchange) -> decltype(exchange());
 

@@ -424,6 +424,18 @@ TEST_F(CliSim, BadBlockHeaderIsReportedWithTheProgramsText) {
     EXPECT_FALSE(fs::exists(target));
 }
 
+// The instrument's own word on a refused download, from its error queue, under the program's text.
+TEST_F(CliSim, ARecordingNotOnTheCardSaysWhatTheInstrumentSaid) {
+    const fs::path target = Folder / "missing.csv";
+    const TCliResult result = Run({"download", "9", "-o", target.string()});
+    EXPECT_EQ(result.Code, 1);
+    EXPECT_EQ(result.Err,
+              "Nelze načíst data\nNeplatná hlavička bloku dat\n-222,\"Data out of range\"\n");
+    EXPECT_FALSE(fs::exists(target));
+    // Read once, so it is gone from the queue.
+    EXPECT_EQ(Run({"errors"}).Out, "");
+}
+
 TEST_F(CliSim, UnplugDuringDownloadLeavesNoHalfFile) {
     {
         auto lock = Sim->Lock();
