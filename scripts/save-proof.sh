@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
-# Proves with the built program that a long save never freezes it and never costs the old file:
-# varnik on a virtual X server with no window manager opens a 10 M-sample recording file named on
+# Proves with the built program that a long save never freezes it or costs the old file, and that
+# files never wait behind the instrument. Varnik on a virtual X server with no window manager opens a 10 M-sample recording file named on
 # its command line, and saves it as XLSX over an existing file through "Uložit jako", typed and
 # clicked as an operator does. Meanwhile the main window gets a _NET_WM_PING every 250 ms, each to
 # be answered within 100 ms; then "Přerušit" is clicked with the mouse, and the old file must be
 # byte for byte as it was with nothing left beside it. The same save is then ended by the close
 # request of the window system (WM_DELETE_WINDOW) and, in a second run, by SIGTERM: each must end
-# the program within 1 s, with the old file whole. Screenshots go to OUT_DIR.
+# the program within 1 s, with the old file whole. Last, while varnik downloads the 120,000-sample
+# recording from varnik-sim --demo paced at the line rate, Ctrl+O opens a small recording file,
+# whose window must show within 2 s of the Enter in the open dialog. Screenshots go to OUT_DIR.
 # Usage: scripts/save-proof.sh [BUILD_DIR [OUT_DIR]]   (BUILD_DIR: default build/)
 #   SAMPLES=N sets the recording's size (default 10000000).
 # Needs xvfb, xdotool, imagemagick and python3-xlib (scripts/install-deps.sh test).
@@ -23,7 +25,7 @@ watch=(/usr/bin/python3 "$repo/scripts/x11-watch.py")
 fail() { echo "save proof: FAILED: $*" >&2; exit 1; }
 note() { echo "save proof: $*"; }
 
-for f in "$build/app/varnik" "$build/app/varnik-cli"; do
+for f in "$build/app/varnik" "$build/app/varnik-cli" "$build/simulator/varnik-sim"; do
     [ -x "$f" ] || fail "not built: $f"
 done
 for tool in Xvfb xdotool import; do
@@ -33,9 +35,10 @@ done
 
 rm -rf "$out" && mkdir -p "$out"
 work=$(mktemp -d "${TMPDIR:-/tmp}/varnik-save-proof.XXXXXX")
-xvfb="" app=""
+xvfb="" app="" sim=""
 cleanup() {
     [ -n "$app" ] && { kill "$app" 2>/dev/null; wait "$app" 2>/dev/null; } || true
+    [ -n "$sim" ] && { kill "$sim" 2>/dev/null; wait "$sim" 2>/dev/null; } || true
     [ -n "$xvfb" ] && { kill "$xvfb" 2>/dev/null; wait "$xvfb" 2>/dev/null; } || true
     rm -rf "$work"
 }
@@ -138,6 +141,8 @@ old_whole() { # what happened
     note "the old file is whole after $1, and nothing lies beside it"
 }
 
+# --- a long save -----------------------------------------------------------------------------
+
 start_program
 note "opened $samples samples from the command line"
 start_save
@@ -182,6 +187,55 @@ started=$(now_ms)
 kill -TERM "$app"
 await_end "SIGTERM"
 old_whole "SIGTERM"
+
+# --- a file opens while a download runs ------------------------------------------------------
+
+link=$work/ttyVARNIK
+"$build/simulator/varnik-sim" --demo --link "$link" >"$work/sim.out" 2>"$work/sim.err" &
+sim=$!
+for _ in $(seq 100); do [ -e "$link" ] && break; sleep 0.1; done
+[ -e "$link" ] || { cat "$work/sim.err" >&2; fail "the simulator did not start"; }
+printf '2008.12.31 23:59:58.07;2;0;0;5;1.234\r\n%.0s' $(seq 500) >"$work/small.csv"
+"$build/app/varnik-cli" convert "$work/small.csv" "$work/small.vrec" >/dev/null
+printf '[Port]\nName=%s\nBaudrate=460800\n' "$link" >"$work/program/varnik.ini"
+(cd "$work/home" && HOME="$work/home" LANG=C.UTF-8 exec "$work/program/varnik") >>"$work/app.log" 2>&1 &
+app=$!
+main=$(wait_window '^Varnik$' 300) || fail "the main window did not appear"
+xdotool windowmove "$main" 0 0 windowsize "$main" 1280 1024
+sleep 0.5
+xdotool mousemove --window "$main" 14 32 click 1 # tbConnect
+sleep 0.5
+focus "$main"
+xdotool key ctrl+d
+catalog=$(wait_window '^Catalog$' 300) || { shot no-catalog; fail "the catalog did not appear"; }
+focus "$catalog"
+xdotool key Down
+xdotool mousemove --window "$catalog" 511 354 click 1 # Ok
+wait_window '^Načítám data$' 100 >/dev/null || { shot no-download; fail "the download did not start"; }
+sleep 1
+focus "$main"
+xdotool key ctrl+o
+dialog=$(wait_window '^Open$|^Otevřít$' 100) || { shot no-open-dialog; fail "Ctrl+O showed no open dialog during the download"; }
+focus "$dialog"
+xdotool type --delay 5 "$work/small.vrec"
+started=$(now_ms)
+xdotool key Return
+opened=""
+for _ in $(seq 200); do
+    xdotool search --name 'small\.vrec \(' >/dev/null 2>&1 && { opened=$(now_ms); break; }
+    sleep 0.01
+done
+[ -n "$opened" ] || { shot not-opened; fail "the file did not open during the download"; }
+shot opened-during-download
+xdotool search --onlyvisible --name '^Načítám data$' >/dev/null 2>&1 ||
+    fail "the download ended before the file opened: nothing was proven"
+took=$((opened - started))
+[ "$took" -le 2000 ] || fail "the file took $took ms to open during the download"
+note "during the download, Ctrl+O opened a recording file in $took ms"
+kill "$app" 2>/dev/null; wait "$app" 2>/dev/null || true
+app=""
+kill "$sim" 2>/dev/null; wait "$sim" 2>/dev/null || true
+sim=""
 
 note "passed; screenshots in $out"
 exit
