@@ -65,6 +65,7 @@ bool DrainOwed(ILine& line, uint64_t owed, milliseconds quiet, int baudRate,
                 std::min<uint64_t>(owed, std::min<uint32_t>(waiting, sizeof scrap)));
             line.Read(scrap, count);
             owed -= count;
+            line.SetOwed(owed); // what a drain cut short still leaves to the next one
             progress.Discarded += count;
             lastArrival = line.Now();
             continue;

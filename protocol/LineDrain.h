@@ -30,8 +30,9 @@ std::chrono::milliseconds LineQuietTime(const ILine& line, int baudRate = 0);
 // The time `bytes` take on the line at `baudRate`, ten bits a byte; 0 when the rate is not known.
 std::chrono::milliseconds LineTime(uint64_t bytes, int baudRate);
 
-// Reads and discards `owed` bytes. True once all of them came; false when the line stayed quiet
-// for `quiet` first (the instrument gave up on the rest).
+// Reads and discards `owed` bytes, keeping the line's Owed() at what is still to come. True once
+// all of them came; false when the line stayed quiet for `quiet` first (the instrument gave up on
+// the rest).
 bool DrainOwed(ILine& line, uint64_t owed, std::chrono::milliseconds quiet, int baudRate,
                const TDrainReport& report);
 

@@ -106,10 +106,9 @@ void TInstrumentSession::Settle() {
     // A cut block owes what its header announced: once that has come, the line is clean at once.
     // An instrument that gives up on the rest falls silent for the quiet time, which settles the
     // line just as well.
-    const uint64_t owed = line.Owed();
-    line.SetOwed(0);
-    if (owed > 0) {
+    if (const uint64_t owed = line.Owed(); owed > 0) {
         const bool whole = DrainOwed(line, owed, quiet, BaudRate, OnDrain);
+        line.SetOwed(0);
         if (!whole || line.InQueue() == 0) {
             Dirty = false;
             return;

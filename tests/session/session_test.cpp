@@ -269,6 +269,37 @@ TEST(SessionLine, TheRestOfACancelledBlockIsDrainedForExactlyItsLength) {
     EXPECT_EQ(instrument.Commands.back(), ":INIT\n");
 }
 
+// A drain cut short (Odpojit, the program closing) leaves what the block still owes to the next.
+TEST(SessionLine, ADrainCutShortLeavesTheRestOwed) {
+    TMemoryLine line;
+    TMemoryInstrument instrument(line);
+    instrument.BlockAnswer = Block(16 * 1000);
+    instrument.Pieces = 100;
+    TInstrumentSession session(line);
+    TCancelToken cancel;
+    session.SetCancel(&cancel);
+    TNullProgress progress;
+    TCancellingSink sink(cancel, 100);
+    EXPECT_THROW(session.ReadRecords(progress, 0, sink), ECancelled);
+    const uint64_t owed = line.Owed();
+    EXPECT_EQ(owed, 16u * 1000 + 1 - 16 * 100);
+    session.OnDrain = [&](const TDrainProgress& p) {
+        if (p.Discarded > 0)
+            cancel.Cancel();
+    };
+    EXPECT_THROW(session.Settle(), ECancelled);
+    EXPECT_TRUE(session.Unsettled());
+    EXPECT_LT(line.Owed(), owed);
+    EXPECT_GT(line.Owed(), 0u);
+    cancel.Reset();
+    session.OnDrain = nullptr;
+    session.Settle();
+    EXPECT_FALSE(session.Unsettled());
+    EXPECT_EQ(line.InQueue(), 0u);
+    session.StartAcquisition();
+    EXPECT_EQ(instrument.Commands.back(), ":INIT\n");
+}
+
 // Leftovers of unknown length are told of as they go: bytes discarded and the time left until
 // the drain gives up, which then is "Příliš dlouhá odpověď přístroje" with the line unsettled.
 TEST(SessionLine, AnEndlessStreamIsToldOfAndGivenUpAtTheBound) {
