@@ -23,7 +23,11 @@ std::string MarkName(const std::string& portName) {
 
 } // namespace
 
-TLineMark::TLineMark(const std::string& portName) : TLineMark(UserStateFolder(), portName) {}
+// In a folder of their own: the cache folder holds the build's caches too.
+TLineMark::TLineMark(const std::string& portName)
+    : TLineMark(UserStateFolder().empty() ? std::string()
+                                          : (fs::path(UserStateFolder()) / "lines").string(),
+                portName) {}
 
 TLineMark::TLineMark(const std::string& folder, const std::string& portName)
     : Device(DeviceIdentity(portName)) {

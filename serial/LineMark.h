@@ -8,7 +8,8 @@
 
 class TLineMark {
 public:
-    // The mark of `portName` in UserStateFolder(); no mark at all when the system names no folder.
+    // The mark of `portName` in UserStateFolder()'s "lines"; no mark at all when the system names
+    // no folder.
     explicit TLineMark(const std::string& portName);
     // The mark of `portName` in `folder` (tests).
     TLineMark(const std::string& folder, const std::string& portName);

@@ -81,6 +81,7 @@ struct TSimulator::TImpl {
     void CloseMaster();
     void SaveCard(bool force); // under Mutex
     void Release();            // the line and the trace, however the run ends
+    void ClearLineMarks();     // of the slave's path and the link's
     void Signal() { Pty.Wake(); }
 };
 
@@ -98,8 +99,18 @@ void TSimulator::TImpl::ApplyFlow(bool stop) {
 }
 
 void TSimulator::TImpl::Release() {
+    ClearLineMarks();
     Pty.Close();
     Trace.reset();
+}
+
+void TSimulator::TImpl::ClearLineMarks() {
+    // A new device carries nothing of an earlier one of its name, and one that goes away leaves
+    // nothing for a later one: whatever a program was told of it is over either way.
+    if (!Pty.SlavePath.empty())
+        TLineMark(Pty.SlavePath).Clear();
+    if (!Options.LinkPath.empty())
+        TLineMark(Options.LinkPath).Clear();
 }
 
 void TSimulator::TImpl::SaveCard(bool force) {
@@ -335,10 +346,7 @@ void TSimulator::Start() {
             d.ApplyFlow(true);
         if (!d.Options.LinkPath.empty())
             d.Pty.PlaceLink(d.Options.LinkPath);
-        // A new device: whatever a program was told of an earlier one of this name is over.
-        TLineMark(d.Pty.SlavePath).Clear();
-        if (!d.Options.LinkPath.empty())
-            TLineMark(d.Options.LinkPath).Clear();
+        d.ClearLineMarks();
     } catch (...) {
         d.Release();
         throw;
