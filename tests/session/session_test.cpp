@@ -232,24 +232,35 @@ TEST(SessionLine, ACancelEndsTheBlockAndTheNextDownloadIsWhole) {
     EXPECT_EQ(instrument.Commands.size(), 2u);
 }
 
+// A download of 1000 samples that the operator cancels after 100, the rest of its block still
+// on its way in `pieces` arrivals.
+struct TCutDownload {
+    explicit TCutDownload(size_t pieces) : Instrument(Line), Session(Line) {
+        Instrument.BlockAnswer = Block(16 * 1000);
+        Instrument.Pieces = pieces;
+        Session.SetCancel(&Cancel);
+        TNullProgress progress;
+        TCancellingSink sink(Cancel, 100);
+        EXPECT_THROW(Session.ReadRecords(progress, 0, sink), ECancelled);
+        Cancel.Reset();
+    }
+    static constexpr uint64_t Owed = 16 * 1000 + 1 - 16 * 100; // the rest and the trailer
+    TMemoryLine Line;
+    TMemoryInstrument Instrument;
+    TInstrumentSession Session;
+    TCancelToken Cancel;
+};
+
 // A block cut off by a cancel owes what its header announced: the drain takes exactly that, says
 // how much is still to come, and the line is free the moment it has come, with no quiet time.
 TEST(SessionLine, TheRestOfACancelledBlockIsDrainedForExactlyItsLength) {
-    TMemoryLine line;
-    TMemoryInstrument instrument(line);
-    instrument.BlockAnswer = Block(16 * 1000);
-    instrument.Pieces = 100; // 160 bytes every 5 ms
-    TInstrumentSession session(line);
+    TCutDownload cut(100); // 160 bytes every 5 ms
+    TInstrumentSession& session = cut.Session;
+    TMemoryLine& line = cut.Line;
     session.BaudRate = 115200;
-    TCancelToken cancel;
-    session.SetCancel(&cancel);
     std::vector<TDrainProgress> told;
     session.OnDrain = [&](const TDrainProgress& p) { told.push_back(p); };
-    TNullProgress progress;
-    TCancellingSink sink(cancel, 100);
-    EXPECT_THROW(session.ReadRecords(progress, 0, sink), ECancelled);
-    cancel.Reset();
-    const uint64_t owed = 16 * 1000 + 1 - 16 * 100;
+    const uint64_t owed = TCutDownload::Owed;
     const auto start = line.Now();
     session.Settle();
     EXPECT_FALSE(session.Unsettled());
@@ -266,23 +277,17 @@ TEST(SessionLine, TheRestOfACancelledBlockIsDrainedForExactlyItsLength) {
         EXPECT_LE(told[i].Owed, told[i - 1].Owed);
     // And the next exchange is the instrument's own answer.
     session.StartAcquisition();
-    EXPECT_EQ(instrument.Commands.back(), ":INIT\n");
+    EXPECT_EQ(cut.Instrument.Commands.back(), ":INIT\n");
 }
 
 // A drain cut short (Odpojit, the program closing) leaves what the block still owes to the next.
 TEST(SessionLine, ADrainCutShortLeavesTheRestOwed) {
-    TMemoryLine line;
-    TMemoryInstrument instrument(line);
-    instrument.BlockAnswer = Block(16 * 1000);
-    instrument.Pieces = 100;
-    TInstrumentSession session(line);
-    TCancelToken cancel;
-    session.SetCancel(&cancel);
-    TNullProgress progress;
-    TCancellingSink sink(cancel, 100);
-    EXPECT_THROW(session.ReadRecords(progress, 0, sink), ECancelled);
+    TCutDownload cut(100);
+    TInstrumentSession& session = cut.Session;
+    TMemoryLine& line = cut.Line;
+    TCancelToken& cancel = cut.Cancel;
     const uint64_t owed = line.Owed();
-    EXPECT_EQ(owed, 16u * 1000 + 1 - 16 * 100);
+    EXPECT_EQ(owed, TCutDownload::Owed);
     session.OnDrain = [&](const TDrainProgress& p) {
         if (p.Discarded > 0)
             cancel.Cancel();
@@ -297,7 +302,7 @@ TEST(SessionLine, ADrainCutShortLeavesTheRestOwed) {
     EXPECT_FALSE(session.Unsettled());
     EXPECT_EQ(line.InQueue(), 0u);
     session.StartAcquisition();
-    EXPECT_EQ(instrument.Commands.back(), ":INIT\n");
+    EXPECT_EQ(cut.Instrument.Commands.back(), ":INIT\n");
 }
 
 // Leftovers of unknown length are told of as they go: bytes discarded and the time left until
