@@ -21,7 +21,7 @@ struct TOptionSpec {
     bool TCliCommand::*Flag;                        // null for an option with a value
 };
 
-const std::array<TOptionSpec, 14> OwnOptions = {{
+const std::array<TOptionSpec, 17> OwnOptions = {{
     {"--json", nullptr, oJson, nullptr, &TCliCommand::Json},
     {"--output", "-o", oOutput, &TCliCommand::Output, nullptr},
     {"--all", nullptr, oAll, &TCliCommand::AllFolder, nullptr},
@@ -36,6 +36,9 @@ const std::array<TOptionSpec, 14> OwnOptions = {{
     {"--from", nullptr, oFrom, &TCliCommand::From, nullptr},
     {"--to", nullptr, oTo, &TCliCommand::To, nullptr},
     {"--text", nullptr, oText, &TCliCommand::Text, nullptr},
+    {"--input", nullptr, oInput, &TCliCommand::Input, nullptr},
+    {"--high", nullptr, oHigh, &TCliCommand::High, nullptr},
+    {"--low", nullptr, oLow, &TCliCommand::Low, nullptr},
 }};
 
 const TOptionSpec* FindOption(const std::string& option) {

@@ -14,6 +14,8 @@ struct TCliCommand {
     // The archive: its folder and index, the instrument's name, --watch's interval (checked by
     // sync), and the archive's search.
     std::optional<std::string> Archive, Db, InstrumentName, Watch, Instrument, From, To, Text;
+    // measure: the digital input and the analog levels.
+    std::optional<std::string> Input, High, Low;
     bool EraseAfterVerify = false;
     bool Quiet = false, Json = false, Yes = false;
     bool Help = false, Version = false, ListPorts = false;

@@ -4,6 +4,7 @@
 #include "cli/CommandLine.h"
 #include "cli/FileCommands.h"
 #include "cli/InstrumentCommands.h"
+#include "cli/MeasureCommand.h"
 #include "cli/RunContext.h"
 #include "cli/Values.h"
 
@@ -175,6 +176,20 @@ const std::vector<TSubcommand> Table = {{
     {"query", "query LINE", "send a command line and print the answer",
      "Sends LINE and a line feed to the instrument and prints the line it answers.\n", oJson, 1, 1,
      nullptr, RunQuery},
+    {"measure", "measure FILE --from T --to T [--input DIN3] [--high V --low V]",
+     "the bench's figures of a recording between two times",
+     "Opens FILE, a recording file (.vrec) or the program's CSV, places the chart bench's two\n"
+     "cursors on the samples nearest the two times, and prints what the bench shows between\n"
+     "them: the samples, the gaps and the length; the analog input's minimum, maximum, mean,\n"
+     "RMS and standard deviation, and the time it spent above --high and below --low; and the\n"
+     "digital input's rising and falling edges, period (the median of its cycles), frequency,\n"
+     "duty and shortest and longest pulse. Needs no instrument.\n"
+     "\n"
+     "  --from T, --to T  seconds from the first sample (12.5), or the date and time of the\n"
+     "                    instrument's clock (\"2026-05-01 12:00:03.25\")\n"
+     "  --input DINn      the digital input, DIN0 to DIN7 (DIN0 when not given)\n"
+     "  --high V, --low V the analog levels in volts (none when not given)\n",
+     oJson | oFrom | oTo | oInput | oHigh | oLow, 1, 1, nullptr, RunMeasure},
     {"sync",
      "sync [--archive FOLDER] [--db URL] [--name NAME] [--erase-after-verify] [--watch SECONDS]",
      "fetch the recordings that the archive does not hold yet",

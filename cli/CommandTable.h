@@ -26,6 +26,9 @@ enum TOption : unsigned {
     oFrom = 2048,
     oTo = 4096,
     oText = 8192,
+    oInput = 16384, // measure's own; it shares --from and --to
+    oHigh = 32768,
+    oLow = 65536,
 };
 
 struct TSubcommand {

@@ -2,8 +2,10 @@
 // file code, and the instrument through the program's session, with the GIL released while the
 // line works and Ctrl+C cancelling through the session's token.
 
+#include "cli/Measurement.h"
 #include "files/Exports.h"
 #include "files/FileFormats.h"
+#include "model/RecordingBuilder.h"
 #include "session/InstrumentSession.h"
 #include "session/PortSettings.h"
 #include "session/Texts.h"
@@ -18,6 +20,7 @@
 #include "serial/SerialDevices.h"
 #include "serial/uComPort.h"
 
+#include <cmath>
 #include <csignal>
 #include <cstring>
 #include <memory>
@@ -201,6 +204,66 @@ void Save(py::array samples, const py::dict& info, const std::string& path,
         TNullProgress progress;
         SaveRecordingAs(format, TRecordingRef(recordingInfo, records), path, progress, token);
     });
+}
+
+// The bench's figures between two times: each seconds from the first sample, or with
+// `absolute` ms since 1970 on the instrument's clock.
+py::dict MeasureSamples(py::array samples, double from, bool fromAbsolute, double to,
+                        bool toAbsolute, int input, double high, double low) {
+    if (samples.itemsize() != 16 || !(samples.flags() & py::array::c_style))
+        throw py::value_error("samples must be a contiguous array of 16-byte samples");
+    if (samples.size() == 0)
+        throw py::value_error("the recording holds no samples to measure");
+    if (input < 0 || input > 7)
+        throw py::value_error("input is 0 to 7 (DIN0 to DIN7)");
+    const auto* data = static_cast<const TFSData*>(samples.data());
+    TMeasurement m;
+    std::string refused;
+    {
+        py::gil_scoped_release release;
+        const TRecording recording =
+            BuildRecording(std::vector<TFSData>(data, data + samples.size()));
+        if (!recording.TimesValid()) {
+            try {
+                recording.CheckTimes();
+            } catch (const Exception& e) {
+                refused = Cp1250ToUtf8(e.Message);
+            }
+        } else {
+            const double origin = TimeStampToDateTime(data[0].Time);
+            // 25569 is 1 January 1970 as a date-time value.
+            const auto at = [origin](double value, bool absolute) {
+                return absolute ? 25569 + value / 86400000 : origin + value / 86400;
+            };
+            m = Measure(recording, at(from, fromAbsolute), at(to, toAbsolute), input, high, low);
+        }
+    }
+    if (!refused.empty())
+        Raise("VarnikError", refused);
+    const TRangeStats& s = m.Analog;
+    const TDigitalStats& d = m.Digital;
+    py::dict out;
+    out["first"] = m.First;
+    out["last"] = m.Last;
+    out["samples"] = s.Count;
+    out["gaps"] = s.Gaps;
+    out["seconds"] = s.Seconds;
+    out["min"] = s.Min;
+    out["max"] = s.Max;
+    out["mean"] = s.Mean;
+    out["rms"] = s.Rms;
+    out["stddev"] = s.StdDev;
+    out["above"] = std::isnan(high) ? NAN : s.SecondsAbove;
+    out["below"] = std::isnan(low) ? NAN : s.SecondsBelow;
+    out["input"] = m.Input;
+    out["rising"] = d.Rising;
+    out["falling"] = d.Falling;
+    out["period"] = d.Period;
+    out["frequency"] = d.Frequency;
+    out["duty"] = d.Duty;
+    out["shortest"] = d.ShortestPulse;
+    out["longest"] = d.LongestPulse;
+    return out;
 }
 
 py::dict SettingsDict(const TTriggerSettings& s) {
@@ -400,6 +463,7 @@ PYBIND11_MODULE(_varnik, m) {
           "(samples, info) of a recording file or the program's CSV");
     m.def("save", &Save, py::arg("samples"), py::arg("info"), py::arg("path"), py::arg("format"));
     m.def("stamps_ms", &StampsMs, py::arg("samples"));
+    m.def("measure", &MeasureSamples);
     m.def("list_ports", [] { return ListSerialDevices(); });
     py::class_<TInstrument>(m, "Instrument")
         .def(py::init<const std::string&, int>(), py::arg("port"), py::arg("baudrate"))

@@ -11,7 +11,7 @@ import numpy as np
 from . import _varnik
 from .errors import InstrumentError, PortError, ProtocolError, VarnikError
 
-__all__ = ["open", "Recording", "Instrument", "TriggerSettings", "list_ports", "VarnikError",
+__all__ = ["open", "measure", "Recording", "Instrument", "TriggerSettings", "list_ports", "VarnikError",
            "InstrumentError", "ProtocolError", "PortError", "SAMPLE_DTYPE"]
 
 # One sample as it arrives from the instrument: sixteen bytes, AIN in native order.
@@ -97,6 +97,33 @@ def open(path):
     """Reads a recording file (.vrec, its SHA-256 checked) or the program's CSV."""
     samples, info = _varnik.open(str(path))
     return Recording(samples, info)
+
+
+def _moment(value):
+    """(value, absolute): seconds from the first sample, or ms since 1970 of a date-time."""
+    if isinstance(value, (int, float, np.integer, np.floating)):
+        return float(value), False
+    if isinstance(value, str):
+        value = value.replace(" ", "T")
+    return float(np.datetime64(value, "ms").astype(np.int64)), True
+
+
+def measure(recording, start, end, input=0, high=None, low=None):
+    """The bench's figures between `start` and `end`, with its cursors on the samples nearest
+    them: each seconds from the first sample, or a date-time of the instrument's clock (a
+    datetime, numpy.datetime64 or "2026-05-01 12:00:03.25"). `input` is the digital input 0 to 7
+    (or "DIN3"); `high` and `low` the analog levels in volts. A dict: first, last, samples,
+    gaps, seconds, min, max, mean, rms, stddev, above, below (seconds), input, rising, falling,
+    period (s), frequency (Hz), duty (0 to 1), shortest, longest (pulses, s); NaN for none."""
+    if isinstance(input, str):
+        digits = input.upper().replace("DIN", "").replace("DI", "")
+        input = int(digits) if digits.isdigit() else -1
+    f, fa = _moment(start)
+    t, ta = _moment(end)
+    raw = np.ascontiguousarray(recording.samples).view("V16")
+    return _varnik.measure(raw, f, fa, t, ta, int(input),
+                           float("nan") if high is None else float(high),
+                           float("nan") if low is None else float(low))
 
 
 def list_ports():

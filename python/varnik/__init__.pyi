@@ -39,6 +39,9 @@ class Recording:
 
 def open(path: _Path) -> Recording: ...
 def list_ports() -> list[str]: ...
+def measure(recording: Recording, start: Union[float, str, datetime.datetime, np.datetime64],
+            end: Union[float, str, datetime.datetime, np.datetime64], input: Union[int, str] = ...,
+            high: Optional[float] = ..., low: Optional[float] = ...) -> dict[str, float]: ...
 
 @dataclass
 class TriggerSettings:

@@ -17,6 +17,7 @@ def test_the_worked_example_runs(sim, tmp_path):
                           text=True, timeout=120)
     assert done.returncode == 0, done.stderr
     assert "120000 samples from" in done.stdout
+    assert "10 s to 20 s: mean " in done.stdout and "DIN0: " in done.stdout
     assert (tmp_path / "ain.png").read_bytes().startswith(b"\x89PNG")
     assert (tmp_path / "zaznam.xlsx").stat().st_size > 0
     check = subprocess.run([str(CLI), "verify", str(tmp_path / "zaznam.vrec")],
