@@ -119,6 +119,14 @@ void TfCatalog::FormMouseWheel(int wheelDelta) {
 
 bool TfCatalog::eventFilter(QObject* watched, QEvent* event) {
     if (watched == lView && event->type() == QEvent::KeyPress) {
+        // Enter takes the row chosen, as "Ok" does.
+        const auto* pressed = static_cast<QKeyEvent*>(event);
+        if ((pressed->key() == Qt::Key_Return || pressed->key() == Qt::Key_Enter) &&
+            !(pressed->modifiers() & ~Qt::KeypadModifier)) {
+            if (actOk->isEnabled())
+                actOk->trigger();
+            return true;
+        }
         // The view would take Ctrl+Tab as a move with Ctrl held, which toggles the current row
         // off and disables "Ok". It moves the focus on, as Tab does, and keeps the selection.
         const auto* key = static_cast<QKeyEvent*>(event);

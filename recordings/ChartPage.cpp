@@ -204,6 +204,9 @@ void TChartPage::StepCursor(int direction, bool column) {
 
 void TChartPage::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
+    // The page's keys (the cursors, the zoom) work as soon as it shows, without a click first.
+    if (!event->spontaneous())
+        setFocus(Qt::OtherFocusReason);
     Redraw();
 }
 

@@ -168,6 +168,28 @@ private slots:
         QVERIFY(okEnabled);
     }
 
+    // Enter in the list takes the row chosen with the arrow keys, as "Ok" does; with no row
+    // chosen it does nothing, and the window stays for Esc.
+    void enterInTheListAcceptsTheSelection() {
+        Catalog = ThreeEntries();
+        WhenModal<TfCatalog>([](TfCatalog* form) {
+            QTest::keyClick(form->windowHandle(), Qt::Key_Down);
+            QTest::keyClick(form->windowHandle(), Qt::Key_Return);
+        });
+        TfCatalog form;
+        QCOMPARE(form.SelectDataSet(&Catalog), 1);
+
+        bool stayed = false;
+        WhenModal<TfCatalog>([&](TfCatalog* f) {
+            SelectRow(*f->lView, -1);
+            QTest::keyClick(f->windowHandle(), Qt::Key_Enter, Qt::KeypadModifier);
+            stayed = f->isVisible();
+            DismissThroughWindow(f);
+        });
+        QCOMPARE(form.SelectDataSet(&Catalog), -1);
+        QVERIFY(stayed);
+    }
+
     void okFollowsTheSelection() {
         Catalog = ThreeEntries();
         bool afterClear = true, afterSelect = false;
