@@ -3,7 +3,10 @@
 #include "app/FileWorker.h"
 
 #include "app/uProgress.h"
+#include "platform/AtomicFile.h"
 
+#include <chrono>
+#include <cstdlib>
 #include <utility>
 
 TFileWorker::TFileWorker(QObject* parent)
@@ -21,6 +24,14 @@ TFileWorker::~TFileWorker() {
         Cancel.Cancel();
     }
     Wake.notify_all();
+    {
+        std::unique_lock<std::mutex> guard(Lock);
+        if (!Wake.wait_for(guard, std::chrono::milliseconds(StopLimitMs),
+                           [this] { return Stopped; })) {
+            RemoveTemporariesNow();
+            std::_Exit(0);
+        }
+    }
     Thread.join();
 }
 
@@ -64,8 +75,11 @@ void TFileWorker::Loop() {
         {
             std::unique_lock<std::mutex> guard(Lock);
             Wake.wait(guard, [this] { return Stopping || !Queue.empty(); });
-            if (Stopping)
+            if (Stopping) {
+                Stopped = true;
+                Wake.notify_all();
                 return;
+            }
             job = std::move(Queue.front());
             Queue.pop_front();
             // A cancel meant for the job before must not end this one.

@@ -32,8 +32,11 @@ public:
 
     explicit TFileWorker(QObject* parent = nullptr);
     // Cancels the running job, drops the waiting ones and waits for the thread; their Done is not
-    // called any more.
+    // called any more. A job that does not stop within StopLimitMs (the workbook's last step looks
+    // at no cancel) must not keep the closing program alive: its temporaries are removed, the old
+    // file stays as it was, and the program ends here.
     ~TFileWorker() override;
+    static constexpr int StopLimitMs = 200;
 
     void Start(TWork work, TDone done);
     // The running job and every waiting one; each still gets its Done.
@@ -63,5 +66,6 @@ private:
     std::condition_variable Wake;
     std::deque<TJob> Queue;
     bool Stopping = false;
-    std::thread Thread; // last: it starts once everything above is in place
+    bool Stopped = false; // the thread has left its loop
+    std::thread Thread;   // last: it starts once everything above is in place
 };

@@ -6,7 +6,8 @@
 # be answered within 100 ms; then "Přerušit" is clicked with the mouse, and the old file must be
 # byte for byte as it was with nothing left beside it. The same save is then ended by the close
 # request of the window system (WM_DELETE_WINDOW) and, in a second run, by SIGTERM: each must end
-# the program within 1 s, with the old file whole. Last, while varnik downloads the 120,000-sample
+# the program within 1 s, with the old file whole, and so must SIGTERM in the workbook's last step,
+# which looks at no cancel. Last, while varnik downloads the 120,000-sample
 # recording from varnik-sim --demo paced at the line rate, Ctrl+O opens a small recording file,
 # whose window must show within 2 s of the Enter in the open dialog. Screenshots go to OUT_DIR.
 # Usage: scripts/save-proof.sh [BUILD_DIR [OUT_DIR]]   (BUILD_DIR: default build/)
@@ -187,6 +188,25 @@ started=$(now_ms)
 kill -TERM "$app"
 await_end "SIGTERM"
 old_whole "SIGTERM"
+
+# The workbook's last step, once every row is written (the bar full), looks at no cancel: the
+# program must end all the same.
+start_program
+start_save
+full=""
+for _ in $(seq 1200); do
+    pixel=$(import -window "$progress" -crop 1x1+380+35 +repage txt:- 2>/dev/null | tail -n1 || true)
+    case "$pixel" in *"#FFFFFF"* | "") ;; *) full=1; break ;; esac
+    sleep 0.1
+done
+[ -n "$full" ] || { shot bar-never-full; fail "the save's bar never filled"; }
+sleep 0.5
+shot last-step
+note "SIGTERM in the workbook's last step"
+started=$(now_ms)
+kill -TERM "$app"
+await_end "SIGTERM in the last step"
+old_whole "SIGTERM in the last step"
 
 # --- a file opens while a download runs ------------------------------------------------------
 
