@@ -14,7 +14,7 @@
 
 class THashPipe {
 public:
-    static constexpr size_t PieceSize = 1 << 20;
+    static constexpr size_t PieceSize = 256 << 10;
     // `total`: the bytes that will pass, to decide whether a thread pays.
     explicit THashPipe(TSha256& hash, uint64_t total);
     ~THashPipe();
