@@ -133,6 +133,12 @@ if scripts/ping-proof.sh build; then
 else
     failed=$((failed + 1)) status=1
 fi
+echo "== a 10 M-sample save answers the window system, Přerušit and closing keep the old file, and a file opens during a download (Xvfb)"
+if scripts/save-proof.sh build; then
+    passed=$((passed + 1))
+else
+    failed=$((failed + 1)) status=1
+fi
 if [ "${1:-}" = "--quick" ]; then summary; exit $status; fi
 
 echo "== sanitizer build (AddressSanitizer, UndefinedBehaviorSanitizer)"
