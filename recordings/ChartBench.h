@@ -2,13 +2,14 @@
 // The measurement bench of the "Graf" page: two cursors, A and B, on samples of the recording; a
 // high and a low level; the statistics between the cursors (or of the visible span); the digital
 // measurements of one input; the inputs shown as logic traces; and the chart as a picture. The
-// texts are pure functions; TChartBenchPanel is the row of controls and read-outs under the chart,
-// hidden until the operator uses the bench.
+// texts are pure functions (ChartBenchText.h); TChartBenchPanel is the row of controls and
+// read-outs under the chart, hidden until the operator uses the bench.
 
 #include "model/ChartIndex.h"
 #include "model/ChartStats.h"
 
 #include "protocol/Records.h"
+#include "recordings/ChartBenchText.h"
 #include "recordings/ChartGeometry.h"
 
 #include <QWidget>
@@ -25,23 +26,6 @@ class QLabel;
 class QPainter;
 class QPushButton;
 class TChartView;
-
-// "A: 2008.12.31 23:59:58.07 (1.500)   B: ...   Δt: 1.00 s   1/Δt: 1.000 Hz   ΔAIN: 0.250
-// Vzorků: 101", times and values as the table shows them; a cursor not placed shows "–". Empty
-// when neither is placed.
-std::string CursorReadoutText(const std::vector<TFSData>& records, size_t a, size_t b);
-
-// The statistics, headed by where they come from ("Mezi kurzory" or "Zobrazený úsek"); the times
-// above and below only for the levels that are on (NaN for off).
-std::string StatsText(const TRangeStats& stats, bool betweenCursors, double high, double low);
-
-// "DIN3: náběžné hrany 12   sestupné hrany 12   perioda 0.100 s   ..."
-std::string DigitalText(const TDigitalStats& stats, int input);
-
-// The first and the last sample in stored order whose time lies in the span; {SIZE_MAX, SIZE_MAX}
-// for none.
-std::pair<size_t, size_t> SamplesInSpan(const std::vector<TFSData>& records,
-                                        const TChartIndex& index, const TTimeSpan& span);
 
 class TChartBenchPanel : public QWidget {
     Q_OBJECT

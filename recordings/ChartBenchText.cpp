@@ -1,8 +1,8 @@
-// The bench's texts and the samples of a span: pure functions, tested directly.
+#include "recordings/ChartBenchText.h"
+
 #include "model/StampTime.h"
 
 #include "platform/Conversions.h"
-#include "recordings/ChartBench.h"
 #include "recordings/DataSetModel.h"
 
 #include <algorithm>

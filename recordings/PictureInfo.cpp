@@ -3,7 +3,7 @@
 #include "recordings/PictureInfo.h"
 
 #include "protocol/varnik.h"
-#include "recordings/ChartBench.h"
+#include "recordings/ChartBenchText.h"
 #include "recordings/ChartView.h"
 #include "recordings/SaveNames.h"
 

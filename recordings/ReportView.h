@@ -4,6 +4,8 @@
 // the rows of the model. QTableView keeps one header item per row even when its vertical header
 // is hidden, which costs megabytes and milliseconds for a long recording.
 
+#include "recordings/ReportViewAccessible.h"
+
 #include <QAbstractScrollArea>
 #include <QPersistentModelIndex>
 #include <QPointer>
@@ -11,7 +13,7 @@
 class QAbstractItemModel;
 class QHeaderView;
 
-class TReportView : public QAbstractScrollArea {
+class TReportView : public QAbstractScrollArea, public IReportTable {
     Q_OBJECT
 
 public:
@@ -20,30 +22,31 @@ public:
 
     // The view does not own the model; a model that is destroyed leaves the view empty.
     void setModel(QAbstractItemModel* model);
-    QAbstractItemModel* model() const { return Model; }
+    QAbstractItemModel* model() const override { return Model; }
     // The column captions and widths; its sections are the model's columns.
-    QHeaderView* header() const { return Header; }
+    QHeaderView* header() const override { return Header; }
+    QWidget* TableViewport() const override { return viewport(); }
 
-    int RowCount() const { return Rows; }
+    int RowCount() const override { return Rows; }
     int RowHeight() const { return RowPixels; }
     void SetRowHeight(int pixels);
     bool ShowGrid() const { return Grid; }
     void SetShowGrid(bool show);
 
     // The selected (and current) row, or -1.
-    int SelectedRow() const;
+    int SelectedRow() const override;
     // Selects one row, or nothing for -1; a row outside the model is ignored. Does not scroll.
-    void SetSelectedRow(int row);
+    void SetSelectedRow(int row) override;
     // Scrolls the least needed to show the whole row.
-    void ScrollTo(int row);
+    void ScrollTo(int row) override;
 
     int TopRow() const;
     // The rows that fit on the viewport whole (at least 1): the page of PageUp and PageDown.
     int PageRows() const;
     // The rectangle of a row across the columns, in viewport coordinates.
-    QRect RowRect(int row) const;
+    QRect RowRect(int row) const override;
     // The row at a viewport y, or -1.
-    int RowAt(int y) const;
+    int RowAt(int y) const override;
 
 signals:
     void SelectionChanged(int row);

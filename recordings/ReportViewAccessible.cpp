@@ -1,7 +1,5 @@
 #include "recordings/ReportViewAccessible.h"
 
-#include "recordings/ReportView.h"
-
 #include <QAbstractItemModel>
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -13,10 +11,18 @@ namespace {
 
 class TReportViewAccessible;
 
+// The view as the interfaces see it: the widget, and the table it shows.
+struct TViewRef {
+    QPointer<QWidget> Widget;
+    IReportTable* Table = nullptr;
+    explicit operator bool() const { return !Widget.isNull(); }
+    IReportTable* operator->() const { return Table; }
+};
+
 // A cell of the table, or with row -1 the caption of a column.
 class TReportCellAccessible : public QAccessibleInterface, public QAccessibleTableCellInterface {
 public:
-    TReportCellAccessible(TReportView* view, int row, int column)
+    TReportCellAccessible(TViewRef view, int row, int column)
         : View(view), Row(row), Column(column) {}
 
     bool isValid() const override {
@@ -24,9 +30,11 @@ public:
                Row >= -1 && Row < View->RowCount();
     }
     QObject* object() const override { return nullptr; }
-    QWindow* window() const override { return View ? View->window()->windowHandle() : nullptr; }
+    QWindow* window() const override {
+        return View ? View.Widget->window()->windowHandle() : nullptr;
+    }
     QAccessibleInterface* parent() const override {
-        return QAccessible::queryAccessibleInterface(View.data());
+        return QAccessible::queryAccessibleInterface(View.Widget.data());
     }
     QAccessibleInterface* child(int) const override { return nullptr; }
     int childCount() const override { return 0; }
@@ -54,7 +62,7 @@ public:
         if (Row < 0)
             return QRect(header->mapToGlobal(QPoint(x, 0)), QSize(width, header->height()));
         const QRect row = View->RowRect(Row);
-        return QRect(View->viewport()->mapToGlobal(QPoint(x, row.top())),
+        return QRect(View->TableViewport()->mapToGlobal(QPoint(x, row.top())),
                      QSize(width, row.height()));
     }
 
@@ -71,9 +79,10 @@ public:
             state.selectable = true;
             state.selected = View->SelectedRow() == Row;
             state.focusable = true;
-            state.focused = state.selected && View->hasFocus();
-            const QRect local(View->viewport()->mapFromGlobal(rect().topLeft()), rect().size());
-            if (!local.intersects(View->viewport()->rect()))
+            state.focused = state.selected && View.Widget->hasFocus();
+            const QRect local(View->TableViewport()->mapFromGlobal(rect().topLeft()),
+                              rect().size());
+            if (!local.intersects(View->TableViewport()->rect()))
                 state.invisible = state.offscreen = true;
         }
         return state;
@@ -96,18 +105,18 @@ public:
     QAccessibleInterface* table() const override { return parent(); }
 
 private:
-    QPointer<TReportView> View;
+    TViewRef View;
     int Row;
     int Column;
 };
 
 class TReportViewAccessible : public QAccessibleWidget, public QAccessibleTableInterface {
 public:
-    explicit TReportViewAccessible(TReportView* view)
-        : QAccessibleWidget(view, QAccessible::Table) {}
+    TReportViewAccessible(QWidget* view, IReportTable* table)
+        : QAccessibleWidget(view, QAccessible::Table), Table(table) {}
     ~TReportViewAccessible() override { Forget(); }
 
-    TReportView* View() const { return static_cast<TReportView*>(widget()); }
+    TViewRef View() const { return {widget(), Table}; }
     QAbstractItemModel* Model() const { return View()->model(); }
 
     // The interfaces handed out so far, by child index (the captions first, then the cells).
@@ -147,12 +156,12 @@ public:
         return (cell->rowIndex() + 1) * columnCount() + cell->columnIndex();
     }
     QAccessibleInterface* childAt(int x, int y) const override {
-        TReportView* view = View();
+        const TViewRef view = View();
         const QPoint inHeader = view->header()->mapFromGlobal(QPoint(x, y));
         if (view->header()->rect().contains(inHeader))
             return Cell(-1, view->header()->logicalIndexAt(inHeader.x()));
-        const QPoint local = view->viewport()->mapFromGlobal(QPoint(x, y));
-        if (!view->viewport()->rect().contains(local))
+        const QPoint local = view->TableViewport()->mapFromGlobal(QPoint(x, y));
+        if (!view->TableViewport()->rect().contains(local))
             return nullptr;
         const int row = view->RowAt(local.y());
         const int column = view->header()->logicalIndexAt(local.x());
@@ -215,6 +224,7 @@ public:
     void modelChange(QAccessibleTableModelChangeEvent*) override { Forget(); }
 
 private:
+    IReportTable* Table;
     mutable QHash<int, QAccessible::Id> Cells;
 };
 
@@ -231,7 +241,9 @@ QList<QAccessibleInterface*> TReportCellAccessible::columnHeaderCells() const {
 } // namespace
 
 QAccessibleInterface* ReportViewAccessibleFactory(const QString& className, QObject* object) {
-    if (className == QLatin1String("TReportView") && object && object->isWidgetType())
-        return new TReportViewAccessible(static_cast<TReportView*>(object));
+    if (className != QLatin1String("TReportView") || !object || !object->isWidgetType())
+        return nullptr;
+    if (auto* table = dynamic_cast<IReportTable*>(object))
+        return new TReportViewAccessible(static_cast<QWidget*>(object), table);
     return nullptr;
 }

@@ -34,8 +34,7 @@ TEST(SampleColumnsTest, BothSearchesFindTheFirstSampleAtOrRightOfAColumn) {
         for (int k = 0; k < 3000; ++k) {
             const size_t first = random() % records.size();
             const size_t last = first + random() % (records.size() - first + 1);
-            const int column =
-                first < records.size() ? x[first] + static_cast<int>(random() % 4) : 0;
+            const int column = x[first] + static_cast<int>(random() % 4);
             size_t expected = first;
             while (expected < last && x[expected] < column)
                 ++expected;
