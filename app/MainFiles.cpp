@@ -157,11 +157,16 @@ void TfVarnik::SaveDataSetAs(TfDataSet& dataSet, const QString& fileName, TFileF
     QWidget* frame = dataSet.parentWidget() ? dataSet.parentWidget() : &dataSet;
     TSaveHold& hold = TSaveHold::Of(*frame);
     hold.Take();
-    const std::vector<TFSData>& records = dataSet.Records();
+    // A window whose samples are still arriving grows under the save: what has arrived is saved,
+    // from a copy taken here, where they arrive.
+    std::shared_ptr<const std::vector<TFSData>> arrived;
+    if (dataSet.Collecting())
+        arrived = std::make_shared<const std::vector<TFSData>>(dataSet.Records());
+    const std::vector<TFSData>& records = arrived ? *arrived : dataSet.Records();
     const std::string name = QFile::encodeName(fileName).toStdString();
     FileWorker->Start(
-        [info = std::move(info), &records, name, format](const TCancelToken& cancel,
-                                                         IProgress& progress) {
+        [info = std::move(info), &records, arrived, name, format](const TCancelToken& cancel,
+                                                                  IProgress& progress) {
             SaveRecordingAs(format, TRecordingRef(info, records), name, progress, cancel);
         },
         [hold = QPointer<TSaveHold>(&hold)](std::exception_ptr failure) {

@@ -1,9 +1,11 @@
 // The file worker in the real main window: a file opens while the instrument's line is busy, a
-// window being saved stays open until the save has ended, and a save cancelled midway in any
-// format or cut short by closing the program leaves the old file as it was.
+// window being saved stays open until the save has ended, one still receiving its samples is saved
+// as it stood, and a save cancelled midway in any format or cut short by closing the program
+// leaves the old file as it was.
 
 #include "files/FileFormats.h"
 #include "files/RecordingFile.h"
+#include "model/RecordingFeed.h"
 #include "support/GuiSim.h"
 
 #include "app/FileWorker.h"
@@ -223,6 +225,43 @@ private slots:
         QCOMPARE(QDir(Path({})).entryList(QDir::Files), QStringList({"old.data", "source.vrec"}));
         QCOMPARE(Children().size(), 1);
         QVERIFY(!progress.isVisible());
+    }
+
+    // A window whose samples are still arriving is saved as it stood when "Uložit jako" was
+    // chosen, however much arrives before the save gets to run.
+    void aWindowStillReceivingIsSavedAsItStood() {
+        std::vector<TFSData> all(100'300);
+        for (size_t i = 0; i < all.size(); ++i) {
+            all[i].Time = {0x00, 0x00, 0x12, 0x17, 0x05, 0x08, static_cast<uint8_t>(i % 100)};
+            all[i].AnalogIn = static_cast<float>(i % 1000) / 100;
+        }
+        auto* window = new TfDataSet;
+        window->setWindowTitle(QStringLiteral("DataSet #0"));
+        window->ShowInMdiArea(*Env->Main->MdiArea);
+        TRecordingFeed feed;
+        feed.Announce(all.size());
+        for (size_t i = 0; i < 300; ++i)
+            feed.Take(all[i]);
+        QCOMPARE(window->Collect(feed), size_t(300));
+
+        TBlocker blocker;
+        blocker.Start(*Env->Main->FileWorker);
+        const QString saved = Path("saved.csv"), expected = Path("expected.csv");
+        SaveAs(saved, TFileFormat::Csv);
+        for (size_t i = 300; i < all.size(); ++i)
+            feed.Take(all[i]);
+        QCOMPARE(window->Collect(feed), size_t(100'000));
+        blocker.Release->store(true);
+        QVERIFY(WaitForFileJobs(*Env->Main));
+
+        TRecordingData first;
+        first.Records.assign(all.begin(), all.begin() + 300);
+        TNullProgress progress;
+        const TCancelToken cancel;
+        SaveRecordingAs(TFileFormat::Csv, first, expected.toStdString(), progress, cancel);
+        QCOMPARE(Bytes(saved).count('\n'), qsizetype(300));
+        QVERIFY(Bytes(saved) == Bytes(expected));
+        window->FinishCollecting();
     }
 
     // Closing the program during a save ends the save, keeps the old file and closes the window.
