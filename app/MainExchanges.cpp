@@ -1,11 +1,10 @@
-// TfVarnik's exchanges with the instrument: each runs on the session thread, with the progress
-// window's relay, while the GUI thread waits.
+// TfVarnik's exchanges with the instrument: each is handed to the controller, which runs it on the
+// session thread with the progress window's relay; the caller's continuation gets its end.
 
 #include "session/InstrumentSession.h"
 
-#include "app/SessionThread.h"
+#include "app/Application.h"
 #include "app/uMain.h"
-#include "app/uProgress.h"
 #include "dialogs/InstrumentLink.h"
 #include "dialogs/QtText.h"
 #include "protocol/Progress.h"
@@ -14,132 +13,145 @@
 
 #include <QPointer>
 #include <QStringList>
-#include <QTimer>
 
-void TfVarnik::RunExchange(const std::function<void(TInstrumentSession&)>& exchange,
-                           TCancelToken* cancel) {
-    if (fProgress)
-        fProgress->OfferCancel(cancel);
-    struct TWithdraw {
-        TfVarnik* Main;
-        ~TWithdraw() {
-            if (fProgress)
-                fProgress->OfferCancel(nullptr);
-            // A close asked for meanwhile happens once the handler that waited has returned.
-            if (Main->CloseWhenIdle && !Main->SessionThread->Running()) {
-                Main->CloseWhenIdle = false;
-                QTimer::singleShot(0, Main, &QWidget::close);
-            }
-        }
-    } withdraw{this};
-    SessionThread->SetCancelWindow(cancel ? fProgress : nullptr);
-    SessionThread->Run(exchange, cancel);
+namespace {
+
+void Report(std::exception_ptr failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const ECancelled&) {
+        // Cut short on purpose: nothing to say.
+    } catch (...) {
+        TApplication::ShowCurrentException();
+    }
 }
 
-void TfVarnik::SendCommand(const std::string& command, bool check) {
-    RunExchange([&](TInstrumentSession& s) { s.SendCommand(command, check); });
+} // namespace
+
+void TfVarnik::RunExchange(TInstrumentController::TExchange exchange, TDone done, TKind kind) {
+    InstrumentController->Start(
+        this, std::move(exchange),
+        [done = std::move(done)](std::exception_ptr failure) {
+            if (done)
+                done(failure);
+            else if (failure)
+                Report(failure);
+        },
+        kind);
 }
 
-int32_t TfVarnik::ReadBlockHeader() {
-    int32_t length = 0;
-    RunExchange([&](TInstrumentSession& s) { length = s.ReadBlockHeader(); });
-    return length;
+bool TfVarnik::LineBusy() const {
+    return InstrumentController->Busy();
 }
 
-void TfVarnik::ReadCatalog(std::vector<TCatalogRecord>& catalog) {
-    TCancelToken cancel;
-    TProgressRelay progress(this);
-    RunExchange([&](TInstrumentSession& s) { s.ReadCatalog(progress, catalog); }, &cancel);
+void TfVarnik::SendCommand(const std::string& command, bool check, TDone done) {
+    RunExchange([command, check](TInstrumentSession& s, IProgress&,
+                                 const TCancelToken&) { s.SendCommand(command, check); },
+                std::move(done));
 }
 
-void TfVarnik::ReadRecords(uint32_t index, std::vector<TFSData>& records) {
-    TRecordVector sink(records);
-    ReadRecords(index, sink);
+void TfVarnik::ReadCatalog(TResult<std::vector<TCatalogRecord>> done) {
+    auto catalog = std::make_shared<std::vector<TCatalogRecord>>();
+    RunExchange(
+        [catalog](TInstrumentSession& s, IProgress& p, const TCancelToken&) {
+            s.ReadCatalog(p, *catalog);
+        },
+        [catalog, done = std::move(done)](std::exception_ptr failure) { done(failure, *catalog); },
+        TKind::Cancellable);
 }
 
-void TfVarnik::ReadRecords(uint32_t index, IRecordSink& sink) {
-    TCancelToken cancel;
-    TProgressRelay progress(this);
-    RunExchange([&](TInstrumentSession& s) { s.ReadRecords(progress, index, sink); }, &cancel);
+void TfVarnik::ReadRecords(uint32_t index, std::shared_ptr<IRecordSink> sink, TDone done) {
+    RunExchange([index, sink](TInstrumentSession& s, IProgress& p,
+                              const TCancelToken&) { s.ReadRecords(p, index, *sink); },
+                std::move(done), TKind::Download);
 }
 
-void TfVarnik::ReadTriggerConfig(uint8_t& triggerSource, int32_t& count, float& timer,
-                                 uint8_t& extRising, uint8_t& extFalling, float& alarmLow,
-                                 float& alarmHigh, float& alarmTInt) {
-    // A reply that does not convert leaves its value as the caller had it.
-    TTriggerSettings settings{triggerSource, count,    timer,     extRising,
-                              extFalling,    alarmLow, alarmHigh, alarmTInt};
-    RunExchange([&](TInstrumentSession& s) { s.ReadTriggerConfig(settings); });
-    triggerSource = settings.TriggerSource;
-    count = settings.Count;
-    timer = settings.Timer;
-    extRising = settings.ExtRising;
-    extFalling = settings.ExtFalling;
-    alarmLow = settings.AlarmLow;
-    alarmHigh = settings.AlarmHigh;
-    alarmTInt = settings.AlarmTInt;
+void TfVarnik::ReadTriggerConfig(const TTriggerSettings& settings, TResult<TTriggerSettings> done) {
+    auto read = std::make_shared<TTriggerSettings>(settings);
+    RunExchange(
+        [read](TInstrumentSession& s, IProgress&, const TCancelToken&) {
+            s.ReadTriggerConfig(*read);
+        },
+        [read, done = std::move(done)](std::exception_ptr failure) { done(failure, *read); });
 }
 
-void TfVarnik::WriteTriggerConfig(uint8_t triggerSource, int32_t count, float timer,
-                                  uint8_t extRising, uint8_t extFalling, float alarmLow,
-                                  float alarmHigh, float alarmTInt) {
-    const TTriggerSettings settings{triggerSource, count,    timer,     extRising,
-                                    extFalling,    alarmLow, alarmHigh, alarmTInt};
-    RunExchange([&](TInstrumentSession& s) { s.WriteTriggerConfig(settings); });
+void TfVarnik::WriteTriggerConfig(const TTriggerSettings& settings, TDone done) {
+    RunExchange([settings](TInstrumentSession& s, IProgress&,
+                           const TCancelToken&) { s.WriteTriggerConfig(settings); },
+                std::move(done));
 }
 
-void TfVarnik::SetInstrumentDate(TDateTime date) {
-    RunExchange([&](TInstrumentSession& s) { s.SetInstrumentDate(date); });
+void TfVarnik::SetInstrumentDate(TDateTime date, TDone done) {
+    RunExchange([date](TInstrumentSession& s, IProgress&,
+                       const TCancelToken&) { s.SetInstrumentDate(date); },
+                std::move(done));
 }
 
-void TfVarnik::SetInstrumentTime(TDateTime time) {
-    RunExchange([&](TInstrumentSession& s) { s.SetInstrumentTime(time); });
+void TfVarnik::SetInstrumentTime(TDateTime time, TDone done) {
+    RunExchange([time](TInstrumentSession& s, IProgress&,
+                       const TCancelToken&) { s.SetInstrumentTime(time); },
+                std::move(done));
 }
 
-void TfVarnik::ReadErrorQueue(QStringList& lines) {
-    lines.clear();
-    std::vector<std::string> entries;
-    TProgressRelay progress(this);
-    RunExchange([&](TInstrumentSession& s) { s.ReadErrorQueue(progress, entries); });
-    for (const std::string& entry : entries)
-        lines.append(FromCp1250(entry));
+void TfVarnik::ReadErrorQueue(TResult<QStringList> done) {
+    auto entries = std::make_shared<std::vector<std::string>>();
+    RunExchange([entries](TInstrumentSession& s, IProgress& p,
+                          const TCancelToken&) { s.ReadErrorQueue(p, *entries); },
+                [entries, done = std::move(done)](std::exception_ptr failure) {
+                    QStringList lines;
+                    for (const std::string& entry : *entries)
+                        lines.append(FromCp1250(entry));
+                    done(failure, lines);
+                });
 }
 
-void TfVarnik::SaveSettingsBank(uint16_t bank) {
-    TProgressRelay progress(this);
-    RunExchange([&](TInstrumentSession& s) { s.SaveSettingsBank(progress, bank); });
+void TfVarnik::SaveSettingsBank(uint16_t bank, TDone done) {
+    RunExchange([bank](TInstrumentSession& s, IProgress& p,
+                       const TCancelToken&) { s.SaveSettingsBank(p, bank); },
+                std::move(done));
 }
 
-void TfVarnik::RecallSettingsBank(uint16_t bank) {
-    TProgressRelay progress(this);
-    RunExchange([&](TInstrumentSession& s) { s.RecallSettingsBank(progress, bank); });
+void TfVarnik::RecallSettingsBank(uint16_t bank, TDone done) {
+    RunExchange([bank](TInstrumentSession& s, IProgress& p,
+                       const TCancelToken&) { s.RecallSettingsBank(p, bank); },
+                std::move(done));
 }
 
-void TfVarnik::StartAcquisition() {
-    RunExchange([](TInstrumentSession& s) { s.StartAcquisition(); });
+void TfVarnik::StartAcquisition(TDone done) {
+    RunExchange(
+        [](TInstrumentSession& s, IProgress&, const TCancelToken&) { s.StartAcquisition(); },
+        std::move(done));
 }
 
-void TfVarnik::AbortAcquisition() {
-    RunExchange([](TInstrumentSession& s) { s.AbortAcquisition(); });
+void TfVarnik::AbortAcquisition(TDone done) {
+    RunExchange(
+        [](TInstrumentSession& s, IProgress&, const TCancelToken&) { s.AbortAcquisition(); },
+        std::move(done));
 }
 
-void TfVarnik::EraseCard() {
-    RunExchange([](TInstrumentSession& s) { s.EraseCard(); });
+void TfVarnik::EraseCard(TDone done) {
+    RunExchange([](TInstrumentSession& s, IProgress&, const TCancelToken&) { s.EraseCard(); },
+                std::move(done));
 }
 
 TInstrumentLink TfVarnik::DialogLink() {
     TInstrumentLink link;
-    link.IsOpen = [this] { return Session->Connected(); };
-    link.SendCommand = [this](const std::string& command, bool check) {
-        SendCommand(command, check);
+    // A dialog may be released after the main window, with its controller, is gone.
+    QPointer<TfVarnik> main(this);
+    link.IsOpen = [main] { return main && main->Session->Connected(); };
+    link.SendCommand = [main](const std::string& command, bool check, TDone done) {
+        if (main)
+            main->SendCommand(command, check, std::move(done));
     };
-    link.PollInstrumentClock = [this](QObject* context, std::shared_ptr<TCancelToken> cancel,
+    link.PollInstrumentClock = [main](QObject* context, std::shared_ptr<TCancelToken> cancel,
                                       std::function<void(bool, const std::string&)> done) {
+        if (!main)
+            return;
         auto text = std::make_shared<std::string>();
         auto read = std::make_shared<bool>(false);
         TCancelToken& token = *cancel;
         // The job holds the cancel, so that it lives as long as the job whatever the dialog does.
-        SessionThread->Post(
+        main->InstrumentController->Post(
             context,
             [text, read, cancel](TInstrumentSession& s) { *read = s.ReadInstrumentClock(*text); },
             [text, read, done = std::move(done)](std::exception_ptr failure) {
@@ -147,22 +159,27 @@ TInstrumentLink TfVarnik::DialogLink() {
             },
             token);
     };
-    link.SetInstrumentTime = [this](TDateTime time) { SetInstrumentTime(time); };
-    link.SetInstrumentDate = [this](TDateTime date) { SetInstrumentDate(date); };
-    // A dialog may be released after the main window, with its thread, is gone.
-    QPointer<TSessionThread> thread(SessionThread);
-    link.Listen = [thread](QObject* context, std::function<void(const std::string&)> receive,
-                           std::function<void(std::exception_ptr)> failed) {
-        if (thread)
-            thread->Listen(context, std::move(receive), std::move(failed));
+    link.SetInstrumentTime = [main](TDateTime time, TDone done) {
+        if (main)
+            main->SetInstrumentTime(time, std::move(done));
     };
-    link.ResumeListening = [thread] {
-        if (thread)
-            thread->ResumeListening();
+    link.SetInstrumentDate = [main](TDateTime date, TDone done) {
+        if (main)
+            main->SetInstrumentDate(date, std::move(done));
     };
-    link.StopListening = [thread] {
-        if (thread)
-            thread->StopListening();
+    QPointer<TInstrumentController> controller(InstrumentController);
+    link.Listen = [controller](QObject* context, std::function<void(const std::string&)> receive,
+                               std::function<void(std::exception_ptr)> failed) {
+        if (controller)
+            controller->Listen(context, std::move(receive), std::move(failed));
+    };
+    link.ResumeListening = [controller] {
+        if (controller)
+            controller->ResumeListening();
+    };
+    link.StopListening = [controller] {
+        if (controller)
+            controller->StopListening();
     };
     return link;
 }

@@ -3,7 +3,7 @@
 #include "app/MainRecordings.h"
 
 #include "files/FileFormats.h"
-#include "model/RecordingBuilder.h"
+#include "model/RecordingFeed.h"
 #include "session/Texts.h"
 
 #include "app/Application.h"
@@ -22,6 +22,8 @@
 #include <QFileDialog>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPointer>
+#include <QTimer>
 
 #include <algorithm>
 #include <string>
@@ -29,6 +31,13 @@
 #include <vector>
 
 TAskSaveFileName AskSaveFileName = AskSaveFileNameDialog;
+
+namespace {
+
+// How often a download's window takes the samples that have arrived.
+constexpr int CollectEveryMs = 250;
+
+} // namespace
 
 bool AskSaveFileNameDialog(QWidget* parent, QString& fileName, TFileFormat& format) {
     TPathMustExistDialog dialog(parent);
@@ -50,54 +59,93 @@ bool AskSaveFileNameDialog(QWidget* parent, QString& fileName, TFileFormat& form
 }
 
 void TfVarnik::actDownloadExecute() {
-    std::vector<TCatalogRecord> catalog;
-    try {
-        ReadCatalog(catalog);
-    } catch (const ECancelled&) {
+    if (LineBusy())
         return;
-    } catch (const Exception& error) {
-        ShowError(FromCp1250(CatalogFailedHeading) + FromCp1250(error.Message), this);
-        return;
-    }
+    ReadCatalog([this](std::exception_ptr failure, std::vector<TCatalogRecord>& catalog) {
+        try {
+            if (failure)
+                std::rethrow_exception(failure);
+        } catch (const ECancelled&) {
+            return;
+        } catch (const Exception& error) {
+            ShowError(FromCp1250(CatalogFailedHeading) + FromCp1250(error.Message), this);
+            return;
+        }
+        int index = -1;
+        {
+            TFormPtr<TfCatalog> dialog = CreateForm<TfCatalog>();
+            CentreOver(dialog.get(), this);
+            index = dialog->SelectDataSet(&catalog);
+        }
+        if (index >= 0)
+            ReadDataSet(static_cast<uint32_t>(index));
+    });
+}
 
-    int index = -1;
-    {
-        TFormPtr<TfCatalog> dialog = CreateForm<TfCatalog>();
-        CentreOver(dialog.get(), this);
-        index = dialog->SelectDataSet(&catalog);
-    }
-    if (index < 0)
-        return;
-
+void TfVarnik::ReadDataSet(uint32_t index) {
     auto* dataSet = new TfDataSet;
-    const auto position = static_cast<uint32_t>(index);
-    dataSet->setWindowTitle(QString::fromLatin1(DownloadCaption(position, {})));
+    dataSet->setWindowTitle(QString::fromLatin1(DownloadCaption(index, {})));
     dataSet->ShowInMdiArea(*MdiArea);
-    try {
-        // The chart's index is built while the samples arrive, so the chart shows at once.
-        TRecordingBuilder builder;
-        ReadRecords(position, builder);
-        TRecording recording = builder.Finish();
-        dataSet->setWindowTitle(
-            QString::fromLatin1(DownloadCaption(position, recording.Records())));
-        recording.Info = {dataSet->windowTitle().toStdString(),
-                          index,
-                          QDateTime::currentDateTime().toString(Qt::ISODate).toStdString(),
-                          PortName,
-                          BaudRate,
-                          RecordingProgram};
-        dataSet->SetRecording(std::move(recording));
-    } catch (const ECancelled&) {
-        // The operator asked for it: the window goes as after a failure, without a word.
-        dataSet->CloseWindow();
-    } catch (const Exception& error) {
-        dataSet->CloseWindow();
-        ShowError(FromCp1250(DataFailedHeading) + FromCp1250(error.Message), this);
-    } catch (...) {
-        // Whatever else went wrong, no half-filled window stays behind.
-        dataSet->CloseWindow();
-        throw;
-    }
+    QPointer<TfDataSet> window(dataSet);
+    // The samples come over to the window a few times a second: the table and the chart grow
+    // while the download runs.
+    auto feed = std::make_shared<TRecordingFeed>();
+    auto* collect = new QTimer(dataSet);
+    connect(collect, &QTimer::timeout, dataSet, [dataSet, feed] { dataSet->Collect(*feed); });
+    collect->start(CollectEveryMs);
+    auto ended = std::make_shared<bool>(false);
+    // A window closed while its samples come: the rest is not wanted.
+    connect(dataSet, &QObject::destroyed, InstrumentController, [this, ended] {
+        if (!*ended)
+            InstrumentController->CancelAll();
+    });
+    ReadRecords(index, feed, [this, window, feed, ended, index](std::exception_ptr failure) {
+        *ended = true;
+        bool cancelled = false;
+        try {
+            if (failure)
+                std::rethrow_exception(failure);
+        } catch (const ECancelled&) {
+            cancelled = true;
+        } catch (const Exception& error) {
+            if (window)
+                window->CloseWindow();
+            ShowError(FromCp1250(DataFailedHeading) + FromCp1250(error.Message), this);
+            return;
+        } catch (...) {
+            // Whatever else went wrong, no half-filled window stays behind.
+            if (window)
+                window->CloseWindow();
+            throw;
+        }
+        // Closed meanwhile: the operator did not want it. Cancelled before any sample came:
+        // nothing to keep.
+        if (!window)
+            return;
+        if (QTimer* timer = window->findChild<QTimer*>())
+            timer->stop();
+        window->Collect(*feed);
+        if (cancelled && window->Records().empty()) {
+            window->CloseWindow();
+            return;
+        }
+        window->FinishCollecting();
+        const size_t received = window->Records().size();
+        QString caption = QString::fromLatin1(DownloadCaption(index, window->Records()));
+        // A cancel keeps what arrived; the caption says it is not all, and the operator closes
+        // the window to discard it.
+        if (cancelled)
+            caption += QStringLiteral(" – neúplný, %1 z %2 vzorků")
+                           .arg(received)
+                           .arg(std::max(feed->Announced(), received));
+        window->setWindowTitle(caption);
+        window->SetSource({caption.toStdString(),
+                           index,
+                           QDateTime::currentDateTime().toString(Qt::ISODate).toStdString(),
+                           PortName,
+                           BaudRate,
+                           RecordingProgram});
+    });
 }
 
 void TfVarnik::actDataSaveAsExecute() {

@@ -39,9 +39,22 @@ bool AskBank(QWidget* parent, const QString& caption, const QString& prompt, con
     return true;
 }
 
+// A failure of an exchange shown under `heading`; a cancel says nothing, anything else gets the
+// standard report.
+void ShowFailure(std::exception_ptr failure, const char* heading, QWidget* parent) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const ECancelled&) {
+    } catch (const Exception& e) {
+        ShowError(FromCp1250(heading) + FromCp1250(e.Message), parent);
+    }
+}
+
 } // namespace
 
 void TfVarnik::actTerminalExecute() {
+    if (LineBusy())
+        return;
     auto form = CreateForm<TfTerminal>(DialogLink());
     TGlobalForm<TfTerminal> global(fTerminal, form.get());
     CentreOver(form.get(), this);
@@ -49,42 +62,50 @@ void TfVarnik::actTerminalExecute() {
 }
 
 void TfVarnik::actFormatExecute() {
+    if (LineBusy())
+        return;
     if (!AskYesCancel(QStringLiteral("Opravdu chcete smazat všechna data na paměťové kartě?"),
                       this))
         return;
-    try {
-        EraseCard();
-    } catch (const Exception& e) {
-        ShowError(FromCp1250(EraseFailedHeading) + FromCp1250(e.Message), this);
-    }
+    EraseCard([this](std::exception_ptr failure) {
+        if (failure)
+            ShowFailure(failure, EraseFailedHeading, this);
+    });
 }
 
 void TfVarnik::actErrorQueueExecute() {
-    auto form = CreateForm<TfErrorQueue>();
-    TGlobalForm<TfErrorQueue> global(fErrorQueue, form.get());
-    QStringList lines;
-    ReadErrorQueue(lines);
-    form->lbErrors->addItems(lines);
-    CentreOver(form.get(), this);
-    form->exec();
+    if (LineBusy())
+        return;
+    ReadErrorQueue([this](std::exception_ptr failure, QStringList& lines) {
+        if (failure)
+            std::rethrow_exception(failure);
+        auto form = CreateForm<TfErrorQueue>();
+        TGlobalForm<TfErrorQueue> global(fErrorQueue, form.get());
+        form->lbErrors->addItems(lines);
+        CentreOver(form.get(), this);
+        form->exec();
+    });
 }
 
 void TfVarnik::actConfigExecute() {
-    auto form = CreateForm<TfConfig>();
-    TGlobalForm<TfConfig> global(fConfig, form.get());
-    uint8_t triggerSource = 0, extRising = 0, extFalling = 0;
-    int32_t count = 0;
-    float timer = 0, alarmLow = 0, alarmHigh = 0, alarmTInt = 0;
-    ReadTriggerConfig(triggerSource, count, timer, extRising, extFalling, alarmLow, alarmHigh,
-                      alarmTInt);
-    CentreOver(form.get(), this);
-    if (form->EditSettings(triggerSource, count, timer, extRising, extFalling, alarmLow, alarmHigh,
-                           alarmTInt))
-        WriteTriggerConfig(triggerSource, count, timer, extRising, extFalling, alarmLow, alarmHigh,
-                           alarmTInt);
+    if (LineBusy())
+        return;
+    ReadTriggerConfig({}, [this](std::exception_ptr failure, TTriggerSettings& read) {
+        if (failure)
+            std::rethrow_exception(failure);
+        auto form = CreateForm<TfConfig>();
+        TGlobalForm<TfConfig> global(fConfig, form.get());
+        TTriggerSettings s = read;
+        CentreOver(form.get(), this);
+        if (form->EditSettings(s.TriggerSource, s.Count, s.Timer, s.ExtRising, s.ExtFalling,
+                               s.AlarmLow, s.AlarmHigh, s.AlarmTInt))
+            WriteTriggerConfig(s);
+    });
 }
 
 void TfVarnik::actDateTimeExecute() {
+    if (LineBusy())
+        return;
     auto form = CreateForm<TfDateTime>(DialogLink());
     TGlobalForm<TfDateTime> global(fDateTime, form.get());
     CentreOver(form.get(), this);
@@ -92,33 +113,37 @@ void TfVarnik::actDateTimeExecute() {
 }
 
 void TfVarnik::actStoreSettingsExecute() {
+    if (LineBusy())
+        return;
     uint16_t bank = 0;
     if (!AskBank(this, QStringLiteral("Uložit nastavení"), QStringLiteral("Banka pro uložení:"),
                  FromCp1250(BankSaveRefusal), bank))
         return;
-    try {
-        SaveSettingsBank(bank);
-    } catch (const Exception& e) {
-        ShowError(FromCp1250(BankSaveFailedHeading) + FromCp1250(e.Message), this);
-    }
+    SaveSettingsBank(bank, [this](std::exception_ptr failure) {
+        if (failure)
+            ShowFailure(failure, BankSaveFailedHeading, this);
+    });
 }
 
 void TfVarnik::actLoadSettingsExecute() {
+    if (LineBusy())
+        return;
     uint16_t bank = 0;
     if (!AskBank(this, QStringLiteral("Načíst nastavení"), QStringLiteral("Banka pro načtení:"),
                  FromCp1250(BankRecallRefusal), bank))
         return;
-    try {
-        RecallSettingsBank(bank);
-    } catch (const Exception& e) {
-        ShowError(FromCp1250(BankRecallFailedHeading) + FromCp1250(e.Message), this);
-    }
+    RecallSettingsBank(bank, [this](std::exception_ptr failure) {
+        if (failure)
+            ShowFailure(failure, BankRecallFailedHeading, this);
+    });
 }
 
 void TfVarnik::actInitExecute() {
-    StartAcquisition();
+    if (!LineBusy())
+        StartAcquisition();
 }
 
 void TfVarnik::actAbortExecute() {
-    AbortAcquisition();
+    if (!LineBusy())
+        AbortAcquisition();
 }

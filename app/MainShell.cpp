@@ -5,7 +5,6 @@
 #include "session/PortSettings.h"
 #include "session/Texts.h"
 
-#include "app/SessionThread.h"
 #include "app/uMain.h"
 #include "dialogs/Dialogs.h"
 #include "dialogs/MessageBoxes.h"
@@ -114,29 +113,40 @@ void TfVarnik::SavePortSettings(const QString& fileName) {
         ini.UpdateFile();
 }
 
-void TfVarnik::Connect() {
+void TfVarnik::Connect(TDone done) {
     const TPortSettings settings{PortName, BaudRate};
-    try {
-        RunExchange([&](TInstrumentSession& s) { s.Connect(settings); });
-    } catch (const Exception& e) {
-        ShowError(FromCp1250(ConnectFailedHeading) + PortText(PortName) + "\n" +
-                      FromCp1250(FailureText(e)),
-                  this);
-        return;
-    }
-    BindConnectButton(actDisconnect);
-    stPanel0->setText(QStringLiteral(" Připojen ") + PortText(PortName) + " " +
-                      QString::number(BaudRate) + "bit/s (8 data bit/1 stop bit)");
+    RunExchange(
+        [settings](TInstrumentSession& s, IProgress&, const TCancelToken&) { s.Connect(settings); },
+        [this, done = std::move(done)](std::exception_ptr failure) {
+            try {
+                if (failure)
+                    std::rethrow_exception(failure);
+                BindConnectButton(actDisconnect);
+                stPanel0->setText(QStringLiteral(" Připojen ") + PortText(PortName) + " " +
+                                  QString::number(BaudRate) + "bit/s (8 data bit/1 stop bit)");
+            } catch (const Exception& e) {
+                ShowError(FromCp1250(ConnectFailedHeading) + PortText(PortName) + "\n" +
+                              FromCp1250(FailureText(e)),
+                          this);
+            }
+            if (done)
+                done(failure);
+        });
 }
 
-void TfVarnik::Disconnect() {
+void TfVarnik::Disconnect(TDone done) {
     BindConnectButton(actConnect);
     stPanel0->setText(QStringLiteral(" Odpojen"));
-    if (!Session->Connected())
+    if (!Session->Connected()) {
+        if (done)
+            done(nullptr);
         return;
-    // The rest of an interrupted answer is not waited for once the port is closed.
-    SessionThread->CancelSettling();
-    RunExchange([](TInstrumentSession& s) { s.Disconnect(); });
+    }
+    // Whatever runs or drains is cut short: the port is about to be closed.
+    InstrumentController->CancelAll();
+    InstrumentController->CancelSettling();
+    RunExchange([](TInstrumentSession& s, IProgress&, const TCancelToken&) { s.Disconnect(); },
+                std::move(done));
 }
 
 void TfVarnik::actConnectExecute() {

@@ -6,7 +6,6 @@
 
 #include "app/Application.h"
 #include "app/FileWorker.h"
-#include "app/SessionThread.h"
 #include "app/uArchive.h"
 #include "dialogs/Dialogs.h"
 #include "recordings/uDataSet.h"
@@ -86,8 +85,11 @@ TfVarnik::TfVarnik(const QString& iniPath, QWidget* parent, ILine* line)
                                         : std::make_unique<TInstrumentSession>()),
       ComPort(Session->Port()) {
     InitResources();
-    SessionThread = new TSessionThread(*Session, this);
-    connect(SessionThread, &TSessionThread::Settling, this, &TfVarnik::SessionSettling);
+    InstrumentController = new TInstrumentController(*Session, this);
+    connect(InstrumentController, &TInstrumentController::BusyChanged, this,
+            &TfVarnik::ControllerBusy);
+    connect(InstrumentController, &TInstrumentController::DrainingChanged, this,
+            &TfVarnik::SessionSettling);
     FileWorker = std::make_unique<TFileWorker>();
     fVarnik = this;
     setObjectName(QStringLiteral("fVarnik"));
@@ -140,9 +142,9 @@ TfVarnik::~TfVarnik() {
         RunFormDestroy();
     // A save reads a window's samples: the file thread ends before the windows go.
     FileWorker.reset();
-    // The thread goes before the session it runs on.
-    delete SessionThread;
-    SessionThread = nullptr;
+    // The controller, with its thread, goes before the session it runs on; what runs is cut short.
+    delete InstrumentController;
+    InstrumentController = nullptr;
     if (fVarnik == this)
         fVarnik = nullptr;
 }
@@ -150,13 +152,11 @@ TfVarnik::~TfVarnik() {
 void TfVarnik::closeEvent(QCloseEvent* event) {
     // A save cut short leaves the old file as it was.
     FileWorker->CancelAll();
-    // An exchange is waited for in a loop inside some handler: it is cut short, and the window
-    // closes once that handler has returned.
-    if (SessionThread && SessionThread->Running()) {
-        SessionThread->CancelRun();
-        CloseWhenIdle = true;
-        event->ignore();
-        return;
+    // What runs is cut short; the window does not wait for it, and the worker is joined as the
+    // window goes.
+    if (InstrumentController) {
+        InstrumentController->CancelAll();
+        InstrumentController->CancelSettling();
     }
     if (!Destroyed)
         RunFormDestroy();
@@ -428,6 +428,21 @@ void TfVarnik::CreateStatusBar() {
     bar->addWidget(stPanel0, 1);
 }
 
+void TfVarnik::ControllerBusy(bool busy) {
+    // The panel exists from the first time it is needed; the status bar stays as it was till then.
+    if (busy && !stBusy) {
+        stBusy = new QLabel(QStringLiteral("Přístroj pracuje, jeho povely počkají."), statusBar());
+        stBusy->setObjectName(QStringLiteral("stBusy"));
+        stBusy->setTextFormat(Qt::PlainText);
+        statusBar()->addPermanentWidget(stBusy);
+    }
+    if (stBusy)
+        stBusy->setVisible(busy);
+    // At once, not once idle: a button held down since before the exchange must find its action
+    // disabled when it is let go.
+    UpdateActions();
+}
+
 void TfVarnik::SessionSettling(bool settling) {
     Settling = settling;
     // The panel exists from the first time it is needed; the status bar stays as it was till then.
@@ -452,13 +467,15 @@ void TfVarnik::BindConnectButton(QAction* action) {
 // Enabling --------------------------------------------------------------------------------------
 
 void TfVarnik::UpdateIfConnected(QAction* action) {
-    // While the instrument is still sending the rest of an interrupted answer, no command may go
-    // out; the port actions stay usable, so that a disconnect can end the wait.
-    SetEnabled(action, Session->Connected() && (!Settling || action == actDisconnect));
+    // While an exchange runs, or the instrument is still sending the rest of an interrupted answer,
+    // no command may go out; a disconnect stays usable, so that it can end the wait.
+    SetEnabled(action,
+               Session->Connected() && (action == actDisconnect || (!Settling && !LineBusy())));
 }
 
 void TfVarnik::UpdateIfDisconnected(QAction* action) {
-    SetEnabled(action, !Session->Connected());
+    // Not while a connect or a disconnect is still on its way.
+    SetEnabled(action, !Session->Connected() && !LineBusy());
 }
 
 void TfVarnik::UpdateIfDatasetOpened(QAction* action) {
@@ -476,8 +493,7 @@ void TfVarnik::UpdateIfChildWindows(QAction* action) {
 
 void TfVarnik::UpdateActions() {
     // Enabling an action notifies its widgets synchronously; nothing here may run twice at once.
-    // While an exchange is waited for the program is busy, not idle: the rules wait for its end.
-    if (Updating || (SessionThread && SessionThread->Running()))
+    if (Updating || !InstrumentController)
         return;
     Updating = true;
     for (const auto& [action, rule] : UpdateRules) {

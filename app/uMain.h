@@ -1,13 +1,16 @@
 #pragma once
 // TfVarnik: the MDI main window. It owns the instrument session (the program's only serial port)
 // and the two port settings, and every exchange with the instrument is one of its members: each
-// hands its work to the session thread and waits for the result.
+// hands its work to the instrument controller and returns at once; what it brings goes to the
+// continuation it was given, on the GUI thread, once it has ended.
 
 #include "files/FileFormats.h"
 
+#include "app/InstrumentController.h"
 #include "platform/CancelToken.h"
 #include "platform/DateTime.h"
 #include "protocol/Records.h"
+#include "protocol/Trigger.h"
 #include "serial/uComPort.h"
 
 #include <QList>
@@ -15,6 +18,7 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <string>
@@ -32,7 +36,6 @@ class QToolBar;
 class QToolButton;
 class ILine;
 class TInstrumentSession;
-class TSessionThread;
 class TFileWorker;
 class TfDataSet;
 struct TInstrumentLink;
@@ -48,10 +51,14 @@ public:
                       ILine* line = nullptr);
     ~TfVarnik() override;
 
-    // The session, its thread, the port settings and the port (the session's; touched here only
-    // while no exchange runs).
+    // An exchange's end: its failure (ECancelled for a cancel), or null.
+    using TDone = TInstrumentController::TDone;
+    // An exchange's end with what it read.
+    template <class T> using TResult = std::function<void(std::exception_ptr failure, T& result)>;
+
+    // The session, the port settings and the port (the session's; touched here only while no
+    // exchange runs).
     std::unique_ptr<TInstrumentSession> Session;
-    TSessionThread* SessionThread = nullptr;
     std::string PortName;
     int BaudRate = 0;
     TComPort& ComPort;
@@ -81,33 +88,35 @@ public:
     void LoadPortSettings(const QString& fileName);
     void SavePortSettings(const QString& fileName);
 
-    // Connection.
-    void Connect();
-    void Disconnect();
+    // The controller of the instrument's exchanges: whether the line is busy, and its signals.
+    TInstrumentController& Controller() { return *InstrumentController; }
 
-    // Exchanges; each runs on the session thread while this thread waits (see TSessionThread).
-    void SendCommand(const std::string& command, bool check);
-    int32_t ReadBlockHeader();
-    void ReadCatalog(std::vector<TCatalogRecord>& catalog);
-    void ReadRecords(uint32_t index, std::vector<TFSData>& records);
-    // The same, each sample handed to `sink` as it arrives (on the session's thread).
-    void ReadRecords(uint32_t index, IRecordSink& sink);
-    void ReadTriggerConfig(uint8_t& triggerSource, int32_t& count, float& timer, uint8_t& extRising,
-                           uint8_t& extFalling, float& alarmLow, float& alarmHigh,
-                           float& alarmTInt);
-    void WriteTriggerConfig(uint8_t triggerSource, int32_t count, float timer, uint8_t extRising,
-                            uint8_t extFalling, float alarmLow, float alarmHigh, float alarmTInt);
-    void SetInstrumentDate(TDateTime date);
-    void SetInstrumentTime(TDateTime time);
-    void ReadErrorQueue(QStringList& lines);
-    void SaveSettingsBank(uint16_t bank);
-    void RecallSettingsBank(uint16_t bank);
-    void StartAcquisition();
-    void AbortAcquisition();
-    void EraseCard();
+    // Connection. Connect reports a failure itself; Disconnect cuts short whatever runs.
+    void Connect(TDone done = {});
+    void Disconnect(TDone done = {});
+
+    // Exchanges, run by the controller. Each returns at once; `done` is called on this thread once
+    // the exchange has ended. Without `done` a failure gets the standard report.
+    void SendCommand(const std::string& command, bool check, TDone done = {});
+    void ReadCatalog(TResult<std::vector<TCatalogRecord>> done);
+    // Each sample is handed to `sink` as it arrives (on the session's thread); the sink must live
+    // until `done`.
+    void ReadRecords(uint32_t index, std::shared_ptr<IRecordSink> sink, TDone done);
+    // A reply that does not convert leaves its value as `settings` had it.
+    void ReadTriggerConfig(const TTriggerSettings& settings, TResult<TTriggerSettings> done);
+    void WriteTriggerConfig(const TTriggerSettings& settings, TDone done = {});
+    void SetInstrumentDate(TDateTime date, TDone done = {});
+    void SetInstrumentTime(TDateTime time, TDone done = {});
+    void ReadErrorQueue(TResult<QStringList> done);
+    void SaveSettingsBank(uint16_t bank, TDone done = {});
+    void RecallSettingsBank(uint16_t bank, TDone done = {});
+    void StartAcquisition(TDone done = {});
+    void AbortAcquisition(TDone done = {});
+    void EraseCard(TDone done = {});
 
     // Enabling rules, asked for every action whenever the program falls idle.
-    // Connected, and not waiting for the instrument to finish an interrupted answer.
+    // Connected, no exchange under way, and not waiting for the instrument to finish an
+    // interrupted answer; "Odpojit" whenever connected.
     void UpdateIfConnected(QAction* action);
     void UpdateIfDisconnected(QAction* action);
     void UpdateIfDatasetOpened(QAction* action);
@@ -151,14 +160,20 @@ protected:
 private:
     enum class TUpdateRule { Always, Connected, Disconnected, DatasetOpened, ChildWindows };
 
+    using TKind = TInstrumentController::TKind;
+
     // What the terminal and the clock window are handed of the instrument.
     TInstrumentLink DialogLink();
-    // Runs one exchange on the session thread and waits for it; with `cancel`, the progress window
-    // offers it.
     void ShowOpenedFile(const QString& fileName, TRecording built);
-    void RunExchange(const std::function<void(TInstrumentSession&)>& exchange,
-                     TCancelToken* cancel = nullptr);
+    // Starts one exchange; a failure without `done` gets the standard report.
+    void RunExchange(TInstrumentController::TExchange exchange, TDone done,
+                     TKind kind = TKind::Plain);
+    // The line is free of exchanges of ours; an instrument action asked for meanwhile does nothing.
+    bool LineBusy() const;
+    void ControllerBusy(bool busy);
     void SessionSettling(bool settling);
+    // Downloads the catalog's record `index` into a new dataset window.
+    void ReadDataSet(uint32_t index);
     void CreateActions();
     void CreateMenus();
     void CreateToolBar();
@@ -177,9 +192,10 @@ private:
     void WindowMinimizeAll();
     QList<QMdiSubWindow*> ChildWindows() const;
 
+    TInstrumentController* InstrumentController = nullptr;
+    QLabel* stBusy = nullptr;     // the status bar's word while an exchange runs
     QLabel* stSettling = nullptr; // the status bar's word while an interrupted answer drains
     bool Settling = false;
-    bool CloseWhenIdle = false; // a close asked for while an exchange ran
     QString IniPath, IniReadPath;
     bool IniInConfigFolder = false;
     bool Destroyed = false;

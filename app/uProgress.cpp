@@ -6,6 +6,8 @@
 #include "dialogs/Dialogs.h"
 #include "dialogs/QtText.h"
 
+#include <QCloseEvent>
+#include <QDateTime>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QProgressBar>
@@ -22,6 +24,23 @@ namespace {
 constexpr int FormWidth = 394;
 constexpr int FormHeight = 53;
 constexpr int CancelRowHeight = 33;
+// The line under the bar that counts a download's samples.
+constexpr int CountRowHeight = 18;
+// How often that line changes at most, so that it stays readable and cheap.
+constexpr qint64 CountEveryMs = 250;
+
+qint64 NowMs() {
+    return QDateTime::currentMSecsSinceEpoch();
+}
+
+// "1:05", "12:00:07".
+QString Duration(qint64 seconds) {
+    const qint64 h = seconds / 3600, m = seconds / 60 % 60, s = seconds % 60;
+    const QString ms = QStringLiteral("%1:%2")
+                           .arg(m, h ? 2 : 1, 10, QLatin1Char('0'))
+                           .arg(s, 2, 10, QLatin1Char('0'));
+    return h ? QStringLiteral("%1:%2").arg(h).arg(ms) : ms;
+}
 
 // The bar's own range: an empty range would turn it into a busy indicator, which animates.
 int BarMaximum(int maximum) {
@@ -54,6 +73,12 @@ TfProgress::TfProgress(QWidget* parent, bool shared)
     pgBar->setRange(0, 100);
     pgBar->setValue(0);
 
+    lCount = new QLabel(this);
+    lCount->setObjectName(QStringLiteral("lCount"));
+    lCount->setTextFormat(Qt::PlainText);
+    lCount->setGeometry(8, FormHeight - 4, 378, 13);
+    lCount->hide();
+
     btnCancel = new QPushButton(QStringLiteral("Přerušit"), this);
     btnCancel->setObjectName(QStringLiteral("btnCancel"));
     btnCancel->setGeometry(FormWidth - 8 - 75, FormHeight, 75, 25);
@@ -73,8 +98,10 @@ void TfProgress::Start(const std::string& caption, const std::string& text, int 
     Maximum = maximum;
     pgBar->setMaximum(BarMaximum(maximum));
     pgBar->setValue(0);
-    btnCancel->setVisible(Cancel != nullptr);
-    setFixedSize(FormWidth, FormHeight + (Cancel ? CancelRowHeight : 0));
+    FirstAt = -1;
+    CountShownAt = -1;
+    lCount->clear();
+    Layout();
     if (!isVisible()) {
         CentreOver(this, fVarnik);
         show();
@@ -92,20 +119,74 @@ void TfProgress::SetPosition(int position) {
     if (value != 0 && value != Maximum && moved * pgBar->width() < BarMaximum(Maximum))
         return;
     pgBar->setValue(value);
+    ShowCount(position);
+}
+
+void TfProgress::Layout() {
+    const int count = ItemBytes > 0 ? CountRowHeight : 0;
+    lCount->setVisible(count > 0);
+    btnCancel->setVisible(Cancel != nullptr);
+    btnCancel->move(FormWidth - 8 - 75, FormHeight + count);
+    setFixedSize(FormWidth, FormHeight + count + (Cancel ? CancelRowHeight : 0));
+}
+
+void TfProgress::CountItems(int itemBytes) {
+    ItemBytes = std::max(itemBytes, 0);
+    Layout();
+}
+
+void TfProgress::ShowCount(int position) {
+    if (ItemBytes <= 0)
+        return;
+    const qint64 now = NowMs();
+    if (FirstAt < 0) {
+        FirstAt = now;
+        FirstPosition = position;
+    }
+    if (CountShownAt >= 0 && now - CountShownAt < CountEveryMs && position != Maximum)
+        return;
+    CountShownAt = now;
+    const qint64 received = position / ItemBytes;
+    const qint64 all = (int64_t(Maximum) + ItemBytes - 1) / ItemBytes;
+    QString text = QStringLiteral("%1 z %2 vzorků").arg(received).arg(all);
+    const qint64 elapsed = now - FirstAt;
+    const qint64 moved = int64_t(position) - FirstPosition;
+    if (elapsed >= 500 && moved > 0) {
+        const double perSecond = double(moved) / ItemBytes * 1000.0 / double(elapsed);
+        const double left = double(int64_t(Maximum) - position) / ItemBytes / perSecond;
+        text += QStringLiteral(", %1 vzorků/s, zbývá %2")
+                    .arg(qint64(perSecond + 0.5))
+                    .arg(Duration(qint64(left + 0.999)));
+    }
+    lCount->setText(text);
 }
 
 void TfProgress::SetRange(int position, int maximum) {
     Maximum = maximum;
     pgBar->setMaximum(BarMaximum(maximum));
     pgBar->setValue(BarPosition(position, maximum));
+    FirstAt = -1;
+    CountShownAt = -1;
+    ShowCount(position);
 }
 
 void TfProgress::Close() {
     hide();
 }
 
+void TfProgress::OfferCancel(std::shared_ptr<TCancelToken> cancel) {
+    Cancel = std::move(cancel);
+    if (isVisible())
+        Layout();
+}
+
 void TfProgress::OfferCancel(TCancelToken* cancel) {
-    Cancel = cancel;
+    OfferCancel(std::shared_ptr<TCancelToken>(std::shared_ptr<void>(), cancel));
+}
+
+void TfProgress::Withdraw(const TCancelToken* cancel) {
+    if (Cancel.get() == cancel)
+        Cancel.reset();
 }
 
 void TfProgress::CancelExecute() {
@@ -118,11 +199,24 @@ void TfProgress::keyPressEvent(QKeyEvent* event) {
         CancelExecute();
         return;
     }
+    // Enter on the focused button presses it, as Space does; a plain window has no default
+    // button to take it otherwise.
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && Cancel && btnCancel->hasFocus()) {
+        btnCancel->click();
+        return;
+    }
     QWidget::keyPressEvent(event);
 }
 
-TProgressRelay::TProgressRelay(QObject* guiThreadObject, TfProgress* window)
-    : Gui(guiThreadObject), Window(window) {}
+void TfProgress::closeEvent(QCloseEvent* event) {
+    CancelExecute();
+    QWidget::closeEvent(event);
+}
+
+TProgressRelay::TProgressRelay(QObject* guiThreadObject, TfProgress* window,
+                               std::shared_ptr<TCancelToken> cancel, int itemBytes)
+    : Gui(guiThreadObject), Window(window), Offer(std::move(cancel)), ItemBytes(itemBytes) {}
 
 void TProgressRelay::SetMaximum(int maximum) {
     Maximum = maximum;
@@ -135,9 +229,14 @@ void TProgressRelay::Start(const std::string& caption, const std::string& text, 
     Shared->Position = 0;
     QMetaObject::invokeMethod(
         Gui,
-        [window = Window, caption, text, maximum] {
-            if (TfProgress* shown = window ? window : fProgress)
-                shown->Start(caption, text, maximum);
+        [window = Window, caption, text, maximum, offer = Offer, itemBytes = ItemBytes] {
+            TfProgress* shown = window ? window : fProgress;
+            if (!shown)
+                return;
+            if (offer)
+                shown->OfferCancel(offer);
+            shown->CountItems(itemBytes);
+            shown->Start(caption, text, maximum);
         },
         Qt::QueuedConnection);
 }
@@ -179,9 +278,13 @@ void TProgressRelay::SetRange(int position, int maximum) {
 void TProgressRelay::Close() {
     QMetaObject::invokeMethod(
         Gui,
-        [window = Window] {
-            if (TfProgress* shown = window ? window : fProgress)
-                shown->Close();
+        [window = Window, offer = Offer] {
+            TfProgress* shown = window ? window : fProgress;
+            if (!shown)
+                return;
+            if (offer)
+                shown->Withdraw(offer.get());
+            shown->Close();
         },
         Qt::QueuedConnection);
 }

@@ -16,7 +16,6 @@
 #include "session/InstrumentSession.h"
 
 #include "app/Application.h"
-#include "app/SessionThread.h"
 #include "app/uMain.h"
 #include "app/uProgress.h"
 #include "protocol/CommandChannel.h"
@@ -35,6 +34,7 @@
 #include <cerrno>
 #include <clocale>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <poll.h>
 #include <string>
@@ -171,6 +171,23 @@ std::vector<double> DifferencesMs(const std::vector<double>& a, const std::vecto
     return differences;
 }
 
+// The program's exchanges end on the GUI thread; the bench waits for them in a loop of its own.
+void WaitUntil(const std::function<bool()>& ended) {
+    while (!ended())
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+}
+
+bool Download(TfVarnik& main, uint32_t index, std::vector<TFSData>& records) {
+    bool ended = false, failed = false;
+    main.ReadRecords(index, std::make_shared<TRecordVector>(records),
+                     [&](std::exception_ptr failure) {
+                         failed = failure != nullptr;
+                         ended = true;
+                     });
+    WaitUntil([&] { return ended; });
+    return !failed;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -199,8 +216,9 @@ int main(int argc, char** argv) {
         main.show();
         main.PortName = sim.SlavePath();
         main.BaudRate = BaudRate;
-        main.Connect();
-        QApplication::processEvents();
+        bool connected = false;
+        main.Connect([&](std::exception_ptr) { connected = true; });
+        WaitUntil([&] { return connected; });
         if (main.ComPort.Handle == InvalidHandle) {
             std::fprintf(stderr, "the program did not connect to the simulator\n");
             return 1;
@@ -216,8 +234,9 @@ int main(int argc, char** argv) {
                 if (watch)
                     probe.Begin();
                 const auto start = bench::TClock::now();
-                main.ReadRecords(index, records);
+                const bool read = Download(main, index, records);
                 const double seconds = bench::SecondsSince(start);
+                correct = correct && read;
                 if (watch)
                     stalls.push_back(probe.End());
                 correct = correct && bench::RampComplete(records, count) && !progress.isVisible();
@@ -246,10 +265,13 @@ int main(int argc, char** argv) {
                 TCancelToken cancel;
                 TEveryTurnRelay relay(&main);
                 TRecordVector sink(records);
-                progress.OfferCancel(&cancel);
-                main.SessionThread->SetCancelWindow(&progress);
-                main.SessionThread->Run(
-                    [&](TInstrumentSession& s) { s.ReadRecords(relay, index, sink); }, &cancel);
+                bool ended = false;
+                progress.OfferCancel(
+                    std::shared_ptr<TCancelToken>(std::shared_ptr<void>(), &cancel));
+                main.Controller().Post(
+                    &main, [&](TInstrumentSession& s) { s.ReadRecords(relay, index, sink); },
+                    [&](std::exception_ptr) { ended = true; }, cancel);
+                WaitUntil([&] { return ended; });
                 progress.OfferCancel(nullptr);
                 correct = correct && bench::RampComplete(records, count);
             });

@@ -18,7 +18,7 @@
 #include "session/InstrumentSession.h"
 #include "support/PtyFlood.h"
 
-#include "app/SessionThread.h"
+#include "app/InstrumentController.h"
 #include "dialogs/uTerminal.h"
 #include "platform/Cp1250.h"
 #include "serial/uComPort.h"
@@ -126,15 +126,15 @@ std::vector<TSlice> RunOnce(bool real, double seconds, double sliceSeconds) {
     uint64_t taken = 0;
 
     std::unique_ptr<TInstrumentSession> session;
-    std::unique_ptr<TSessionThread> thread;
+    std::unique_ptr<TInstrumentController> thread;
     std::unique_ptr<TfTerminal> terminal;
     std::unique_ptr<TOldTerminal> old;
     if (real) {
         session = std::make_unique<TInstrumentSession>(port);
-        thread = std::make_unique<TSessionThread>(*session);
+        thread = std::make_unique<TInstrumentController>(*session);
         TInstrumentLink link;
         link.IsOpen = [] { return true; };
-        link.SendCommand = [&port](const std::string& command, bool) {
+        link.SendCommand = [&port](const std::string& command, bool, TInstrumentLink::TDone) {
             WriteText(port, command + "\n");
         };
         link.Listen = [&thread, &taken](QObject* context, auto receive, auto failed) {

@@ -17,6 +17,7 @@
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QShowEvent>
@@ -121,12 +122,15 @@ public:
         if (Form->PollCancel)
             Form->PollCancel->Cancel();
     }
-    ~TPollPause() { Form->tGet->start(); }
+    ~TPollPause() {
+        if (Form)
+            Form->tGet->start();
+    }
     TPollPause(const TPollPause&) = delete;
     TPollPause& operator=(const TPollPause&) = delete;
 
 private:
-    TfDateTime* Form;
+    QPointer<TfDateTime> Form;
 };
 
 namespace {
@@ -276,25 +280,41 @@ void TfDateTime::actSetExecute() {
         eTime->setFocus();
         return;
     }
-    TPollPause pause(this);
-    try {
-        Link.SetInstrumentTime(ToDateTime(time));
-        Link.SetInstrumentDate(ToDateTime(date));
-    } catch (const Exception& e) {
-        ShowError(FromCp1250(ClockSetFailedHeading) + FromCp1250(e.Message), this);
-    }
+    SetClock(
+        ToDateTime(time), [date] { return ToDateTime(date); }, ClockSetFailedHeading);
 }
 
 void TfDateTime::actSyncExecute() {
-    TPollPause pause(this);
-    try {
-        Link.SetInstrumentTime(ToDateTime(CurrentDateTime().time()));
-        // Read after the time was acknowledged: should midnight pass meanwhile, the instrument
-        // has already moved to the new day as well.
-        Link.SetInstrumentDate(ToDateTime(CurrentDateTime().date()));
-    } catch (const Exception& e) {
-        ShowError(FromCp1250(ClockSyncFailedHeading) + FromCp1250(e.Message), this);
-    }
+    // The date is read after the time was acknowledged: should midnight pass meanwhile, the
+    // instrument has already moved to the new day as well.
+    SetClock(
+        ToDateTime(CurrentDateTime().time()), [] { return ToDateTime(CurrentDateTime().date()); },
+        ClockSyncFailedHeading);
+}
+
+void TfDateTime::SetClock(TDateTime time, std::function<TDateTime()> date,
+                          const char* failedHeading) {
+    // The poll pauses until both are acknowledged, so that its answers cannot interleave.
+    auto pause = std::make_shared<TPollPause>(this);
+    QPointer<TfDateTime> form(this);
+    auto failed = [form, failedHeading](std::exception_ptr failure) {
+        try {
+            std::rethrow_exception(failure);
+        } catch (const Exception& e) {
+            // Said even when the window has gone meanwhile.
+            ShowError(FromCp1250(failedHeading) + FromCp1250(e.Message), form.data());
+        }
+    };
+    // The date follows the time even when the window was closed meanwhile: the two belong together.
+    Link.SetInstrumentTime(
+        time, [setDate = Link.SetInstrumentDate, pause, date, failed](std::exception_ptr failure) {
+            if (failure)
+                return failed(failure);
+            setDate(date(), [pause, failed](std::exception_ptr dateFailure) {
+                if (dateFailure)
+                    failed(dateFailure);
+            });
+        });
 }
 
 void TfDateTime::actCloseExecute() {

@@ -10,6 +10,7 @@
 #include <QString>
 #include <QTime>
 
+#include <functional>
 #include <memory>
 
 class QAction;
@@ -64,6 +65,10 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    // Sets the time, then the date that `date` gives once the time was acknowledged; a failure is
+    // shown under `failedHeading`.
+    void SetClock(TDateTime time, std::function<TDateTime()> date, const char* failedHeading);
+
     TInstrumentLink Link;
     std::shared_ptr<TCancelToken> PollCancel;
     bool PollRunning = false;

@@ -21,6 +21,7 @@
 #include <QKeyEvent>
 #include <QPlainTextDocumentLayout>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QTextBlock>
 #include <QTextLayout>
 #include <QVBoxLayout>
@@ -125,31 +126,29 @@ bool TfTerminal::mDataKeyPress(QKeyEvent* key) {
         return false;
     if (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter)
         return false;
-    QTextCursor caret = mData->textCursor();
+    const QTextCursor caret = mData->textCursor();
     const bool atEnd = caret.selectionStart() == mData->document()->characterCount() - 1;
-    // The answer may come while the line is still being sent: it is shown after the line break.
-    struct TSending {
-        TTerminalIntake& Intake;
-        explicit TSending(TTerminalIntake& intake) : Intake(intake) { Intake.SetHeld(true); }
-        ~TSending() { Intake.SetHeld(false); }
-    } sending(*Arrived);
-    try {
-        Link.SendCommand(ToCp1250(CaretLine(mData)), false);
-    } catch (...) {
-        // The standard report gets the failure from the event loop: Qt's key delivery does not
-        // unwind cleanly, so it must not be thrown through it.
-        QMetaObject::invokeMethod(
-            qApp, [failure = std::current_exception()] { std::rethrow_exception(failure); },
-            Qt::QueuedConnection);
-        return true;
-    }
-    if (atEnd) {
-        // The break is inserted here rather than by the memo, so that Shift or Ctrl with Enter
-        // make the same plain line break.
-        caret.insertBlock();
-        mData->setTextCursor(caret);
-        mData->ensureCursorVisible();
-    }
+    // What arrives while the line is still being sent is shown after its line break, which comes
+    // once the line has gone out; a line that could not be sent gets none.
+    Arrived->SetHeld(true);
+    QPointer<TfTerminal> form(this);
+    Link.SendCommand(ToCp1250(CaretLine(mData)), false, [form, atEnd](std::exception_ptr failure) {
+        if (form) {
+            if (!failure && atEnd) {
+                // The break is inserted here rather than by the memo, so that Shift or Ctrl with
+                // Enter make the same plain line break.
+                QTextCursor end(form->mData->document());
+                end.movePosition(QTextCursor::End);
+                end.insertBlock();
+                form->mData->setTextCursor(end);
+                form->mData->ensureCursorVisible();
+            }
+            form->Arrived->SetHeld(false);
+        }
+        // The standard report gets a failure from the event loop, as for any handler.
+        if (failure)
+            std::rethrow_exception(failure);
+    });
     return true;
 }
 

@@ -224,6 +224,8 @@ public:
                 form->eTime->setText(QStringLiteral("13:05:09"));
                 arm();
                 (action == aClockSet ? form->bSet : form->bSync)->click();
+                // The poll goes on once the setting has ended, however it ended.
+                WaitUntil([form] { return form->tGet->isActive(); }, 10000);
                 run.StayedOpen = form->isVisible();
                 run.TimerRunning = form->tGet->isActive();
                 form->bClose->click();

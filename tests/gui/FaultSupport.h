@@ -161,8 +161,11 @@ inline bool Trigger(QAction* action, int timeoutMs = 60000) {
     auto* trigger = new TTrigger;
     trigger->Action = action;
     QCoreApplication::postEvent(trigger, new QEvent(QEvent::User));
-    WaitUntil([trigger] { return trigger->Done; }, timeoutMs);
-    const bool done = trigger->Done;
+    // Done once the handler has returned and the exchanges it started have all been reported.
+    auto* main = qobject_cast<TfVarnik*>(action->parent());
+    WaitUntil([trigger, main] { return trigger->Done && (!main || !main->Controller().Busy()); },
+              timeoutMs);
+    const bool done = trigger->Done && (!main || !main->Controller().Busy());
     // Not done: it is still inside the handler, so only the event loop may release it.
     trigger->deleteLater();
     return done;
@@ -178,13 +181,14 @@ public:
         Options.LinkPath = LinkPath;
         Env = std::make_unique<TVarnikOnSim>();
         Main()->Disconnect();
+        WaitIdle(Main());
         Env->Sim.reset();
         StartSimulator();
         Main()->PortName = LinkPath;
         Main()->ComPort.ReadTimeout = timeoutMs;
         Main()->ComPort.WriteTimeout = timeoutMs;
         Main()->show();
-        Main()->Connect();
+        ConnectAndWait(Main());
     }
 
     static TSimulatorOptions Unpaced() {

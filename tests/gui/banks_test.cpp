@@ -45,6 +45,7 @@ class TestBanks : public QObject {
             Env->Main->actStoreSettingsExecute();
         else
             Env->Main->actLoadSettingsExecute();
+        WaitIdle(Env->Main);
         return box;
     }
 
@@ -169,11 +170,13 @@ private slots:
 
     void initAndAbort() {
         Env->Main->actInitExecute();
+        QVERIFY(WaitIdle(Env->Main));
         {
             auto lock = Env->Lock();
             QVERIFY(Env->Instrument().Acquiring());
         }
         Env->Main->actAbortExecute();
+        QVERIFY(WaitIdle(Env->Main));
         {
             auto lock = Env->Lock();
             QVERIFY(!Env->Instrument().Acquiring());
@@ -219,6 +222,7 @@ private slots:
             PressThroughWindow(box->button(QMessageBox::Cancel));
         });
         Env->Main->actFormatExecute();
+        QVERIFY(WaitIdle(Env->Main));
         QCOMPARE(question, QString("Opravdu chcete smazat všechna data na paměťové kartě?"));
         QCOMPARE(Env->LinesBeforeRoundTrip(), TLines());
         auto lock = Env->Lock();
@@ -232,10 +236,12 @@ private slots:
             Env->Instrument().Card.push_back(TCardRecording{});
         }
         Env->Main->SendCommand("*IDN?", false);
+        QVERIFY(WaitIdle(Env->Main));
         QTRY_VERIFY(Env->Main->ComPort.InQueue() > 0);
         TShownWindows shown;
         WhenModal<QMessageBox>([](QMessageBox* box) { box->button(QMessageBox::Yes)->click(); });
         Env->Main->actFormatExecute();
+        QVERIFY(WaitIdle(Env->Main));
         QCOMPARE(Env->Lines(), TLines({"*IDN?", ":DATA:CLR"}));
         QTest::qWait(20);
         QCOMPARE(shown.Count("QMessageBox"), 1); // the question, and no error after it
@@ -254,6 +260,7 @@ private slots:
             question->button(QMessageBox::Yes)->click();
         });
         Env->Main->actFormatExecute();
+        QVERIFY(WaitIdle(Env->Main));
         QCOMPARE(box, QString("Nelze naformátovat kartu\n-222,\"Data out of range\""));
         QVERIFY(Env->Connected());
     }

@@ -158,6 +158,7 @@ private slots:
             PressThroughWindow(form->bCancel);
         });
         Env->Main->actConfigExecute();
+        QVERIFY(WaitIdle(Env->Main));
         QVERIFY(shown);
         QCOMPARE(fConfig, nullptr);
         QCOMPARE(Env->Lines(), Queries);
@@ -188,6 +189,7 @@ private slots:
             PressThroughWindow(form->bCancel);
         });
         Env->Main->actConfigExecute();
+        QVERIFY(WaitIdle(Env->Main));
         QVERIFY(shown);
     }
 
@@ -195,6 +197,7 @@ private slots:
         AnswerExample();
         WhenModal<TfConfig>([](TfConfig* form) { form->bOk->click(); });
         Env->Main->actConfigExecute();
+        QVERIFY(WaitIdle(Env->Main));
         QCOMPARE(Env->Lines(),
                  Concat(Queries, {":TRIG:SOUR IMM,TIM", ":TRIG:COUN 100", ":TRIG:TIM 0.50",
                                   ":TRIG:EXTR 3", ":TRIG:EXTF 128", ":TRIG:ALAR:LOW 2.500",
@@ -223,6 +226,7 @@ private slots:
             form->bOk->click();
         });
         Env->Main->actConfigExecute();
+        QVERIFY(WaitIdle(Env->Main));
         // Every source cleared leaves the blank alone after the command.
         QCOMPARE(Env->Lines(),
                  Concat(Queries, {":TRIG:SOUR ", ":TRIG:COUN 250", ":TRIG:TIM 1.01", ":TRIG:EXTR 2",
@@ -250,6 +254,7 @@ private slots:
                 QTest::keyClick(form, Qt::Key_Escape);
         });
         Env->Main->actConfigExecute();
+        QVERIFY(WaitIdle(Env->Main));
         QCOMPARE(Env->LinesBeforeRoundTrip(), Queries);
     }
 
@@ -286,12 +291,7 @@ private slots:
             EditNamed(form, edit)->setText(text);
             form->bOk->click();
         });
-        try {
-            Env->Main->actConfigExecute();
-            QFAIL("the entry was taken");
-        } catch (const EConvertError& e) {
-            QCOMPARE(QString::fromStdString(e.Message), message);
-        }
+        QCOMPARE(ReportAfter(Env->Main, [this] { Env->Main->actConfigExecute(); }), message);
         QCOMPARE(fConfig, nullptr);
         QCOMPARE(Env->Lines(), Queries);
     }
@@ -379,12 +379,8 @@ private slots:
         AnswerExample();
         Env->Refuse(":TRIG:EXTR ");
         WhenModal<TfConfig>([](TfConfig* form) { form->bOk->click(); });
-        try {
-            Env->Main->actConfigExecute();
-            QFAIL("the refusal was not reported");
-        } catch (const Exception& e) {
-            QCOMPARE(e.Message, std::string("-222,\"Data out of range\""));
-        }
+        QCOMPARE(ReportAfter(Env->Main, [this] { Env->Main->actConfigExecute(); }),
+                 QString("-222,\"Data out of range\""));
         QCOMPARE(Env->Lines(), Concat(Queries, {":TRIG:SOUR IMM,TIM", ":TRIG:COUN 100",
                                                 ":TRIG:TIM 0.50", ":TRIG:EXTR 3"}));
         QVERIFY(Env->Connected());
@@ -417,12 +413,8 @@ private slots:
             Env->Instrument().Faults.Silent = true;
         }
         TShownWindows shown;
-        try {
-            Env->Main->actConfigExecute();
-            QFAIL("the time-out was not reported");
-        } catch (const EComPort& e) {
-            QCOMPARE(e.ErrorCode, 9998);
-        }
+        const QString report = ReportAfter(Env->Main, [this] { Env->Main->actConfigExecute(); });
+        QVERIFY2(report.startsWith("ComPort Error 9998:"), qPrintable(report));
         QTest::qWait(20);
         QVERIFY(!shown.Shown("TfConfig"));
         QCOMPARE(fConfig, nullptr);

@@ -72,10 +72,11 @@ class TestDateTime : public QObject {
                 });
             f->bSet->click();
             focus = f->focusWidget();
-            QVERIFY(f->tGet->isActive());
+            QTRY_VERIFY(f->tGet->isActive());
             PressThroughWindow(f->bClose);
         });
         Env->Main->actDateTimeExecute();
+        QVERIFY(WaitIdle(Env->Main));
     }
 
 private slots:
@@ -218,6 +219,7 @@ private slots:
             PressThroughWindow(form->bClose);
         });
         Env->Main->actDateTimeExecute();
+        QVERIFY(WaitIdle(Env->Main));
         QVERIFY(shown);
         QCOMPARE(fDateTime, nullptr);
         QVERIFY(Settings(Env->Lines()).empty());
@@ -230,6 +232,7 @@ private slots:
             PressThroughWindow(form->bClose);
         });
         Env->Main->actDateTimeExecute();
+        QVERIFY(WaitIdle(Env->Main));
         QCOMPARE(Settings(Env->Lines()),
                  TLines({":SYST:TIME 13,05,09.000", ":SYST:DATE 2008,05,05"}));
     }
@@ -331,6 +334,7 @@ private slots:
             PressThroughWindow(f->bClose);
         });
         Env->Main->actDateTimeExecute();
+        QVERIFY(WaitIdle(Env->Main));
         QCOMPARE(box, QString("Nelze nastavit datum a čas\n-222,\"Data out of range\""));
         QCOMPARE(pollsDuringBox, 0);
         QVERIFY(pollsAfter);
@@ -352,10 +356,11 @@ private slots:
         WhenModal<TfDateTime>([](TfDateTime* f) {
             Nows = {QDateTime(QDate(2008, 5, 5), QTime(13, 5, 9, 250))};
             f->bSync->click();
-            QVERIFY(f->tGet->isActive());
+            QTRY_VERIFY(f->tGet->isActive());
             PressThroughWindow(f->bClose);
         });
         Env->Main->actDateTimeExecute();
+        QVERIFY(WaitIdle(Env->Main));
         QCOMPARE(Settings(Env->Lines()),
                  TLines({":SYST:TIME 13,05,09.250", ":SYST:DATE 2008,05,05"}));
     }
@@ -369,6 +374,7 @@ private slots:
             PressThroughWindow(f->bClose);
         });
         Env->Main->actDateTimeExecute();
+        QVERIFY(WaitIdle(Env->Main));
         QCOMPARE(Settings(Env->Lines()),
                  TLines({":SYST:TIME 23,59,59.999", ":SYST:DATE 2009,01,01"}));
     }
@@ -383,6 +389,7 @@ private slots:
             PressThroughWindow(f->bClose);
         });
         Env->Main->actDateTimeExecute();
+        QVERIFY(WaitIdle(Env->Main));
         const TLines settings = Settings(Env->Lines());
         QCOMPARE(settings.size(), size_t(2));
         const QTime sent = QTime::fromString(
@@ -403,10 +410,11 @@ private slots:
                 b->accept();
             });
             f->bSync->click();
-            QVERIFY(f->tGet->isActive());
+            QTRY_VERIFY(f->tGet->isActive());
             PressThroughWindow(f->bClose);
         });
         Env->Main->actDateTimeExecute();
+        QVERIFY(WaitIdle(Env->Main));
         QCOMPARE(box, QString("Nelze synchronizovat datum a čas\n-222,\"Data out of range\""));
         QCOMPARE(Settings(Env->Lines()), TLines({":SYST:TIME 13,05,09.250"}));
     }
@@ -437,6 +445,7 @@ private slots:
             PressThroughWindow(f->bClose);
         });
         Env->Main->actDateTimeExecute();
+        QVERIFY(WaitIdle(Env->Main));
         closeTook = clock.elapsed();
         QCOMPARE(polls, 1);
         QVERIFY(polling);
@@ -490,6 +499,7 @@ private slots:
             PressThroughWindow(f->bClose);
         });
         Env->Main->actDateTimeExecute();
+        QVERIFY(WaitIdle(Env->Main));
         QCOMPARE(kept, QString("2008.05.17 13.05.09.25"));
         QVERIFY(!boxSeen);
         QCOMPARE(fDateTime, nullptr);

@@ -119,6 +119,7 @@ class TestDownload : public QObject {
             form->bOk->click();
         });
         Env->Main->actDownloadExecute();
+        QVERIFY(WaitIdle(Env->Main));
         // Back in the event loop the released dialog would be gone by now.
         ProcessDeletes();
     }
@@ -171,6 +172,7 @@ private slots:
             QTest::keyClick(form->lView, Qt::Key_Escape);
         });
         Env->Main->actDownloadExecute();
+        QVERIFY(WaitIdle(Env->Main));
         QCOMPARE(rows, 0);
         QVERIFY(!okEnabled);
         QCOMPARE(Env->Lines(), TLines{":DATA:CAT?"});
@@ -196,6 +198,7 @@ private slots:
             QTest::keyClick(form->lView, Qt::Key_Escape);
         });
         Env->Main->actDownloadExecute();
+        QVERIFY(WaitIdle(Env->Main));
         QCOMPARE(indexes, (QStringList{"0", "1", "2"}));
         QCOMPARE(counts, (QStringList{"1", "0", "2"}));
         QCOMPARE(trigger, QString("IMM,TIM"));
@@ -299,6 +302,7 @@ private slots:
         TBox box;
         ExpectBox(box);
         Env->Main->actDownloadExecute();
+        QVERIFY(WaitIdle(Env->Main));
         QVERIFY(box.Shown);
         QCOMPARE(box.Title, QString("Error"));
         QCOMPARE(box.Text,
@@ -321,6 +325,7 @@ private slots:
             form->bOk->click();
         });
         Env->Main->actDownloadExecute();
+        QVERIFY(WaitIdle(Env->Main));
         QVERIFY(box.Shown);
         QCOMPARE(box.Title, QString("Error"));
         QVERIFY2(box.Text.startsWith("Nelze na\u010D\u00EDst data\n"), qPrintable(box.Text));

@@ -38,6 +38,7 @@ class TestErrorQueue : public QObject {
             PressThroughWindow(form->bClose);
         });
         Env->Main->actErrorQueueExecute();
+        WaitIdle(Env->Main);
         if (shown)
             *shown = seen;
         return items;
@@ -119,6 +120,7 @@ private slots:
             result = form->result();
         });
         Env->Main->actErrorQueueExecute();
+        QVERIFY(WaitIdle(Env->Main));
         QCOMPARE(result, int(QDialog::Accepted));
     }
 
@@ -129,12 +131,9 @@ private slots:
             Env->Instrument().Faults.Silent = true;
         }
         TShownWindows shown;
-        try {
-            Env->Main->actErrorQueueExecute();
-            QFAIL("the time-out was not reported");
-        } catch (const EComPort& e) {
-            QCOMPARE(e.ErrorCode, 9998);
-        }
+        const QString report =
+            ReportAfter(Env->Main, [this] { Env->Main->actErrorQueueExecute(); });
+        QVERIFY2(report.startsWith("ComPort Error 9998:"), qPrintable(report));
         QTest::qWait(20);
         QVERIFY(!shown.Shown("TfErrorQueue"));
         QVERIFY(!fProgress->isVisible());

@@ -43,8 +43,10 @@ class TestFaultsLate : public QObject {
 
     void Reconnect(int baudRate) {
         Bench->Main()->Disconnect();
+        QVERIFY(WaitIdle(Bench->Main()));
         Bench->Main()->BaudRate = baudRate;
         Bench->Main()->Connect();
+        QVERIFY(WaitIdle(Bench->Main()));
         QVERIFY(Bench->Connected());
     }
 

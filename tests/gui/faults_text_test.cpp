@@ -117,6 +117,7 @@ private slots:
 
     void portNameShownAsItStands() {
         Bench->Main()->Disconnect();
+        QVERIFY(WaitIdle(Bench->Main()));
         Bench->Main()->PortName = "/dev/<b>tty</b>&amp;";
         TBoxRecorder recorder(Bench->Main());
         QVERIFY(Trigger(Bench->Main()->actConnect));

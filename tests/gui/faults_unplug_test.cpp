@@ -76,7 +76,7 @@ class TestFaultsUnplug : public QObject {
         TBoxRecorder recorder(Bench->Main());
         Bench->Main()->UpdateActions();
         QTest::mouseClick(Bench->Main()->tbConnect, Qt::LeftButton);
-        QTest::qWait(20);
+        WaitIdle(Bench->Main());
         return recorder.Reports();
     }
 
@@ -230,6 +230,7 @@ private slots:
         QFETCH(int, error);
         Bench = std::make_unique<TFaultBench>();
         Bench->Main()->Disconnect();
+        QVERIFY(WaitIdle(Bench->Main()));
         TComPort other;
         std::string name = Bench->LinkPath;
         if (kind == "held") {
@@ -276,6 +277,7 @@ private slots:
         Bench = std::make_unique<TFaultBench>();
         TfVarnik* main = Bench->Main();
         main->Disconnect();
+        QVERIFY(WaitIdle(main));
         main->PortName = "COM12";
         main->BaudRate = 4800;
         WhenModal<TfOptions>([](TfOptions* form) { form->btnOk->click(); });

@@ -83,6 +83,7 @@ class TestFiles : public QObject {
             form->bOk->click();
         });
         Env->Main->actDownloadExecute();
+        QVERIFY(WaitIdle(Env->Main));
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 

@@ -85,13 +85,13 @@ bool Show(QWidget* form) {
 TInstrumentLink IdleLink() {
     TInstrumentLink link;
     link.IsOpen = [] { return false; };
-    link.SendCommand = [](const std::string&, bool) {};
+    link.SendCommand = [](const std::string&, bool, TInstrumentLink::TDone) {};
     link.PollInstrumentClock = [](QObject*, std::shared_ptr<TCancelToken>,
                                   std::function<void(bool, const std::string&)> done) {
         done(false, std::string());
     };
-    link.SetInstrumentTime = [](TDateTime) {};
-    link.SetInstrumentDate = [](TDateTime) {};
+    link.SetInstrumentTime = [](TDateTime, TInstrumentLink::TDone) {};
+    link.SetInstrumentDate = [](TDateTime, TInstrumentLink::TDone) {};
     return link;
 }
 

@@ -3,6 +3,7 @@
 // standard exception report of the application object.
 
 #include "GuiSupport.h"
+#include "support/WaitIdle.h"
 
 #include "app/Application.h"
 #include "app/uMain.h"
@@ -323,6 +324,7 @@ private slots:
         VerifyDisconnected();
 
         Window->actConnect->trigger();
+        QVERIFY(WaitIdle(Window.get()));
         QVERIFY(Window->ComPort.Handle != InvalidHandle);
         QCOMPARE(Window->stPanel0->text(),
                  QStringLiteral(" Připojen ") + QString::fromStdString(pty.SlavePath) + " " +
@@ -346,10 +348,12 @@ private slots:
         QVERIFY(!Window->actDataSaveAs->isEnabled());
 
         Window->tbConnect->click();
+        QVERIFY(WaitIdle(Window.get()));
         Window->UpdateActions();
         VerifyDisconnected();
         // Once more when already disconnected: the same state, no error.
         Window->actDisconnectExecute();
+        QVERIFY(WaitIdle(Window.get()));
         Window->UpdateActions();
         VerifyDisconnected();
     }
@@ -359,8 +363,10 @@ private slots:
         Open();
         Window->PortName = pty.SlavePath;
         Window->Connect();
-        // Nobody asked for an update: the idle event loop does.
+        // While the connect is on its way neither port action can be used again.
+        QVERIFY(!Window->actConnect->isEnabled());
         QVERIFY(!Window->actDisconnect->isEnabled());
+        QVERIFY(WaitIdle(Window.get()));
         Idle();
         QVERIFY(Window->actDisconnect->isEnabled());
         QVERIFY(!Window->actConnect->isEnabled());
@@ -375,7 +381,8 @@ private slots:
 
         // A menu about to open asks too.
         Window->Disconnect();
-        QVERIFY(Window->actConnect->isEnabled() == false);
+        QVERIFY(WaitIdle(Window.get()));
+        Window->actConnect->setEnabled(false);
         emit Window->miPort->aboutToShow();
         QVERIFY(Window->actConnect->isEnabled());
     }
@@ -394,6 +401,7 @@ private slots:
         TBoxSeen box;
         TModalWatcher watcher(PressFirstButton(box));
         Window->actConnect->trigger();
+        QVERIFY(WaitIdle(Window.get()));
         QVERIFY(box.Seen);
         QCOMPARE(box.Title, QStringLiteral("Error"));
         // The system's reason follows the port's own message on a line of its own.
@@ -422,6 +430,7 @@ private slots:
         {
             TModalWatcher watcher(PressFirstButton(box));
             Window->Connect();
+            QVERIFY(WaitIdle(Window.get()));
         }
         QVERIFY(box.Seen);
         QCOMPARE(box.Text, QStringLiteral("Nelze se připojit k portu ") +
@@ -431,6 +440,7 @@ private slots:
         // Closed for real: the device can be claimed again.
         Window->BaudRate = 460800;
         Window->Connect();
+        QVERIFY(WaitIdle(Window.get()));
         QVERIFY(Window->ComPort.Handle != InvalidHandle);
     }
 
@@ -758,6 +768,7 @@ private slots:
         QCOMPARE(downloads.size(), 0);
         Window->PortName = pty.SlavePath;
         Window->Connect();
+        QVERIFY(WaitIdle(Window.get()));
         Window->UpdateActions();
         // Nothing answers on the line: the download gives up soon and says so.
         Window->ComPort.ReadTimeout = 50;

@@ -272,8 +272,15 @@ private slots:
         TTempIni ini;
         TfVarnik window(ini.Path());
         QStringList lines{"stale"};
+        bool failed = false, ended = false;
         // Not connected: the first port operation fails.
-        QVERIFY_THROWS_EXCEPTION(Exception, window.ReadErrorQueue(lines));
+        window.ReadErrorQueue([&](std::exception_ptr failure, QStringList& read) {
+            failed = failure != nullptr;
+            lines = read;
+            ended = true;
+        });
+        QTRY_VERIFY(ended);
+        QVERIFY(failed);
         QCOMPARE(Progress->windowTitle(), QStringLiteral("Načítám frontu chyb"));
         QVERIFY(Progress->isHidden());
         QVERIFY(lines.isEmpty());

@@ -55,6 +55,7 @@ class TestTerminal : public QObject {
             form->close();
         });
         Env->Main->actTerminalExecute();
+        QVERIFY(WaitIdle(Env->Main));
         QVERIFY(shown);
         QCOMPARE(fTerminal, nullptr);
     }
@@ -123,10 +124,13 @@ private slots:
         Can("C", "\n\xE8\x9E\r\n");
         Run([this](TfTerminal* form) {
             Env->Main->SendCommand("A", false);
+            QVERIFY(WaitIdle(Env->Main));
             QTRY_COMPARE(form->mData->toPlainText(), QString("0,\"No"));
             Env->Main->SendCommand("B", false);
+            QVERIFY(WaitIdle(Env->Main));
             QTRY_COMPARE(form->mData->toPlainText(), QString("0,\"No error\""));
             Env->Main->SendCommand("C", false);
+            QVERIFY(WaitIdle(Env->Main));
             QTRY_COMPARE(form->mData->toPlainText(), QString("0,\"No error\"\nčž\n"));
             QCOMPARE(form->mData->document()->blockCount(), 3);
             QVERIFY(CaretAtEnd(form->mData));
@@ -192,6 +196,7 @@ private slots:
             selection.setPosition(0, QTextCursor::KeepAnchor);
             form->mData->setTextCursor(selection);
             Env->Main->SendCommand("A", false);
+            QVERIFY(WaitIdle(Env->Main));
             QTRY_COMPARE(form->mData->toPlainText(), QString("firXYst\nsecondabc\n"));
             QVERIFY(CaretAtEnd(form->mData));
         });
@@ -205,7 +210,10 @@ private slots:
         link.Listen = [&](QObject*, std::function<void(const std::string&)> r, auto) {
             receive = std::move(r);
         };
-        link.SendCommand = [&](const std::string&, bool) { receive("answer\n"); };
+        link.SendCommand = [&](const std::string&, bool, TInstrumentLink::TDone done) {
+            receive("answer\n");
+            done(nullptr);
+        };
         TfTerminal form(link);
         form.show();
         QTest::keyClicks(form.mData, "*IDN?");
@@ -217,6 +225,7 @@ private slots:
     void closedPortMakesAPlainEditor() {
         Run([this](TfTerminal* form) {
             Env->Main->Disconnect();
+            QVERIFY(WaitIdle(Env->Main));
             QTest::keyClicks(form->mData, "ab");
             PutCaret(form->mData, 1);
             QTest::keyClick(form->mData, Qt::Key_Return);
@@ -278,6 +287,7 @@ private slots:
             QTRY_COMPARE(QApplication::activeModalWidget(), form);
             stillRunning = form->Listening();
             Env->Main->SendCommand("A", false);
+            QVERIFY(WaitIdle(Env->Main));
             QTRY_COMPARE(form->mData->toPlainText(), QString("again\n"));
         });
         close(saved);

@@ -3,6 +3,7 @@
 // the modal windows it opens (each step runs inside the window's own event loop).
 
 #include "support/ModalReady.h"
+#include "support/WaitIdle.h"
 
 #include "app/Application.h"
 #include "app/FileWorker.h"
@@ -14,6 +15,7 @@
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QLocale>
+#include <QMessageBox>
 #include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
@@ -60,6 +62,26 @@ template <class T> void WhenModal(std::function<void(T*)> step, int timeoutMs = 
         }
     });
     poll->start(5);
+}
+
+// The text of the standard report (or any message box) that `start` leads to, answered with OK,
+// once what it started has ended; empty when none came within `timeoutMs`.
+inline QString ReportAfter(TfVarnik* main, const std::function<void()>& start,
+                           int timeoutMs = 10000) {
+    auto text = std::make_shared<QString>();
+    auto seen = std::make_shared<bool>(false);
+    WhenModal<QMessageBox>(
+        [text, seen](QMessageBox* box) {
+            *text = box->text();
+            *seen = true;
+            box->accept();
+        },
+        timeoutMs);
+    start();
+    if (!QTest::qWaitFor([seen] { return *seen; }, timeoutMs))
+        return QString();
+    WaitIdle(main);
+    return *text;
 }
 
 // Closes any modal window left up for longer than `limitMs`, failing the test, so that a step
@@ -146,7 +168,7 @@ public:
         fProgress = Progress;
         Main->PortName = Sim->SlavePath();
         Main->BaudRate = 460800;
-        Main->Connect();
+        ConnectAndWait(Main);
     }
     ~TVarnikOnSim() {
         delete Progress;
