@@ -11,6 +11,11 @@
       after.
       Windows that bypass the window manager (menus, tool tips) count only with --unmanaged-too:
       Wine, managing its windows itself, maps every window so.
+  x11-watch.py click WINDOW X Y LIMIT_MS WATCH_SECONDS [--unmanaged-too]
+      The same, for a click of the first mouse button at X, Y in WINDOW through XTEST, the button
+      held down for 150 ms as a hand does.
+  x11-watch.py close WINDOW LIMIT_MS WATCH_SECONDS [--unmanaged-too]
+      The same, for the window's close box: WM_DELETE_WINDOW, as a window manager sends it.
 
 Needs python3-xlib (Debian's). WINDOW is a window id as xdotool prints it.
 """
@@ -119,13 +124,7 @@ def window_name(d, wid):
         return "?"
 
 
-def escape(window_id, limit_ms, watch_seconds, focus_id, unmanaged_too):
-    d = display.Display()
-    root_watch(d)
-    window = d.create_resource_object("window", window_id)
-    if window.get_attributes().map_state != X.IsViewable:
-        print("window 0x%x is not shown" % window_id)
-        return 1
+def press_escape(d, window, focus_id):
     d.create_resource_object("window", focus_id).set_input_focus(X.RevertToParent, X.CurrentTime)
     d.sync()
     time.sleep(0.3)
@@ -134,6 +133,48 @@ def escape(window_id, limit_ms, watch_seconds, focus_id, unmanaged_too):
     xtest.fake_input(d, X.KeyPress, keycode)
     xtest.fake_input(d, X.KeyRelease, keycode)
     d.flush()
+    return pressed
+
+
+def press_mouse(d, window, x, y):
+    at = window.translate_coords(d.screen().root, x, y)
+    xtest.fake_input(d, X.MotionNotify, x=at.x, y=at.y)
+    d.sync()
+    time.sleep(0.3)
+    xtest.fake_input(d, X.ButtonPress, 1)
+    d.flush()
+    time.sleep(0.15)
+    released = time.monotonic()
+    xtest.fake_input(d, X.ButtonRelease, 1)
+    d.flush()
+    return released
+
+
+def press_close_box(d, window):
+    wm_protocols = d.intern_atom("WM_PROTOCOLS")
+    delete = d.intern_atom("WM_DELETE_WINDOW")
+    message = event.ClientMessage(window=window, client_type=wm_protocols,
+                                  data=(32, [delete, X.CurrentTime, 0, 0, 0]))
+    sent = time.monotonic()
+    window.send_event(message)
+    d.flush()
+    return sent
+
+
+def dismiss(window_id, how, limit_ms, watch_seconds, unmanaged_too, focus_id=None, x=0, y=0):
+    """Presses `how` (Esc, a click, the close box) and watches the window go."""
+    d = display.Display()
+    root_watch(d)
+    window = d.create_resource_object("window", window_id)
+    if window.get_attributes().map_state != X.IsViewable:
+        print("window 0x%x is not shown" % window_id)
+        return 1
+    if how == "Esc":
+        pressed = press_escape(d, window, focus_id)
+    elif how == "click":
+        pressed = press_mouse(d, window, x, y)
+    else:
+        pressed = press_close_box(d, window)
 
     gone = None
     mapped = []
@@ -146,34 +187,41 @@ def escape(window_id, limit_ms, watch_seconds, focus_id, unmanaged_too):
                 mapped.append((arrived - pressed, ev.window.id))
     status = 0
     if gone is None:
-        print("Esc: the window stayed for %.1f s" % watch_seconds)
+        print("%s: the window stayed for %.1f s" % (how, watch_seconds))
         status = 1
     else:
-        print("Esc: the window was gone after %.1f ms" % ms(gone))
+        print("%s: the window was gone after %.1f ms" % (how, ms(gone)))
         if ms(gone) > limit_ms:
             status = 1
     for when, wid in mapped:
-        print("a window appeared %.1f s after Esc: 0x%x '%s'" % (when, wid, window_name(d, wid)))
+        print("a window appeared %.1f s after %s: 0x%x '%s'" % (when, how, wid, window_name(d, wid)))
         status = 1
     if not mapped:
-        print("no window appeared in the %.1f s after Esc" % watch_seconds)
+        print("no window appeared in the %.1f s after %s" % (watch_seconds, how))
     return status
 
 
 def main(argv):
-    if len(argv) == 6 and argv[1] == "ping":
-        return ping(int(argv[2], 0), float(argv[3]), float(argv[4]), float(argv[5]))
-    if len(argv) >= 5 and argv[1] == "escape":
-        options = argv[5:]
-        unmanaged_too = "--unmanaged-too" in options
-        if unmanaged_too:
-            options.remove("--unmanaged-too")
-        focus = int(argv[2], 0)
-        if len(options) == 2 and options[0] == "--focus":
-            focus = int(options[1], 0)
-            options = []
-        if not options:
-            return escape(int(argv[2], 0), float(argv[3]), float(argv[4]), focus, unmanaged_too)
+    args = argv[1:]
+    unmanaged_too = "--unmanaged-too" in args
+    if unmanaged_too:
+        args.remove("--unmanaged-too")
+    if len(args) == 5 and args[0] == "ping":
+        return ping(int(args[1], 0), float(args[2]), float(args[3]), float(args[4]))
+    if len(args) in (4, 6) and args[0] == "escape":
+        focus = int(args[1], 0)
+        if len(args) == 6:
+            if args[4] != "--focus":
+                sys.stderr.write(__doc__)
+                return 2
+            focus = int(args[5], 0)
+        return dismiss(int(args[1], 0), "Esc", float(args[2]), float(args[3]), unmanaged_too,
+                       focus_id=focus)
+    if len(args) == 6 and args[0] == "click":
+        return dismiss(int(args[1], 0), "click", float(args[4]), float(args[5]), unmanaged_too,
+                       x=int(args[2]), y=int(args[3]))
+    if len(args) == 4 and args[0] == "close":
+        return dismiss(int(args[1], 0), "close box", float(args[2]), float(args[3]), unmanaged_too)
     sys.stderr.write(__doc__)
     return 2
 
