@@ -3,6 +3,7 @@
 #include "session/InstrumentSession.h"
 
 #include "app/uProgress.h"
+#include "protocol/LineDrain.h"
 #include "protocol/Records.h"
 
 #include <QPointer>
@@ -22,6 +23,15 @@ TInstrumentController::TInstrumentController(TInstrumentSession& session, QObjec
             },
             Qt::QueuedConnection);
     };
+    session.OnDrain = [this](const TDrainProgress& drain) {
+        QMetaObject::invokeMethod(
+            this,
+            [this, drain] {
+                emit DrainProgress(drain.Discarded, drain.Known, drain.Owed,
+                                   qint64(drain.TimeLeft.count()));
+            },
+            Qt::QueuedConnection);
+    };
 }
 
 TInstrumentController::~TInstrumentController() = default;
@@ -29,7 +39,7 @@ TInstrumentController::~TInstrumentController() = default;
 void TInstrumentController::Start(QObject* context, TExchange exchange, TDone done, TKind kind) {
     auto cancel = std::make_shared<TCancelToken>();
     auto relay =
-        std::make_shared<TProgressRelay>(this, kind == TKind::Plain ? nullptr : cancel,
+        std::make_shared<TProgressRelay>(this, nullptr, kind == TKind::Plain ? nullptr : cancel,
                                          kind == TKind::Download ? int(sizeof(TFSData)) : 0);
     std::erase_if(Cancels, [](const std::weak_ptr<TCancelToken>& c) { return c.expired(); });
     Cancels.push_back(cancel);

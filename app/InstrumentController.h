@@ -64,6 +64,9 @@ signals:
     void BusyChanged(bool busy);
     // The line is being waited out (true), or is quiet again.
     void DrainingChanged(bool draining);
+    // How far the waiting out is: the bytes thrown away, and either the bytes still owed by a
+    // block (`known`) and the time they take, or the time until the wait gives up.
+    void DrainProgress(quint64 discarded, bool known, quint64 owed, qint64 msLeft);
 
 private:
     void Ended(const std::shared_ptr<TCancelToken>& cancel);

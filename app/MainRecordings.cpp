@@ -139,12 +139,9 @@ void TfVarnik::ReadDataSet(uint32_t index) {
                            .arg(received)
                            .arg(std::max(feed->Announced(), received));
         window->setWindowTitle(caption);
-        window->SetSource({caption.toStdString(),
-                           index,
+        window->SetSource({caption.toStdString(), index,
                            QDateTime::currentDateTime().toString(Qt::ISODate).toStdString(),
-                           PortName,
-                           BaudRate,
-                           RecordingProgram});
+                           PortName, BaudRate, RecordingProgram});
     });
 }
 

@@ -90,6 +90,8 @@ TfVarnik::TfVarnik(const QString& iniPath, QWidget* parent, ILine* line)
             &TfVarnik::ControllerBusy);
     connect(InstrumentController, &TInstrumentController::DrainingChanged, this,
             &TfVarnik::SessionSettling);
+    connect(InstrumentController, &TInstrumentController::DrainProgress, this,
+            &TfVarnik::SessionDraining);
     FileWorker = std::make_unique<TFileWorker>();
     fVarnik = this;
     setObjectName(QStringLiteral("fVarnik"));
@@ -453,9 +455,27 @@ void TfVarnik::SessionSettling(bool settling) {
         stSettling->setTextFormat(Qt::PlainText);
         statusBar()->addPermanentWidget(stSettling);
     }
-    if (stSettling)
+    if (stSettling) {
+        if (settling)
+            stSettling->setText(QStringLiteral("Přístroj dokončuje přerušený přenos…"));
         stSettling->setVisible(settling);
+    }
     UpdateActions();
+}
+
+void TfVarnik::SessionDraining(quint64 discarded, bool known, quint64 owed, qint64 msLeft) {
+    if (!Settling || !stSettling)
+        return;
+    const qint64 seconds = (msLeft + 999) / 1000;
+    const QString time =
+        QStringLiteral("%1:%2").arg(seconds / 60).arg(seconds % 60, 2, 10, QLatin1Char('0'));
+    QString text = QStringLiteral("Přístroj dokončuje přerušený přenos…");
+    if (known)
+        text += QStringLiteral(" zbývá %1 B").arg(owed) +
+                (msLeft > 0 ? QStringLiteral(", %1").arg(time) : QString());
+    else
+        text += QStringLiteral(" zahozeno %1 B, nejdéle ještě %2").arg(discarded).arg(time);
+    stSettling->setText(text);
 }
 
 void TfVarnik::BindConnectButton(QAction* action) {

@@ -172,6 +172,8 @@ private:
     bool LineBusy() const;
     void ControllerBusy(bool busy);
     void SessionSettling(bool settling);
+    // The status bar counts down what the instrument still sends of an interrupted answer.
+    void SessionDraining(quint64 discarded, bool known, quint64 owed, qint64 msLeft);
     // Downloads the catalog's record `index` into a new dataset window.
     void ReadDataSet(uint32_t index);
     void CreateActions();

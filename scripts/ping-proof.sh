@@ -4,10 +4,12 @@
 # downloads the 120,000-sample recording. Meanwhile the main window gets a _NET_WM_PING every
 # 250 ms for 8 s, as a window manager sends it to find hung windows, and each must be answered
 # within 100 ms. Then Esc in the progress window: the window must be gone within 200 ms and no box
-# may appear; the status bar says that the instrument finishes the interrupted answer until the
-# line is quiet, and the next catalog lists what the first did. A second download is cancelled
-# with Esc in the main window. Screenshots go to OUT_DIR
-# (default BUILD_DIR/ping-proof).
+# may appear; the samples that arrived stay in a window marked incomplete, the status bar counts
+# down what the instrument still sends of the block until the line is quiet, and the next catalog
+# lists what the first did. A second download is cancelled with a mouse click on "Přerušit" and a
+# third with the progress window's close box, each gone within 500 ms. Then the main window's close
+# box during a download, and in a second run SIGTERM, must each end the program within 1 s with
+# its INI written. Screenshots go to OUT_DIR (default BUILD_DIR/ping-proof).
 # Usage: scripts/ping-proof.sh [BUILD_DIR [OUT_DIR]]   (BUILD_DIR: default build/)
 # Needs xvfb, xdotool, imagemagick and python3-xlib (scripts/install-deps.sh test).
 set -euo pipefail
@@ -17,7 +19,7 @@ repo=$(cd "$(dirname "$0")/.." && pwd)
 build=$(realpath -m "${1:-$repo/build}")
 out=$(realpath -m "${2:-$build/ping-proof}")
 baud=460800
-ping_seconds=8 ping_interval=250 ping_limit=100 escape_limit=200
+ping_seconds=8 ping_interval=250 ping_limit=100 escape_limit=200 cancel_limit=500 end_limit=1000
 watch=(/usr/bin/python3 "$repo/scripts/x11-watch.py")
 
 fail() { echo "ping proof: FAILED: $*" >&2; exit 1; }
@@ -105,6 +107,9 @@ note "main window 0x$(printf '%x' "$main")"
 
 xdotool mousemove --window "$main" 14 32 click 1 # tbConnect
 sleep 0.5
+# The status bar as it is while the line is free. The main window has no frame: its status bar is
+# its last 22 pixels.
+grab "$work/status-before.png" "$main" 0 1002 1280 22
 
 # The catalog, as the operator sees it first; it is compared with the one after the cancel.
 catalog_shot() { # file
@@ -140,9 +145,7 @@ shot during-download
 
 # --- Esc ---------------------------------------------------------------------------------------------
 
-# The status bar as it is without the word; it shows the word after the cancel, until the line
-# is quiet. The main window has no frame: its status bar is its last 22 pixels.
-grab "$work/status-before.png" "$main" 0 1002 1280 22
+# The status bar shows the word after the cancel, until the line is quiet.
 note "Esc in the progress window"
 "${watch[@]}" escape "$progress" "$escape_limit" 3 >"$work/escape.txt" || rc=$?
 sent_at_cancel=$(sent_bytes)
@@ -181,19 +184,89 @@ changed=$(differing_pixels "$out/catalog-1.png" "$out/catalog-2.png")
 [ "$changed" = 0 ] || fail "the catalog after the cancel differs from the first ($changed pixels)"
 note "the catalog after the cancel lists what the first did"
 
-# Esc cancels wherever the keyboard is in the program while the progress window is up: here the
-# main window has it.
-focus "$catalog"
-keys Down
-xdotool mousemove --window "$catalog" 511 354 click 1
-progress=$(wait_window '^Načítám data$' 100) || { shot no-progress-2; fail "no progress window the second time"; }
-sleep 2
-note "Esc in the main window"
-"${watch[@]}" escape "$progress" "$escape_limit" 3 --focus "$main" >"$work/escape.txt" || rc=$?
-sed 's/^/ping proof: /' "$work/escape.txt"
-shot after-cancel-in-main-window
-[ $rc -eq 0 ] || fail "Esc in the main window did not close the progress window in $escape_limit ms, or a window appeared"
+# "Přerušit" clicked with the mouse, through the window system, 150 ms between press and release.
+# The progress window has no frame here: the button's centre is 348, 83 in it (the count line
+# above the button row).
+start_download() { # name of the screenshot if it fails
+    focus "$catalog"
+    keys Down
+    xdotool mousemove --window "$catalog" 511 354 click 1
+    progress=$(wait_window '^Načítám data$' 100) || { shot "$1"; fail "no progress window ($1)"; }
+    sleep 2
+}
+wait_quiet() { # the status bar's word gone: the line is free for the next catalog
+    for _ in $(seq 120); do
+        grab "$work/status-now.png" "$main" 0 1002 1280 22
+        [ "$(differing_pixels "$work/status-before.png" "$work/status-now.png")" = 0 ] && return 0
+        sleep 0.5
+    done
+    shot still-settling-2
+    fail "the status bar word stayed for a minute"
+}
+start_download no-progress-2
+note "Přerušit clicked with the mouse"
+"${watch[@]}" click "$progress" 348 83 "$cancel_limit" 3 >"$work/click.txt" || rc=$?
+sed 's/^/ping proof: /' "$work/click.txt"
+shot after-click
+[ $rc -eq 0 ] || fail "the mouse click on Přerušit did not close the progress window in $cancel_limit ms, or a window appeared"
+
+wait_quiet
+catalog=$(catalog_shot "$work/catalog-3.png")
+start_download no-progress-3
+note "the progress window's close box"
+"${watch[@]}" close "$progress" "$cancel_limit" 3 >"$work/close.txt" || rc=$?
+sed 's/^/ping proof: /' "$work/close.txt"
+shot after-close-box
+[ $rc -eq 0 ] || fail "the close box did not close the progress window in $cancel_limit ms, or a window appeared"
 kill -0 "$app" 2>/dev/null || fail "the program ended"
+
+# --- ending during a download --------------------------------------------------------------------
+
+# The INI is written at every close where it differs from what the program holds: removed now, it
+# must be back once the program has ended.
+ends_within() { # how ("close box" or "SIGTERM")
+    local ini=$work/program/varnik.ini started ended
+    rm -f "$ini"
+    started=$(date +%s%N)
+    if [ "$1" = SIGTERM ]; then
+        kill -TERM "$app"
+    else
+        "${watch[@]}" close "$main" "$end_limit" 0.1 >/dev/null || true
+    fi
+    while kill -0 "$app" 2>/dev/null; do
+        [ $(( ($(date +%s%N) - started) / 1000000 )) -gt 5000 ] && break
+        sleep 0.02
+    done
+    ended=$(( ($(date +%s%N) - started) / 1000000 ))
+    kill -0 "$app" 2>/dev/null && fail "$1 during a download: the program was still running after 5 s"
+    wait "$app" 2>/dev/null || true
+    app=""
+    note "$1 during a download: the program ended after $ended ms"
+    [ "$ended" -le "$end_limit" ] || fail "$1 during a download took $ended ms (limit $end_limit ms)"
+    grep -q '^Name=' "$ini" 2>/dev/null || fail "$1 during a download: the INI was not written"
+}
+wait_quiet
+catalog=$(catalog_shot "$work/catalog-4.png")
+start_download no-progress-4
+ends_within "close box"
+
+start_program() {
+    printf '[Port]\nName=%s\nBaudrate=%s\n' "$link" "$baud" >"$work/program/varnik.ini"
+    (cd "$work/home" && HOME="$work/home" exec "$work/program/varnik") >"$work/app.log" 2>&1 &
+    app=$!
+    main=$(wait_window '^Varnik$' 300) || { cat "$work/app.log" >&2; fail "the main window did not appear"; }
+    xdotool windowmove "$main" 0 0 windowsize "$main" 1280 1024
+    sleep 0.5
+    xdotool mousemove --window "$main" 14 32 click 1 # tbConnect
+    sleep 0.5
+}
+start_program
+# The rest of the first run's block may still be on its way: the program waits it out first.
+sleep 1
+wait_quiet
+catalog=$(catalog_shot "$work/catalog-5.png")
+start_download no-progress-5
+ends_within SIGTERM
 
 note "passed; screenshots in $out"
 exit

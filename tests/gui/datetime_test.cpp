@@ -457,6 +457,7 @@ private slots:
             Env->Instrument().Faults.Silent = false;
         }
         Env->Main->StartAcquisition();
+        QVERIFY(WaitIdle(Env->Main));
         const qint64 quiet = Env->Main->ComPort.ReadTimeout;
         QVERIFY2(clock.elapsed() >= quiet && clock.elapsed() < quiet + 2000,
                  qPrintable(QString::number(clock.elapsed())));

@@ -10,7 +10,6 @@
 
 #include "app/FileWorker.h"
 #include "app/MainRecordings.h"
-#include "app/SessionThread.h"
 #include "dialogs/uCatalog.h"
 #include "protocol/Progress.h"
 #include "recordings/WheelSelection.h"
@@ -88,6 +87,7 @@ class TestFileJobs : public QObject {
             form->bOk->click();
         });
         Env->Main->actDownloadExecute();
+        WaitIdle(Env->Main);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
@@ -133,7 +133,7 @@ private slots:
         bool openedWhileBusy = false, busySeen = false;
         QTimer poll;
         connect(&poll, &QTimer::timeout, [&] {
-            const bool busy = Env->Main->SessionThread->Running();
+            const bool busy = Env->Main->Controller().Busy();
             if (busy && !busySeen) {
                 busySeen = true;
                 Env->Main->OpenRecordingFiles({file});
@@ -145,6 +145,7 @@ private slots:
         WhenModal<QMessageBox>([](QMessageBox* box) { box->button(QMessageBox::Ok)->click(); },
                                20000);
         Env->Main->actDownloadExecute(); // the catalog fails after the read time-out
+        QVERIFY(WaitIdle(Env->Main));
         poll.stop();
         QVERIFY(busySeen);
         QVERIFY(openedWhileBusy);

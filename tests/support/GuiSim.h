@@ -186,12 +186,18 @@ public:
     // that everything sent before them has been read, where a fixed wait proves nothing; the
     // second read tells how many lines one read takes, to leave both off.
     std::vector<std::string> LinesBeforeRoundTrip() {
-        uint8_t source = 0, rising = 0, falling = 0;
-        int32_t count = 0;
-        float timer = 0, low = 0, high = 0, interval = 0;
-        Main->ReadTriggerConfig(source, count, timer, rising, falling, low, high, interval);
+        auto readOnce = [this] {
+            bool ended = false;
+            Main->ReadTriggerConfig({},
+                                    [&](std::exception_ptr, TTriggerSettings&) { ended = true; });
+            return QTest::qWaitFor([&] { return ended; }, 30000);
+        };
+        WaitIdle(Main);
+        if (!readOnce())
+            return {};
         const size_t afterFirst = Lines().size();
-        Main->ReadTriggerConfig(source, count, timer, rising, falling, low, high, interval);
+        if (!readOnce())
+            return {};
         std::vector<std::string> lines = Lines();
         const size_t one = lines.size() - afterFirst;
         lines.resize(afterFirst - one);
