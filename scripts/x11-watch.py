@@ -137,7 +137,7 @@ def press_escape(d, window, focus_id):
 
 
 def press_mouse(d, window, x, y):
-    at = window.translate_coords(d.screen().root, x, y)
+    at = d.screen().root.translate_coords(window, x, y)
     xtest.fake_input(d, X.MotionNotify, x=at.x, y=at.y)
     d.sync()
     time.sleep(0.3)
