@@ -192,7 +192,7 @@ int RunFlood(double seconds) {
     port.Open(flood.SlavePath());
     port.Setup(BaudRate, 8, 0, 0, false, true);
     TInstrumentSession session(port);
-    TSessionThread thread(session);
+    TInstrumentController thread(session);
     TInstrumentLink link;
     link.IsOpen = [] { return true; };
     link.Listen = [&thread](QObject* context, auto receive, auto failed) {

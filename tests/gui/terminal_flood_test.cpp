@@ -5,7 +5,7 @@
 #include "session/InstrumentSession.h"
 #include "support/PtyFlood.h"
 
-#include "app/SessionThread.h"
+#include "app/InstrumentController.h"
 #include "dialogs/TerminalIntake.h"
 #include "dialogs/TerminalMemo.h"
 #include "dialogs/uTerminal.h"
@@ -130,7 +130,7 @@ private slots:
         port.Open(flood.SlavePath());
         port.Setup(460800, 8, 0, 0, false, true);
         TInstrumentSession session(port);
-        TSessionThread thread(session);
+        TInstrumentController thread(session);
         TInstrumentLink link;
         link.IsOpen = [] { return true; };
         uint64_t taken = 0;
