@@ -97,16 +97,19 @@ done
 # The program's settings live beside it: a copy of its own, so that the build's stay untouched.
 mkdir -p "$work/program" "$work/home"
 cp "$build/app/varnik" "$work/program/varnik"
-printf '[Port]\nName=%s\nBaudrate=%s\n' "$link" "$baud" >"$work/program/varnik.ini"
-(cd "$work/home" && HOME="$work/home" exec "$work/program/varnik") >"$work/app.log" 2>&1 &
-app=$!
-main=$(wait_window '^Varnik$' 300) || { cat "$work/app.log" >&2; fail "the main window did not appear"; }
-xdotool windowmove "$main" 0 0 windowsize "$main" 1280 1024
-sleep 0.5
-note "main window 0x$(printf '%x' "$main")"
-
-xdotool mousemove --window "$main" 14 32 click 1 # tbConnect
-sleep 0.5
+# Started, its window filling the screen, and connected.
+start_program() {
+    printf '[Port]\nName=%s\nBaudrate=%s\n' "$link" "$baud" >"$work/program/varnik.ini"
+    (cd "$work/home" && HOME="$work/home" exec "$work/program/varnik") >"$work/app.log" 2>&1 &
+    app=$!
+    main=$(wait_window '^Varnik$' 300) || { cat "$work/app.log" >&2; fail "the main window did not appear"; }
+    xdotool windowmove "$main" 0 0 windowsize "$main" 1280 1024
+    sleep 0.5
+    note "main window 0x$(printf '%x' "$main")"
+    xdotool mousemove --window "$main" 14 32 click 1 # tbConnect
+    sleep 0.5
+}
+start_program
 # The status bar as it is while the line is free. The main window has no frame: its status bar is
 # its last 22 pixels.
 grab "$work/status-before.png" "$main" 0 1002 1280 22
@@ -250,16 +253,6 @@ catalog=$(catalog_shot "$work/catalog-4.png")
 start_download no-progress-4
 ends_within "close box"
 
-start_program() {
-    printf '[Port]\nName=%s\nBaudrate=%s\n' "$link" "$baud" >"$work/program/varnik.ini"
-    (cd "$work/home" && HOME="$work/home" exec "$work/program/varnik") >"$work/app.log" 2>&1 &
-    app=$!
-    main=$(wait_window '^Varnik$' 300) || { cat "$work/app.log" >&2; fail "the main window did not appear"; }
-    xdotool windowmove "$main" 0 0 windowsize "$main" 1280 1024
-    sleep 0.5
-    xdotool mousemove --window "$main" 14 32 click 1 # tbConnect
-    sleep 0.5
-}
 start_program
 # The rest of the first run's block may still be on its way: the program waits it out first.
 sleep 1
