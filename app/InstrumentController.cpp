@@ -75,21 +75,32 @@ void TInstrumentController::CancelAll() {
             cancel->Cancel();
 }
 
-// The callbacks come on the worker thread; each is carried to the GUI thread through this object,
-// which outlives the worker, and looks there whether its context still exists.
+namespace {
+
+// The callbacks come on the worker thread; each is carried to the GUI thread through `via` (the
+// controller, which outlives the worker) and made there only while `target` still exists.
+template <class F> void OnGui(QObject* via, const QPointer<QObject>& target, F call) {
+    QMetaObject::invokeMethod(
+        via,
+        [target, call = std::move(call)] {
+            if (target)
+                call();
+        },
+        Qt::QueuedConnection);
+}
+
+} // namespace
+
 void TInstrumentController::Post(QObject* context, TSessionWorker::TJob job, TDone done,
                                  TCancelToken& cancel) {
     QPointer<QObject> target(context);
     Worker.Post(
         std::move(job),
         [this, target, done = std::move(done)](std::exception_ptr failure) {
-            QMetaObject::invokeMethod(
-                this,
-                [target, done, failure] {
-                    if (target && done)
-                        done(failure);
-                },
-                Qt::QueuedConnection);
+            OnGui(this, target, [done, failure] {
+                if (done)
+                    done(failure);
+            });
         },
         cancel);
 }
@@ -99,22 +110,16 @@ void TInstrumentController::Listen(QObject* context,
     QPointer<QObject> target(context);
     Worker.Listen(
         [this, target, receive = std::move(receive)](std::string bytes) {
-            QMetaObject::invokeMethod(
-                this,
-                [target, receive, bytes = std::move(bytes)] {
-                    if (target && receive)
-                        receive(bytes);
-                },
-                Qt::QueuedConnection);
+            OnGui(this, target, [receive, bytes = std::move(bytes)] {
+                if (receive)
+                    receive(bytes);
+            });
         },
         [this, target, failed = std::move(failed)](std::exception_ptr failure) {
-            QMetaObject::invokeMethod(
-                this,
-                [target, failed, failure] {
-                    if (target && failed)
-                        failed(failure);
-                },
-                Qt::QueuedConnection);
+            OnGui(this, target, [failed, failure] {
+                if (failed)
+                    failed(failure);
+            });
         });
 }
 

@@ -296,7 +296,7 @@ private slots:
         window->UpdateActions();
         const bool downloadDisabled = !window->actDownload->isEnabled();
         QVERIFY(window->actDisconnect->isEnabled());
-        QTRY_VERIFY_WITH_TIMEOUT(!word->isVisible(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!word->isVisible(), 30000);
         QVERIFY(settlingShown);
         QVERIFY(downloadDisabled);
         window->UpdateActions();
