@@ -157,6 +157,7 @@ class Fleet:
         self.violations = []
         self.ballast = os.path.join(self.archive, "ballast")
         self.instruments = []
+        self.refusals = []  # why erases were refused, for the report
 
     def close(self):
         if self.pg:
@@ -328,6 +329,8 @@ class Fleet:
                     self.counts["failed"] += 1
                 if erase and code == 1 and "not erased" in err:
                     self.counts["refused_erase"] += 1
+                    self.refusals.append(inst.name + ": " + " | ".join(
+                        line for line in err.splitlines() if "not erased" in line))
                 self.counts["fetched_again"] += err.count("fetched again")
                 if code == 2:
                     self.violations.append("%s: usage error: %s" % (inst.name, err.strip()))
@@ -378,6 +381,8 @@ class Fleet:
         }
         report.update(self.counts)
         print(json.dumps(report, indent=1))
+        for r in self.refusals[:5]:
+            print("refused: " + r)
         for v in self.violations:
             print("VIOLATION: " + v)
         ok = (lost == 0 and twice == 0 and strays == 0 and wrong == 0 and not parts and verify == 0
