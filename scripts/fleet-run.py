@@ -212,10 +212,7 @@ class Fleet:
                 h.update(piece)
         return h.hexdigest() == sha
 
-    def run_one(self, instrument, erase, kill_after, faults, results):
-        limit = None
-        if "full" in faults:
-            limit = self.fill_disk()
+    def run_one(self, instrument, erase, kill_after, faults, results, limit):
         before = read_card(instrument.card) if erase else None
         process = subprocess.Popen(self.sync_command(instrument, erase), stdout=subprocess.DEVNULL,
                                    stderr=subprocess.PIPE, text=True, preexec_fn=limit)
@@ -303,13 +300,15 @@ class Fleet:
             if rng.random() < 0.06:
                 self.spoil(rng, batch)
             results, threads = [], []
+            # The disk filled once for the whole batch, before any of its syncs starts.
+            limit = self.fill_disk() if full else None
             for inst, faults in plan.items():
                 erase = rng.random() < 0.3
                 kill_after = rng.uniform(0.0, 0.12) if "kill" in faults else None
                 self.counts["syncs"] += 1
                 self.counts["erase_asked"] += erase
                 t = threading.Thread(target=self.run_one,
-                                     args=(inst, erase, kill_after, faults, results))
+                                     args=(inst, erase, kill_after, faults, results, limit))
                 t.start()
                 threads.append(t)
             if restart:
