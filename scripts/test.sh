@@ -123,6 +123,17 @@ build build
 run_ctest build normal.log --timeout 600 -E '^python_tests$' || status=1
 echo "== the Python package against the simulator (pytest)"
 run_pytest build || status=1
+echo "== pip install of the Python package from the tree, offline, into a virtual environment"
+venv=$logs/venv
+if python3 -m venv --system-site-packages "$venv" &&
+    VARNIK_JOBS=$jobs "$venv/bin/pip" install -q --no-build-isolation --no-index . &&
+    (cd "$logs" && "$venv/bin/python" -c 'import varnik, sys; assert varnik.__file__.startswith(sys.prefix)'); then
+    passed=$((passed + 1))
+else
+    echo "pip install . failed" >&2
+    failed=$((failed + 1)) status=1
+fi
+rm -rf "$venv" python/varnik.egg-info
 if [ "$(id -u)" -eq 0 ]; then
     echo "== normal build's tests as a user who is not root (the file permissions count)"
     run_ctest --as nobody build unprivileged.log --timeout 600 -E '^python_tests$' || status=1
