@@ -2,6 +2,8 @@
 // file code, and the instrument through the program's session, with the GIL released while the
 // line works and Ctrl+C cancelling through the session's token.
 
+#include "Exchange.h"
+#include "Stream.h"
 #include "cli/Measurement.h"
 #include "files/Exports.h"
 #include "files/FileFormats.h"
@@ -20,6 +22,7 @@
 #include "serial/SerialDevices.h"
 #include "serial/uComPort.h"
 
+#include <atomic>
 #include <cmath>
 #include <csignal>
 #include <cstring>
@@ -28,6 +31,7 @@
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace py = pybind11;
@@ -37,95 +41,6 @@ namespace {
 // 1 January 2000, where the instrument's stamps count from, in ms since 1970.
 constexpr int64_t Epoch2000Ms = 946684800000LL;
 constexpr int64_t NaT = INT64_MIN;
-
-// Raises the package's exception class `name` (varnik.errors) with the program's text.
-[[noreturn]] void Raise(const char* name, const std::string& utf8, py::object line = py::none(),
-                        py::object kind = py::none(), py::object reason = py::none()) {
-    py::object cls = py::module_::import("varnik.errors").attr(name);
-    py::object error = cls(utf8, line, kind, reason);
-    PyErr_SetObject(cls.ptr(), error.ptr());
-    throw py::error_already_set();
-}
-
-const char* FaultName(TProtocolFault kind) {
-    switch (kind) {
-    case TProtocolFault::InvalidBlockHeader:
-        return "invalid_block_header";
-    case TProtocolFault::AnswerTooLong:
-        return "answer_too_long";
-    case TProtocolFault::AnswerTooSlow:
-        return "answer_too_slow";
-    }
-    return "unknown";
-}
-
-// A failure of the program's code as the package's exception, `heading` first as the program's
-// box has it.
-[[noreturn]] void Translate(const Exception& e, const std::string& heading) {
-    std::string text = Cp1250ToUtf8(heading + FailureText(e));
-    while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
-        text.pop_back();
-    if (const auto* refusal = dynamic_cast<const ERefusal*>(&e))
-        Raise("InstrumentError", text, py::str(Cp1250ToUtf8(refusal->Line())));
-    if (const auto* fault = dynamic_cast<const EProtocolFault*>(&e))
-        Raise("ProtocolError", text, py::none(), py::str(FaultName(fault->Kind)));
-    if (const auto* port = dynamic_cast<const EComPort*>(&e))
-        Raise("PortError", text, py::none(), py::int_(port->ErrorCode),
-              port->SystemError
-                  ? py::object(py::str(Cp1250ToUtf8(PortSystemErrorText(port->SystemError))))
-                  : py::object(py::none()));
-    Raise("VarnikError", text);
-}
-
-// The token of the exchange under way, which SIGINT cancels.
-TCancelToken* volatile InterruptedToken = nullptr;
-extern "C" void OnInterrupt(int) {
-    if (TCancelToken* token = InterruptedToken)
-        token->Cancel();
-}
-
-// Runs `work` without the GIL and with SIGINT cancelling `token`; a cancel becomes
-// KeyboardInterrupt, a failure the package's exception.
-template <typename F> void Exchange(TCancelToken& token, const std::string& heading, F&& work) {
-    token.Reset();
-    struct sigaction ours {
-    }, old{};
-    ours.sa_handler = OnInterrupt;
-    sigemptyset(&ours.sa_mask);
-    InterruptedToken = &token;
-    sigaction(SIGINT, &ours, &old);
-    bool cancelled = false;
-    std::unique_ptr<Exception> failure;
-    {
-        py::gil_scoped_release release;
-        try {
-            work();
-        } catch (const ECancelled&) {
-            cancelled = true;
-        } catch (const Exception& e) {
-            failure = std::make_unique<Exception>(e);
-            // Keep the type for the translation below.
-            try {
-                throw;
-            } catch (const ERefusal& r) {
-                failure = std::make_unique<ERefusal>(r);
-            } catch (const EProtocolFault& f) {
-                failure = std::make_unique<EProtocolFault>(f);
-            } catch (const EComPort& p) {
-                failure = std::make_unique<EComPort>(p);
-            } catch (const Exception&) {
-            }
-        }
-    }
-    sigaction(SIGINT, &old, nullptr);
-    InterruptedToken = nullptr;
-    if (cancelled || token.Cancelled()) {
-        PyErr_SetNone(PyExc_KeyboardInterrupt);
-        throw py::error_already_set();
-    }
-    if (failure)
-        Translate(*failure, heading);
-}
 
 // The samples as one structured array, taken once; the package makes its columns as views.
 py::array Samples(std::vector<TFSData>&& records) {
@@ -295,7 +210,7 @@ public:
 
     py::list Catalog() {
         std::vector<TCatalogRecord> catalog;
-        Exchange(Token, CatalogFailedHeading, [&] {
+        Run(CatalogFailedHeading, [&] {
             TNullProgress progress;
             Session.ReadCatalog(progress, catalog);
         });
@@ -344,7 +259,7 @@ public:
             TCancelToken& Token;
             size_t Total = 0;
         } sink(records, progress, Token);
-        Exchange(Token, DataFailedHeading, [&] {
+        Run(DataFailedHeading, [&] {
             TNullProgress bar;
             Session.ReadRecords(bar, index, sink);
         });
@@ -355,7 +270,7 @@ public:
 
     py::dict ReadSettings() {
         TTriggerSettings s;
-        Exchange(Token, "", [&] { Session.ReadTriggerConfig(s); });
+        Run("", [&] { Session.ReadTriggerConfig(s); });
         return SettingsDict(s);
     }
 
@@ -369,13 +284,13 @@ public:
         s.AlarmLow = d["alarm_low"].cast<float>();
         s.AlarmHigh = d["alarm_high"].cast<float>();
         s.AlarmTInt = d["alarm_tint"].cast<float>();
-        Exchange(Token, "", [&] { Session.WriteTriggerConfig(s); });
+        Run("", [&] { Session.WriteTriggerConfig(s); });
     }
 
     std::string Clock() {
         std::string text;
         bool ok = false;
-        Exchange(Token, "", [&] { ok = Session.ReadInstrumentClock(text); });
+        Run("", [&] { ok = Session.ReadInstrumentClock(text); });
         if (!ok)
             Raise("VarnikError", "the instrument's answer to :SYST:DATE? or :SYST:TIME? does not "
                                  "read as a date and time");
@@ -387,7 +302,7 @@ public:
         if (year < 2000 || year > 2100 || !TryEncodeDate(year, month, day, date))
             Raise("VarnikError", Cp1250ToUtf8(InvalidDateRefusal));
         const TDateTime time = EncodeTime(hour, minute, second, ms);
-        Exchange(Token, ClockSetFailedHeading, [&] {
+        Run(ClockSetFailedHeading, [&] {
             Session.SetInstrumentTime(time);
             Session.SetInstrumentDate(date);
         });
@@ -395,7 +310,7 @@ public:
 
     std::vector<std::string> Errors() {
         std::vector<std::string> lines;
-        Exchange(Token, "", [&] {
+        Run("", [&] {
             TNullProgress progress;
             Session.ReadErrorQueue(progress, lines);
         });
@@ -407,7 +322,7 @@ public:
     void Bank(bool save, int bank) {
         if (bank < 0 || bank > 3)
             Raise("VarnikError", Cp1250ToUtf8(save ? BankSaveRefusal : BankRecallRefusal));
-        Exchange(Token, save ? BankSaveFailedHeading : BankRecallFailedHeading, [&] {
+        Run(save ? BankSaveFailedHeading : BankRecallFailedHeading, [&] {
             TNullProgress progress;
             if (save)
                 Session.SaveSettingsBank(progress, static_cast<uint16_t>(bank));
@@ -417,33 +332,46 @@ public:
     }
 
     void Start() {
-        Exchange(Token, "", [&] { Session.StartAcquisition(); });
+        Run("", [&] { Session.StartAcquisition(); });
     }
     void Abort() {
-        Exchange(Token, "", [&] { Session.AbortAcquisition(); });
+        Run("", [&] { Session.AbortAcquisition(); });
     }
     void Erase() {
-        Exchange(Token, EraseFailedHeading, [&] { Session.EraseCard(); });
+        Run(EraseFailedHeading, [&] { Session.EraseCard(); });
     }
 
     std::string Query(const std::string& line) {
         const std::string command = CheckedLine(line);
         std::string answer;
-        Exchange(Token, "", [&] { answer = Session.Query(command); });
+        Run("", [&] { answer = Session.Query(command); });
         return Cp1250ToUtf8(answer);
     }
 
     void Send(const std::string& line) {
         const std::string command = CheckedLine(line);
-        Exchange(Token, "", [&] {
+        Run("", [&] {
             Session.Settle();
             Session.SendCommand(command, false);
         });
     }
 
-    void Close() { Session.Disconnect(); }
+    // The download in chunks while it arrives; the line is the stream's until it ends.
+    TDownloadStream* Stream(uint32_t index, size_t chunk) {
+        return new TDownloadStream(Session, Token, Busy, index, chunk);
+    }
+
+    void Close() {
+        if (!Busy)
+            Session.Disconnect();
+    }
 
 private:
+    template <typename F> void Run(const std::string& heading, F&& work) {
+        if (Busy)
+            Raise("VarnikError", "the instrument is busy with a download that is still being read");
+        Exchange(Token, heading, std::forward<F>(work));
+    }
     static std::string CheckedLine(const std::string& line) {
         if (line.find_first_of("\r\n") != std::string::npos)
             throw py::value_error("one line, without line breaks");
@@ -453,6 +381,7 @@ private:
     TPortSettings Settings;
     TCancelToken Token;
     TInstrumentSession Session;
+    std::atomic<bool> Busy{false};
 };
 
 } // namespace
@@ -480,5 +409,11 @@ PYBIND11_MODULE(_varnik, m) {
         .def("erase", &TInstrument::Erase)
         .def("query", &TInstrument::Query)
         .def("send", &TInstrument::Send)
+        .def("stream", &TInstrument::Stream, py::keep_alive<0, 1>(),
+             py::return_value_policy::take_ownership)
         .def("close", &TInstrument::Close);
+    py::class_<TDownloadStream>(m, "DownloadStream")
+        .def("__iter__", [](TDownloadStream& s) -> TDownloadStream& { return s; })
+        .def("__next__", &TDownloadStream::Next)
+        .def("close", &TDownloadStream::Close);
 }

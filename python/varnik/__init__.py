@@ -197,10 +197,15 @@ class Instrument:
         return Recording(samples, info)
 
     def download_chunks(self, index, chunk=65536):
-        """The same download in pieces of `chunk` samples, as views of one array."""
-        recording = self.download(index)
-        for start in range(0, len(recording), chunk):
-            yield recording.samples[start:start + chunk]
+        """The same download in pieces of `chunk` samples while they arrive: structured arrays
+        (SAMPLE_DTYPE) of their own. Ctrl+C while waiting for one raises KeyboardInterrupt;
+        leaving the loop early cancels the rest. No other command runs until it ends."""
+        stream = self._native.stream(index, chunk)
+        try:
+            for piece in stream:
+                yield piece.view(SAMPLE_DTYPE)
+        finally:
+            stream.close()
 
     @property
     def settings(self):

@@ -170,3 +170,36 @@ def test_columns_are_views_of_one_array(sim, tmp_path):
     recording = varnik.open(target)
     for column in (recording.ain, recording.din, recording.trigger):
         assert np.shares_memory(column, recording.samples)
+
+
+def test_chunks_come_while_the_download_runs_and_ctrl_c_ends_it(sim_factory):
+    sim = sim_factory(pacing=True)
+    with varnik.Instrument(sim.port) as instrument:
+        reference = instrument.download(0)
+        started = time.monotonic()
+        chunks = instrument.download_chunks(1, chunk=1000)  # 120,000 samples, some 42 s paced
+        first = next(chunks)
+        assert len(first) == 1000 and first.dtype == varnik.SAMPLE_DTYPE
+        assert time.monotonic() - started < 5
+        with pytest.raises(varnik.VarnikError, match="busy"):
+            instrument.catalog()
+        timer = threading.Timer(0.3, os.kill, (os.getpid(), signal.SIGINT))
+        timer.start()
+        with pytest.raises(KeyboardInterrupt):
+            for _ in chunks:
+                pass
+        assert time.monotonic() - started < 10
+        again = instrument.download(0)
+        assert again.samples.tobytes() == reference.samples.tobytes()
+
+
+def test_leaving_the_chunks_early_frees_the_line(sim):
+    with varnik.Instrument(sim.port) as instrument:
+        whole = instrument.download(1)
+        other = instrument.download(2)
+        for piece in instrument.download_chunks(1, chunk=10000):
+            assert piece.tobytes() == whole.samples[:10000].tobytes()
+            break
+        assert instrument.download(2).samples.tobytes() == other.samples.tobytes()
+        joined = b"".join(p.tobytes() for p in instrument.download_chunks(2, chunk=64))
+        assert joined == other.samples.tobytes()
