@@ -18,14 +18,21 @@
 #include "app/Application.h"
 #include "app/uMain.h"
 #include "app/uProgress.h"
+#include "dialogs/uCatalog.h"
 #include "protocol/CommandChannel.h"
 #include "protocol/Progress.h"
 #include "protocol/Records.h"
+#include "recordings/uDataSet.h"
 #include "serial/uComPort.h"
 #include "simulator/Simulator.h"
 
 #include <QElapsedTimer>
 #include <QLocale>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -47,6 +54,8 @@ constexpr int BaudRate = 460800;
 constexpr size_t Large = 1'000'000;
 constexpr size_t Small = 10'000;
 constexpr uint32_t LargeIndex = 0;
+// Downloads into a window, the table and the chart page taking turns.
+constexpr int WindowRounds = 10;
 constexpr uint32_t SmallIndex = 1;
 constexpr int LargeRounds = 41;
 constexpr int SmallRounds = 101;
@@ -299,6 +308,43 @@ int main(int argc, char** argv) {
         const auto stall = bench::Stats(stalls);
         bench::Row("GUI thread's longest stall per 1 M unpaced download (1 ms timer)", stall,
                    "%.1f", "ms", "<= 50 ms", stall.Median <= 50);
+
+        // The operator's download: the catalog, the row chosen, and the new window filling while
+        // the samples arrive, on each page in turn.
+        std::vector<double> windowStalls, chartStalls;
+        for (int round = 0; round < WindowRounds; ++round) {
+            const bool chart = round % 2 == 1;
+            QTimer pick;
+            QObject::connect(&pick, &QTimer::timeout, [&] {
+                if (auto* form = qobject_cast<TfCatalog*>(QApplication::activeModalWidget())) {
+                    pick.stop();
+                    form->lView->selectRow(int(LargeIndex));
+                    form->bOk->click();
+                }
+            });
+            pick.start(5);
+            probe.Begin();
+            main.actDownloadExecute();
+            TfDataSet* window = nullptr;
+            WaitUntil([&] {
+                if (!window && !main.MdiArea->subWindowList().isEmpty()) {
+                    window =
+                        qobject_cast<TfDataSet*>(main.MdiArea->subWindowList().last()->widget());
+                    if (window && chart)
+                        window->PageControl1->setCurrentIndex(1);
+                }
+                return !main.Controller().Busy() && window && !window->Collecting();
+            });
+            (chart ? chartStalls : windowStalls).push_back(probe.End());
+            correct = correct && bench::RampComplete(window->Records(), Large);
+            window->CloseWindow();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+        const auto onTable = bench::Stats(windowStalls), onChart = bench::Stats(chartStalls);
+        bench::Row("GUI thread's longest stall per 1 M download into its window, table shown",
+                   onTable, "%.1f", "ms", "<= 50 ms", onTable.Median <= 50);
+        bench::Row("GUI thread's longest stall per 1 M download into its window, chart shown",
+                   onChart, "%.1f", "ms", "<= 50 ms", onChart.Median <= 50);
 
         const auto small = bench::Interleave(
             SmallRounds, {bare(SmallIndex, Small), program(SmallIndex, Small, false)});
