@@ -250,19 +250,28 @@ public:
                 py::gil_scoped_acquire gil;
                 try {
                     Progress(Records.size(), Total);
-                } catch (py::error_already_set&) {
-                    Token.Cancel(); // an exception in the callback (Ctrl+C in it) ends the download
+                } catch (py::error_already_set& e) {
+                    // The callback's exception ends the download and reaches the caller.
+                    Error = std::make_unique<py::error_already_set>(std::move(e));
+                    Token.Cancel();
                 }
             }
+            std::unique_ptr<py::error_already_set> Error;
             std::vector<TFSData>& Records;
             py::object& Progress;
             TCancelToken& Token;
             size_t Total = 0;
         } sink(records, progress, Token);
-        Run(DataFailedHeading, [&] {
-            TNullProgress bar;
-            Session.ReadRecords(bar, index, sink);
-        });
+        try {
+            Run(DataFailedHeading, [&] {
+                TNullProgress bar;
+                Session.ReadRecords(bar, index, sink);
+            });
+        } catch (py::error_already_set&) {
+            if (sink.Error)
+                throw std::move(*sink.Error);
+            throw;
+        }
         if (!progress.is_none())
             progress(records.size(), sink.Total);
         return Samples(std::move(records));

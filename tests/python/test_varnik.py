@@ -203,3 +203,17 @@ def test_leaving_the_chunks_early_frees_the_line(sim):
         assert instrument.download(2).samples.tobytes() == other.samples.tobytes()
         joined = b"".join(p.tobytes() for p in instrument.download_chunks(2, chunk=64))
         assert joined == other.samples.tobytes()
+
+
+def test_an_exception_in_the_progress_callback_ends_the_download_and_reaches_the_caller(sim):
+    calls = []
+
+    def progress(received, announced):
+        calls.append((received, announced))
+        raise RuntimeError("enough")
+
+    with varnik.Instrument(sim.port) as instrument:
+        with pytest.raises(RuntimeError, match="enough"):
+            instrument.download(1, progress=progress)
+        assert calls[0][1] == 120000
+        assert len(instrument.download(2)) == 500  # the line is clean again
