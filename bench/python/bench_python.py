@@ -148,7 +148,7 @@ def bench_download(folder):
                                                  "rec", "-o", str(folder / "cli.vrec")],
             "varnik.Instrument.download": [PY, "-c", DOWNLOAD, str(link), "1"],
         }
-        pyvisa = Path(__file__).with_name("read_pyvisa.py")
+        pyvisa = Path(__file__).resolve().with_name("read_pyvisa.py")
         if subprocess.run([PY, "-c", "import pyvisa_py"], capture_output=True).returncode == 0:
             contenders["pyvisa-py query_binary_values"] = [PY, str(pyvisa), str(link), "1"]
         else:
@@ -179,5 +179,5 @@ def bench_download(folder):
 
 
 with tempfile.TemporaryDirectory(dir=".") as scratch:
-    bench_open(Path(scratch))
-    bench_download(Path(scratch))
+    bench_open(Path(scratch).resolve())
+    bench_download(Path(scratch).resolve())
