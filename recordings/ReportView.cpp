@@ -101,14 +101,39 @@ int TReportView::SelectedRow() const {
 }
 
 void TReportView::SetSelectedRow(int row) {
-    if (!Model || row < -1 || row >= Rows)
+    SelectRange(row, row);
+}
+
+int TReportView::AnchorRow() const {
+    return Anchor >= 0 && Anchor < Rows ? Anchor : SelectedRow();
+}
+
+std::pair<int, int> TReportView::SelectedRange() const {
+    const int row = SelectedRow();
+    if (row < 0)
+        return {-1, -1};
+    const int anchor = AnchorRow();
+    return {std::min(anchor, row), std::max(anchor, row)};
+}
+
+void TReportView::SelectRange(int anchor, int row) {
+    if (!Model || row < -1 || row >= Rows || anchor < -1 || anchor >= Rows)
         return;
     const int old = SelectedRow();
-    if (row == old)
-        return;
-    Selected = row < 0 ? QPersistentModelIndex() : QPersistentModelIndex(Model->index(row, 0));
-    UpdateRow(old);
-    UpdateRow(row);
+    const auto [oldFirst, oldLast] = SelectedRange();
+    if (row < 0)
+        anchor = -1;
+    Anchor = anchor;
+    if (row != old)
+        Selected = row < 0 ? QPersistentModelIndex() : QPersistentModelIndex(Model->index(row, 0));
+    const auto range = SelectedRange();
+    if (oldFirst == oldLast && range.first == range.second) {
+        // One row to another: only those two are painted again.
+        UpdateRow(old);
+        UpdateRow(row);
+    } else if (range != std::make_pair(oldFirst, oldLast)) {
+        viewport()->update();
+    }
     NotifySelection();
 }
 
@@ -173,14 +198,14 @@ void TReportView::paintEvent(QPaintEvent* event) {
     const QFontMetrics metrics = fontMetrics();
     const int margin = style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1;
     const int line = Grid ? 1 : 0;
-    const int selected = SelectedRow();
+    const auto [firstSelected, lastSelected] = SelectedRange();
     const int left = -Header->offset();
     const int right = left + Header->length() - 1;
     for (int row = first; row <= last; ++row) {
         const int y = (row - top) * RowPixels;
         if (!event->region().intersects(QRect(dirty.left(), y, dirty.width(), RowPixels)))
             continue;
-        const bool isSelected = row == selected;
+        const bool isSelected = row >= firstSelected && row <= lastSelected;
         if (isSelected)
             painter.fillRect(QRect(left, y, Header->length(), RowPixels),
                              colors.brush(QPalette::Highlight));
@@ -249,7 +274,11 @@ void TReportView::keyPressEvent(QKeyEvent* event) {
     if (selected < 0 && event->key() != Qt::Key_End)
         target = 0;
     target = std::clamp(target, 0, Rows - 1);
-    SetSelectedRow(target);
+    // With Shift the range reaches from where it began to the new row.
+    if ((event->modifiers() & Qt::ShiftModifier) && selected >= 0)
+        SelectRange(AnchorRow(), target);
+    else
+        SetSelectedRow(target);
     ScrollTo(target);
 }
 
@@ -263,7 +292,25 @@ void TReportView::mousePressEvent(QMouseEvent* event) {
     const int row = RowAt(event->position().toPoint().y());
     if (row < 0)
         return;
-    SetSelectedRow(row);
+    // Shift or Ctrl takes the range on to the row clicked, as a drag does.
+    if ((event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier)) && SelectedRow() >= 0)
+        SelectRange(AnchorRow(), row);
+    else
+        SetSelectedRow(row);
+    ScrollTo(row);
+}
+
+void TReportView::mouseMoveEvent(QMouseEvent* event) {
+    if (!(event->buttons() & Qt::LeftButton) || Rows == 0 || SelectedRow() < 0) {
+        QAbstractScrollArea::mouseMoveEvent(event);
+        return;
+    }
+    event->accept();
+    // Above or below the rows, the drag goes on to the first or last row on screen and beyond.
+    const int y = event->position().toPoint().y();
+    const int row = std::clamp(TopRow() + (y < 0 ? -1 : y / RowPixels), 0, Rows - 1);
+    if (row != SelectedRow())
+        SelectRange(AnchorRow(), row);
     ScrollTo(row);
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 // TReportView: a model shown as a report-style list (column captions, one fixed row height, grid
-// lines, whole-row single selection) whose work is proportional to the rows on screen, not to
+// lines, whole rows selected as one range) whose work is proportional to the rows on screen, not to
 // the rows of the model. QTableView keeps one header item per row even when its vertical header
 // is hidden, which costs megabytes and milliseconds for a long recording.
 
@@ -9,6 +9,8 @@
 #include <QAbstractScrollArea>
 #include <QPersistentModelIndex>
 #include <QPointer>
+
+#include <utility>
 
 class QAbstractItemModel;
 class QHeaderView;
@@ -37,6 +39,10 @@ public:
     int SelectedRow() const override;
     // Selects one row, or nothing for -1; a row outside the model is ignored. Does not scroll.
     void SetSelectedRow(int row) override;
+    // The rows selected, first and last (the selected row is one of the two); -1, -1 for none.
+    std::pair<int, int> SelectedRange() const;
+    // Selects the rows from `anchor` to `row`, which becomes the selected row. Does not scroll.
+    void SelectRange(int anchor, int row);
     // Scrolls the least needed to show the whole row.
     void ScrollTo(int row) override;
 
@@ -56,6 +62,8 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    // Dragged with the button held, the range follows the mouse.
+    void mouseMoveEvent(QMouseEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
     void changeEvent(QEvent* event) override;
 
@@ -64,11 +72,14 @@ private:
     void UpdateGeometries();
     void UpdateRow(int row);
     void NotifySelection();
+    int AnchorRow() const;
 
     QPointer<QAbstractItemModel> Model;
     QHeaderView* Header = nullptr;
     QPersistentModelIndex Selected;
     int NotifiedRow = -1;
+    // The other end of the selected range (the selected row itself for one row).
+    int Anchor = -1;
     int Rows = 0;
     int RowPixels = 0;
     int HeaderPixels = -1;

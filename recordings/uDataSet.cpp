@@ -3,15 +3,20 @@
 #include "model/RecordingFeed.h"
 
 #include "platform/Conversions.h"
+#include "recordings/ChartBench.h"
 #include "recordings/ChartPage.h"
 #include "recordings/ChartRenderer.h"
 #include "recordings/DataSetModel.h"
 #include "recordings/ReportView.h"
+#include "recordings/TableCopy.h"
 #include "recordings/WheelSelection.h"
 
+#include <QAction>
 #include <QHeaderView>
+#include <QLocale>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QPainter>
 #include <QShowEvent>
 #include <QTabWidget>
@@ -52,6 +57,51 @@ TfDataSet::TfDataSet(QWidget* parent) : QWidget(parent) {
         columns->resizeSection(c, TDataSetModel::ColumnWidth(c));
 
     lView->viewport()->installEventFilter(this);
+
+    // Ctrl+C is the terminal's, everywhere in the program.
+    Copy = new TTableCopy(this);
+    actCopyRows = new QAction(QStringLiteral("Kopírovat"), lView);
+    actCopyRows->setShortcuts(
+        {QKeySequence(Qt::CTRL | Qt::Key_Insert), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C)});
+    actCopyRows->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    lView->addAction(actCopyRows);
+    connect(actCopyRows, &QAction::triggered, this, &TfDataSet::CopyRows);
+    actSelectCursors = new QAction(QStringLiteral("Vybrat A–B"), lView);
+    connect(actSelectCursors, &QAction::triggered, this, &TfDataSet::SelectCursorSpan);
+    lView->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(lView, &QWidget::customContextMenuRequested, this, &TfDataSet::TableMenu);
+}
+
+void TfDataSet::CopyRows() {
+    const auto [first, last] = lView->SelectedRange();
+    if (first < 0)
+        return;
+    // Spreadsheets read the system's decimal separator.
+    const QString point = QLocale::system().decimalPoint();
+    const char decimal = point == QStringLiteral(",") ? ',' : '.';
+    Copy->Start(Records(), static_cast<size_t>(first), static_cast<size_t>(last), decimal);
+}
+
+void TfDataSet::SelectCursorSpan() {
+    const TChartBenchPanel& bench = ChartPage().Bench();
+    const size_t a = bench.Cursor(0), b = bench.Cursor(1);
+    if (a == SIZE_MAX || b == SIZE_MAX || std::max(a, b) >= Records().size())
+        return;
+    lView->SelectRange(static_cast<int>(a), static_cast<int>(b));
+    lView->ScrollTo(static_cast<int>(b));
+}
+
+void TfDataSet::TableMenu(const QPoint& at) {
+    const TChartBenchPanel& bench = ChartPage().Bench();
+    actCopyRows->setEnabled(lView->SelectedRow() >= 0);
+    actSelectCursors->setEnabled(bench.Cursor(0) != SIZE_MAX && bench.Cursor(1) != SIZE_MAX);
+    auto* menu = new QMenu(lView);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->addAction(actCopyRows);
+    menu->addAction(actSelectCursors);
+    menu->popup(lView->viewport()->mapToGlobal(at));
+    // The shortcut works again once the menu is gone, whatever was selected meanwhile.
+    connect(menu, &QMenu::aboutToHide, this, [this] { actCopyRows->setEnabled(true); });
 }
 
 TfDataSet::~TfDataSet() {

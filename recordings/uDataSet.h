@@ -13,6 +13,7 @@
 
 #include <vector>
 
+class QAction;
 class QMdiArea;
 class QMdiSubWindow;
 class QTabWidget;
@@ -21,6 +22,7 @@ class TChartView;
 class TDataSetModel;
 class TRecordingFeed;
 class TReportView;
+class TTableCopy;
 
 class TfDataSet : public QWidget {
     Q_OBJECT
@@ -71,6 +73,13 @@ public:
     // Redraws the chart page (TChartPage::Redraw).
     void tsChartShow();
 
+    // The table's rows selected, to the clipboard as text for a spreadsheet (Ctrl+Ins,
+    // Ctrl+Shift+C, "Kopírovat" in the table's menu); and the rows between the chart's cursors
+    // selected ("Vybrat A–B").
+    QAction* actCopyRows = nullptr;
+    QAction* actSelectCursors = nullptr;
+    TTableCopy& RowCopy() const { return *Copy; }
+
 protected:
     void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -80,7 +89,12 @@ private:
     // The recording shown has changed, or where it is kept.
     void Shown();
 
+    void CopyRows();
+    void SelectCursorSpan();
+    void TableMenu(const QPoint& at);
+
     TDataSetModel* lViewModel = nullptr;
+    TTableCopy* Copy = nullptr;
     TRecording Done;
     TRecordingBuilder Arriving;
     bool Growing = false;
