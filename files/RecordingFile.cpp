@@ -32,6 +32,8 @@ constexpr size_t CountSize = 8;   // sample count
 constexpr size_t DigestSize = 32; // SHA-256 at the end
 // Pieces between two looks at the cancel and the progress.
 constexpr size_t PieceRecords = 1 << 18;
+// Below this the threads that sum up the samples cost more than they save.
+constexpr uint64_t AsideFrom = 8ull << 20;
 
 void PutLe(char* out, uint64_t value, int bytes) {
     for (int i = 0; i < bytes; ++i)
@@ -234,6 +236,9 @@ void ReadRecordingFile(TByteSource& file, IProgress& progress, const TCancelToke
 
     // The metadata first: a damaged header is refused before the samples are read.
     const TRecordingInfo info = ParseMetadata(metadata);
+    // A large file's index and statistics are built beside the reading, as the hash is.
+    if (count * sizeof(TFSData) >= AsideFrom && builder.Count() == 0)
+        builder.BuildAside();
     builder.Announce(static_cast<size_t>(count));
     constexpr size_t PieceSamples = THashPipe::PieceSize / sizeof(TFSData);
     // The bar counts pieces, which always fit an int.

@@ -24,10 +24,14 @@ size_t TChartIndex::MaxStretches() const {
     return std::max<size_t>(1, SampleCount / SamplesPerStretch);
 }
 
+void TChartIndex::Reserve(size_t samples) {
+    BlockList.reserve((samples + BlockSize - 1) / BlockSize);
+    GroupList.reserve((samples + GroupSize - 1) / GroupSize);
+}
+
 void TChartIndex::Build(const std::vector<TFSData>& records) {
     Clear();
-    BlockList.reserve((records.size() + BlockSize - 1) / BlockSize);
-    GroupList.reserve((records.size() + GroupSize - 1) / GroupSize);
+    Reserve(records.size());
     Append(records);
     Finish();
 }
@@ -43,8 +47,7 @@ void TChartIndex::Finish() {
     Stretches.shrink_to_fit();
 }
 
-void TChartIndex::Append(const std::vector<TFSData>& records) {
-    const size_t count = records.size();
+void TChartIndex::Append(const TFSData* records, size_t count) {
     if (Dropped || count < SampleCount) {
         Clear();
         if (count == 0)
@@ -119,7 +122,7 @@ void TChartIndex::Append(const std::vector<TFSData>& records) {
     Valid = true;
 }
 
-void TChartIndex::SummarizeBlock(const std::vector<TFSData>& records) {
+void TChartIndex::SummarizeBlock(const TFSData* records) {
     const size_t b = (SampleCount - 1) / BlockSize;
     const size_t size = SampleCount - b * BlockSize;
     const double minTime = Convert(records[Open.MinAt].Time);

@@ -40,9 +40,13 @@ public:
     // The same built in pieces, while the samples arrive: takes the samples from Count() on, which
     // `records` has gained since the last call. After Finish() the index is the one Build() gives
     // for all of them; until then it holds every stretch start, however many.
-    void Append(const std::vector<TFSData>& records);
+    void Append(const std::vector<TFSData>& records) { Append(records.data(), records.size()); }
+    // The same of the first `count` samples at `records`.
+    void Append(const TFSData* records, size_t count);
     void Finish();
     void Clear();
+    // Room for the summaries of `samples` in all, so that building in pieces does not grow them.
+    void Reserve(size_t samples);
 
     bool Built() const { return Valid; }
     size_t Count() const { return SampleCount; }
@@ -64,7 +68,7 @@ public:
 
 private:
     size_t MaxStretches() const;
-    void SummarizeBlock(const std::vector<TFSData>& records);
+    void SummarizeBlock(const TFSData* records);
     void SummarizeGroup(size_t group);
 
     // The block being filled, while the samples arrive.

@@ -40,13 +40,20 @@ void TChartStats::Clear() {
     PreviousTime = 0;
     PreviousDigital = 0;
     SampleCount = 0;
+    HeldBy = {};
+    RisingBy = {};
+    FallingBy = {};
+}
+
+void TChartStats::Reserve(size_t samples) {
+    GroupList.reserve((samples + G - 1) / G);
+    DigitalGroupList.reserve((samples + G - 1) / G);
+    Blocks.reserve((samples + B - 1) / B);
 }
 
 void TChartStats::Build(const std::vector<TFSData>& records) {
     Clear();
-    GroupList.reserve((records.size() + G - 1) / G);
-    DigitalGroupList.reserve(GroupList.capacity());
-    Blocks.reserve((records.size() + B - 1) / B);
+    Reserve(records.size());
     Append(records);
 }
 
@@ -56,46 +63,83 @@ void TChartStats::Finish() {
     DigitalGroupList.shrink_to_fit();
 }
 
-void TChartStats::Append(const std::vector<TFSData>& records) {
-    if (records.size() < SampleCount)
+void TChartStats::Append(const TFSData* records, size_t count) {
+    if (count < SampleCount)
         Clear();
     try {
-        for (size_t i = SampleCount; i < records.size(); ++i) {
-            const TFSData& sample = records[i];
-            const int64_t t = Time.Hundredths(sample.Time);
+        while (SampleCount < count) {
+            const size_t i = SampleCount;
             if (i % G == 0) {
                 GroupList.emplace_back();
                 DigitalGroupList.emplace_back();
             }
             if (i % B == 0)
                 Blocks.emplace_back();
-            TStatsGroup& group = GroupList.back();
-            if (i > 0) {
-                TStatsGroup& before = GroupList[(i - 1) / G];
-                const int64_t held = std::max<int64_t>(0, t - PreviousTime);
-                before.Held += held;
-                for (unsigned bits = PreviousDigital; bits != 0; bits &= bits - 1)
-                    before.High[__builtin_ctz(bits)] += held;
-                for (unsigned changed = PreviousDigital ^ sample.DigitalIn; changed != 0;
-                     changed &= changed - 1) {
-                    const int k = __builtin_ctz(changed);
-                    if (sample.DigitalIn >> k & 1)
-                        ++group.Rises[k];
-                    else
-                        ++group.Falls[k];
-                }
-            }
-            Blocks.back().Add(sample);
-            DigitalGroupList.back().Add(sample);
-            if (!std::isnan(sample.AnalogIn))
-                AddValue(group, sample.AnalogIn);
-            PreviousTime = t;
-            PreviousDigital = sample.DigitalIn;
-            SampleCount = i + 1;
+            SumBlock(records, i, std::min(count, (i / B + 1) * B));
         }
+        if (!GroupList.empty())
+            Spread(GroupList.back());
     } catch (...) {
         Clear();
         throw;
+    }
+}
+
+void TChartStats::SumBlock(const TFSData* records, size_t from, size_t end) {
+    // On copies, which the samples' bytes cannot alias, so that the loop keeps them in registers;
+    // the analog sums are taken in the same order as sample by sample, the rest are integers.
+    TStampConverter time = Time;
+    TStatsGroup group = GroupList.back();
+    TDigitalBlock digital;
+    int64_t previousTime = PreviousTime;
+    unsigned previousDigital = PreviousDigital;
+    for (size_t i = from; i < end; ++i) {
+        const TFSData& sample = records[i];
+        const int64_t t = time.Hundredths(sample.Time);
+        const unsigned now = sample.DigitalIn;
+        if (i > 0) {
+            HeldBy[previousDigital] += std::max<int64_t>(0, t - previousTime);
+            // What the sample before held belongs to its own group.
+            if (i % G == 0)
+                Spread(GroupList[i / G - 1]);
+            const unsigned changed = previousDigital ^ now;
+            ++RisingBy[changed & now];
+            ++FallingBy[changed & ~now];
+        }
+        digital.Add(sample);
+        if (!std::isnan(sample.AnalogIn))
+            AddValue(group, sample.AnalogIn);
+        previousTime = t;
+        previousDigital = now;
+    }
+    // Spread() may have written the group before, never this one's analog sums.
+    TStatsGroup& open = GroupList.back();
+    open.Sum = group.Sum;
+    open.Compensation = group.Compensation;
+    open.Squares = group.Squares;
+    open.Shift = group.Shift;
+    open.Values = group.Values;
+    Blocks.back().Add(digital);
+    DigitalGroupList.back().Add(digital);
+    Time = time;
+    PreviousTime = previousTime;
+    PreviousDigital = static_cast<uint8_t>(previousDigital);
+    SampleCount = end;
+}
+
+void TChartStats::Spread(TStatsGroup& group) {
+    for (unsigned v = 0; v < 256; ++v) {
+        if ((HeldBy[v] | RisingBy[v] | FallingBy[v]) == 0)
+            continue;
+        group.Held += HeldBy[v];
+        for (int k = 0; k < DigitalInputs; ++k) {
+            const bool on = v >> k & 1;
+            group.High[k] += on ? HeldBy[v] : 0;
+            group.Rises[k] += on ? RisingBy[v] : 0;
+            group.Falls[k] += on ? FallingBy[v] : 0;
+        }
+        HeldBy[v] = 0;
+        RisingBy[v] = FallingBy[v] = 0;
     }
 }
 

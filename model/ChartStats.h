@@ -53,10 +53,14 @@ public:
     void Build(const std::vector<TFSData>& records);
     // Takes the samples from Count() on, which `records` has gained since the last call; the result
     // is the same as Build() of all of them.
-    void Append(const std::vector<TFSData>& records);
+    void Append(const std::vector<TFSData>& records) { Append(records.data(), records.size()); }
+    // The same of the first `count` samples at `records`.
+    void Append(const TFSData* records, size_t count);
     // Gives back what growing in pieces left over.
     void Finish();
     void Clear();
+    // Room for the sums of `samples` in all.
+    void Reserve(size_t samples);
 
     size_t Count() const { return SampleCount; }
     const std::vector<TStatsGroup>& Groups() const { return GroupList; }
@@ -76,6 +80,11 @@ public:
                                   double high, double low) const;
 
 private:
+    // The samples from..end, all of one block, whose group and block are open.
+    void SumBlock(const TFSData* records, size_t from, size_t end);
+    // Adds what the tallies below hold to `group`, and empties them.
+    void Spread(TStatsGroup& group);
+
     mutable TLevelTimes Levels;
     std::vector<TStatsGroup> GroupList;
     std::vector<TDigitalBlock> Blocks, DigitalGroupList;
@@ -83,6 +92,11 @@ private:
     int64_t PreviousTime = 0;
     uint8_t PreviousDigital = 0;
     size_t SampleCount = 0;
+    // Since the last Spread(), by the digital inputs' bits: the time held at each level, and the
+    // samples at which each set of inputs rose or fell. One add per sample instead of one per
+    // input.
+    std::array<int64_t, 256> HeldBy{};
+    std::array<uint32_t, 256> RisingBy{}, FallingBy{};
 };
 
 // Of the samples first to last (stored order, both included).

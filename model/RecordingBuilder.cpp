@@ -14,11 +14,30 @@ constexpr size_t FallbackReserve = size_t{1} << 20;
 
 } // namespace
 
+void TRecordingBuilder::BuildAside() {
+    TChartIndex* index = &Building.ChartIndex;
+    TChartStats* stats = &Building.ChartStats;
+    IndexAside = std::make_unique<TAsideWorker>(
+        [index](const TFSData* samples, size_t count) { index->Append(samples, count); });
+    StatsAside = std::make_unique<TAsideWorker>(
+        [stats](const TFSData* samples, size_t count) { stats->Append(samples, count); });
+}
+
+void TRecordingBuilder::BeforeGrowing(size_t more) {
+    if (IndexAside && Building.Samples.size() + more > Building.Samples.capacity())
+        Settle();
+}
+
 void TRecordingBuilder::Announce(size_t samples) {
     Building.AnnouncedCount = samples;
     std::vector<TFSData>& records = Building.Samples;
+    BeforeGrowing(samples);
     try {
         records.reserve(records.size() + samples);
+        // The summaries then never grow by doubling either; what a lying header asks for is only
+        // address space until it is written.
+        Building.ChartIndex.Reserve(records.capacity());
+        Building.ChartStats.Reserve(records.capacity());
     } catch (const std::bad_alloc&) {
         records.reserve(records.size() + std::min(samples, FallbackReserve));
     } catch (const std::length_error&) {
@@ -27,8 +46,9 @@ void TRecordingBuilder::Announce(size_t samples) {
 }
 
 void TRecordingBuilder::Take(const TFSData& sample) {
+    BeforeGrowing(1);
     Building.Samples.push_back(sample);
-    if (Building.Samples.size() - Building.ChartIndex.Count() >= Piece)
+    if (Building.Samples.size() - Caught >= Piece)
         Catch();
 }
 
@@ -36,19 +56,27 @@ void TRecordingBuilder::Append(const TFSData* samples, size_t count) {
     std::vector<TFSData>& records = Building.Samples;
     while (count > 0) {
         // Up to the next piece's end, so the index follows while the samples are warm.
-        const size_t room = Piece - (records.size() - Building.ChartIndex.Count()) % Piece;
+        const size_t room = Piece - (records.size() - Caught) % Piece;
         const size_t n = std::min(count, room);
+        BeforeGrowing(n);
         records.insert(records.end(), samples, samples + n);
         samples += n;
         count -= n;
-        if (records.size() - Building.ChartIndex.Count() >= Piece)
+        if (records.size() - Caught >= Piece)
             Catch();
     }
 }
 
 void TRecordingBuilder::Catch() {
+    Caught = Building.Samples.size();
     if (Building.TimesRefused)
         return;
+    if (IndexAside) {
+        // Only the samples below Caught are read there; the vector itself is not.
+        IndexAside->Post(Building.Samples.data(), Caught);
+        StatsAside->Post(Building.Samples.data(), Caught);
+        return;
+    }
     try {
         Building.ChartIndex.Append(Building.Samples);
         Building.ChartStats.Append(Building.Samples);
@@ -61,8 +89,24 @@ void TRecordingBuilder::Catch() {
     }
 }
 
+void TRecordingBuilder::Settle() {
+    if (!IndexAside)
+        return;
+    std::string indexRefused, statsRefused;
+    const bool indexFailed = IndexAside->Wait(indexRefused);
+    const bool statsFailed = StatsAside->Wait(statsRefused);
+    if ((indexFailed || statsFailed) && !Building.TimesRefused) {
+        // As when built in line: the index's word first, and neither kept.
+        Building.TimesRefused = true;
+        Building.Refused = indexFailed ? indexRefused : statsRefused;
+        Building.ChartIndex.Clear();
+        Building.ChartStats.Clear();
+    }
+}
+
 void TRecordingBuilder::TakeAll(std::vector<TFSData> records) {
     if (Building.Samples.empty()) {
+        Settle();
         Building.Samples = std::move(records);
         Catch();
     } else {
@@ -72,10 +116,14 @@ void TRecordingBuilder::TakeAll(std::vector<TFSData> records) {
 
 void TRecordingBuilder::Update() {
     Catch();
+    Settle();
 }
 
 TRecording TRecordingBuilder::Finish() {
     Catch();
+    Settle();
+    IndexAside.reset();
+    StatsAside.reset();
     if (!Building.TimesRefused) {
         Building.ChartIndex.Finish();
         Building.ChartStats.Finish();
@@ -85,6 +133,7 @@ TRecording TRecordingBuilder::Finish() {
         Building.Samples.shrink_to_fit();
     TRecording done = std::move(Building);
     Building = {};
+    Caught = 0;
     return done;
 }
 

@@ -4,11 +4,13 @@
 // piece at a time, while the samples are still in the caches, so that a finished recording has
 // nothing left to build. One thread feeds a builder; TRecordingFeed carries samples across threads.
 
+#include "model/AsideWorker.h"
 #include "model/Recording.h"
 
 #include "protocol/Records.h"
 
 #include <cstddef>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -21,6 +23,10 @@ public:
     explicit TRecordingBuilder(TRecordingInfo info) { Building.Info = std::move(info); }
 
     TRecordingInfo& Info() { return Building.Info; }
+    // The index and the statistics built on two threads of their own while the samples are taken,
+    // for a reader that has more to do than sum them up. Before any sample; the builder then
+    // stays where it is until Finish(), and Recording() is whole only after Update().
+    void BuildAside();
     // Reserves room for the samples; a lying header may announce more than memory holds, and
     // more than ever come.
     void Announce(size_t samples) override;
@@ -46,8 +52,14 @@ public:
 
 private:
     void Catch();
+    // Waits for the threads of BuildAside(), and takes a refused time stamp from them.
+    void Settle();
+    // Before the samples move to a larger allocation.
+    void BeforeGrowing(size_t more);
 
     TRecording Building;
+    size_t Caught = 0; // samples handed to the index and the statistics
+    std::unique_ptr<TAsideWorker> IndexAside, StatsAside;
 };
 
 // A whole recording from samples at hand, for tests and for callers that have them already.
