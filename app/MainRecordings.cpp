@@ -9,6 +9,7 @@
 #include "app/Application.h"
 #include "app/MainFiles.h"
 #include "app/PathMustExistDialog.h"
+#include "app/uArchive.h"
 #include "app/uMain.h"
 #include "dialogs/Dialogs.h"
 #include "dialogs/MessageBoxes.h"
@@ -71,18 +72,38 @@ void TfVarnik::actDownloadExecute() {
             ShowError(FromCp1250(CatalogFailedHeading) + FromCp1250(error.Message), this);
             return;
         }
-        int index = -1;
-        {
-            TFormPtr<TfCatalog> dialog = CreateForm<TfCatalog>();
-            CentreOver(dialog.get(), this);
-            index = dialog->SelectDataSet(&catalog);
-        }
-        if (index >= 0)
-            ReadDataSet(static_cast<uint32_t>(index));
+        auto read = std::make_shared<const std::vector<TCatalogRecord>>(std::move(catalog));
+        FindArchivedEntries(
+            *FileWorker, IniReadPath, PortName, read,
+            [this, read](bool archived, std::vector<bool> held, const QString& note) {
+                if (!archived) {
+                    ChooseDataSet(read, false, {}, QString());
+                    return;
+                }
+                // Out of the worker's report, so that the dialog does not hold it busy.
+                QTimer::singleShot(0, this, [=, this]() mutable {
+                    ChooseDataSet(read, true, std::move(held), note);
+                });
+            });
     });
 }
 
-void TfVarnik::ReadDataSet(uint32_t index) {
+void TfVarnik::ChooseDataSet(std::shared_ptr<const std::vector<TCatalogRecord>> catalog,
+                             bool archived, std::vector<bool> held, const QString& note) {
+    int index = -1;
+    {
+        TFormPtr<TfCatalog> dialog = CreateForm<TfCatalog>();
+        CentreOver(dialog.get(), this);
+        if (archived)
+            dialog->MarkHeld(std::move(held), note);
+        index = dialog->SelectDataSet(catalog.get());
+    }
+    if (index >= 0)
+        ReadDataSet(static_cast<uint32_t>(index), catalog);
+}
+
+void TfVarnik::ReadDataSet(uint32_t index,
+                           std::shared_ptr<const std::vector<TCatalogRecord>> catalog) {
     auto* dataSet = new TfDataSet;
     dataSet->setWindowTitle(QString::fromLatin1(DownloadCaption(index, {})));
     dataSet->ShowInMdiArea(*MdiArea);
@@ -99,50 +120,54 @@ void TfVarnik::ReadDataSet(uint32_t index) {
         if (!*ended)
             InstrumentController->CancelAll();
     });
-    ReadRecords(index, feed, [this, window, feed, ended, index](std::exception_ptr failure) {
-        *ended = true;
-        bool cancelled = false;
-        try {
-            if (failure)
-                std::rethrow_exception(failure);
-        } catch (const ECancelled&) {
-            cancelled = true;
-        } catch (const Exception& error) {
-            if (window)
+    ReadRecords(
+        index, feed, [this, window, feed, ended, index, catalog](std::exception_ptr failure) {
+            *ended = true;
+            bool cancelled = false;
+            try {
+                if (failure)
+                    std::rethrow_exception(failure);
+            } catch (const ECancelled&) {
+                cancelled = true;
+            } catch (const Exception& error) {
+                if (window)
+                    window->CloseWindow();
+                ShowError(FromCp1250(DataFailedHeading) + FromCp1250(error.Message), this);
+                return;
+            } catch (...) {
+                // Whatever else went wrong, no half-filled window stays behind.
+                if (window)
+                    window->CloseWindow();
+                throw;
+            }
+            // Closed meanwhile: the operator did not want it. Cancelled before any sample came:
+            // nothing to keep.
+            if (!window)
+                return;
+            if (QTimer* timer = window->findChild<QTimer*>())
+                timer->stop();
+            window->Collect(*feed);
+            if (cancelled && window->Records().empty()) {
                 window->CloseWindow();
-            ShowError(FromCp1250(DataFailedHeading) + FromCp1250(error.Message), this);
-            return;
-        } catch (...) {
-            // Whatever else went wrong, no half-filled window stays behind.
-            if (window)
-                window->CloseWindow();
-            throw;
-        }
-        // Closed meanwhile: the operator did not want it. Cancelled before any sample came:
-        // nothing to keep.
-        if (!window)
-            return;
-        if (QTimer* timer = window->findChild<QTimer*>())
-            timer->stop();
-        window->Collect(*feed);
-        if (cancelled && window->Records().empty()) {
-            window->CloseWindow();
-            return;
-        }
-        window->FinishCollecting();
-        const size_t received = window->Records().size();
-        QString caption = QString::fromLatin1(DownloadCaption(index, window->Records()));
-        // A cancel keeps what arrived; the caption says it is not all, and the operator closes
-        // the window to discard it.
-        if (cancelled)
-            caption += QStringLiteral(" – neúplný, %1 z %2 vzorků")
-                           .arg(received)
-                           .arg(std::max(feed->Announced(), received));
-        window->setWindowTitle(caption);
-        window->SetSource({caption.toStdString(), index,
-                           QDateTime::currentDateTime().toString(Qt::ISODate).toStdString(),
-                           PortName, BaudRate, RecordingProgram});
-    });
+                return;
+            }
+            window->FinishCollecting();
+            const size_t received = window->Records().size();
+            QString caption = QString::fromLatin1(DownloadCaption(index, window->Records()));
+            // A cancel keeps what arrived; the caption says it is not all, and the operator closes
+            // the window to discard it.
+            if (cancelled)
+                caption += QStringLiteral(" – neúplný, %1 z %2 vzorků")
+                               .arg(received)
+                               .arg(std::max(feed->Announced(), received));
+            window->setWindowTitle(caption);
+            if (!cancelled)
+                ArchiveDownloaded(*FileWorker, this, IniReadPath, PortName, catalog, index,
+                                  window->Records());
+            window->SetSource({caption.toStdString(), index,
+                               QDateTime::currentDateTime().toString(Qt::ISODate).toStdString(),
+                               PortName, BaudRate, RecordingProgram});
+        });
 }
 
 void TfVarnik::actDataSaveAsExecute() {

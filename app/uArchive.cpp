@@ -9,6 +9,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QFile>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -18,6 +19,7 @@
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -133,12 +135,16 @@ TfArchive::TfArchive(QWidget* owner, std::string folder, std::string database,
     connect(btnSearch, &QPushButton::clicked, this, &TfArchive::btnSearchClick);
     connect(btnOpen, &QPushButton::clicked, this, &TfArchive::btnOpenClick);
     connect(lView, &QTableView::doubleClicked, this, &TfArchive::btnOpenClick);
+    cbStoreDownloads = new QCheckBox(QString::fromUtf8("Ukládat každé stažení do archivu"), this);
+    cbStoreDownloads->setObjectName(QStringLiteral("cbStoreDownloads"));
+    cbStoreDownloads->hide();
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(lStatus, 1);
     buttons->addWidget(btnSearch);
     buttons->addWidget(btnOpen);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(filters);
+    layout->addWidget(cbStoreDownloads);
     layout->addWidget(lView, 1);
     layout->addLayout(buttons);
     resize(1020, 480);
@@ -176,6 +182,31 @@ void TfArchive::btnSearchClick() {
             },
             Qt::QueuedConnection);
     }).detach();
+}
+
+void TfArchive::OfferStoreOption(const QString& iniPath) {
+    IniPath = iniPath;
+    cbStoreDownloads->setChecked(ReadArchiveSetup(iniPath).StoreDownloads);
+    cbStoreDownloads->show();
+    connect(cbStoreDownloads, &QCheckBox::toggled, this, [this](bool on) {
+        TIniFile ini(QFile::encodeName(IniPath).toStdString());
+        QString failure;
+        // A file that exists but cannot be read would lose what it holds: it is left alone.
+        if (ini.Unreadable())
+            failure = QString::fromUtf8("Soubor nastavení nelze přečíst.");
+        else
+            try {
+                ini.WriteInteger("Archive", "StoreDownloads", on ? 1 : 0);
+                ini.UpdateFile();
+            } catch (const Exception& e) {
+                failure = QString::fromStdString(Cp1250ToUtf8(e.Message));
+            }
+        if (failure.isEmpty())
+            return;
+        const QSignalBlocker quiet(cbStoreDownloads);
+        cbStoreDownloads->setChecked(!on);
+        ShowError(QString::fromUtf8("Nastavení nelze uložit\n") + IniPath + "\n" + failure, this);
+    });
 }
 
 void TfArchive::ShowResult(const std::shared_ptr<std::vector<TArchivedRecording>>& found,
@@ -218,6 +249,7 @@ void AddArchiveAction(QMenu* menu, QWidget* owner, std::function<QString()> iniP
         }
         auto* window =
             new TfArchive(owner, folder, ini.ReadString("Archive", "Database", ""), open);
+        window->OfferStoreOption(iniFile);
         window->show();
     });
     menu->addAction(action);

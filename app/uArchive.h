@@ -13,12 +13,16 @@
 #include <string>
 #include <vector>
 
+class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QMenu;
 class QPushButton;
 class QTableView;
+class TFileWorker;
 struct TArchivedRecording;
+struct TCatalogRecord;
+struct TFSData;
 
 class TArchiveModel : public QAbstractTableModel {
 public:
@@ -48,8 +52,12 @@ public:
     QLabel* lStatus;
     TArchiveModel Model;
 
+    QCheckBox* cbStoreDownloads = nullptr; // shown once OfferStoreOption names the INI file
+
     void btnSearchClick();
     void btnOpenClick();
+    // The option "Download dat" reads: each whole download also goes into the archive.
+    void OfferStoreOption(const QString& iniPath);
 
 signals:
     // Once a search has ended and the list shows its result (the tests wait for it).
@@ -60,6 +68,7 @@ private:
                     const QString& failure);
 
     std::string Folder, Database;
+    QString IniPath;
     std::function<void(const QStringList&)> Open;
     std::shared_ptr<bool> Alive;
 };
@@ -69,3 +78,28 @@ private:
 // without the archive (Windows) nothing is added.
 void AddArchiveAction(QMenu* menu, QWidget* owner, std::function<QString()> iniPath,
                       std::function<void(const QStringList&)> open);
+
+// Section Archive of the INI file: the folder and index that varnik-cli reads too, and whether
+// "Download dat" puts each whole download into the archive (StoreDownloads=1, off by default).
+struct TArchiveSetup {
+    std::string Folder, Database;
+    bool StoreDownloads = false;
+};
+// Empty where the program is built without the archive.
+TArchiveSetup ReadArchiveSetup(const QString& iniPath);
+
+// Which catalog entries the archive holds, asked on the file worker. `done` runs on the GUI thread:
+// `set` false (and nothing else) when no archive is set; `note` says why the archive could not be
+// asked. Without an archive `done` runs at once.
+using TArchivedMarks = std::function<void(bool set, std::vector<bool> held, const QString& note)>;
+void FindArchivedEntries(TFileWorker& worker, const QString& iniPath, const std::string& instrument,
+                         std::shared_ptr<const std::vector<TCatalogRecord>> catalog,
+                         TArchivedMarks done);
+
+// A download that ended whole, stored into the archive on the file worker as varnik-cli sync
+// stores one, when the INI file asks for it; a failure is said over `owner`. The samples are
+// copied, so the window may close meanwhile.
+void ArchiveDownloaded(TFileWorker& worker, QWidget* owner, const QString& iniPath,
+                       const std::string& instrument,
+                       std::shared_ptr<const std::vector<TCatalogRecord>> catalog,
+                       uint32_t position, const std::vector<TFSData>& records);

@@ -174,8 +174,12 @@ private:
     void SessionSettling(bool settling);
     // The status bar counts down what the instrument still sends of an interrupted answer.
     void SessionDraining(quint64 discarded, bool known, quint64 owed, qint64 msLeft);
-    // Downloads the catalog's record `index` into a new dataset window.
-    void ReadDataSet(uint32_t index);
+    // Downloads the catalog's record `index` into a new dataset window; with the catalog it came
+    // from, a whole download also goes into the archive when the INI file asks for it.
+    void ReadDataSet(uint32_t index,
+                     std::shared_ptr<const std::vector<TCatalogRecord>> catalog = nullptr);
+    void ChooseDataSet(std::shared_ptr<const std::vector<TCatalogRecord>> catalog, bool archived,
+                       std::vector<bool> held, const QString& note);
     void CreateActions();
     void CreateMenus();
     void CreateToolBar();

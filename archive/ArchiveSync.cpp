@@ -75,6 +75,104 @@ std::string SampleTime(const TFSData& sample) {
     return text;
 }
 
+namespace {
+
+// The instrument's card that the catalog shows; without `tell` nothing is changed and -1 says that
+// the card is not the one archived.
+int64_t MatchCard(TArchiveIndex& index, const std::string& instrument,
+                  const std::vector<TCatalogRecord>& catalog,
+                  const std::function<void(const std::string&, bool)>& tell) {
+    int64_t card = index.Card(instrument);
+    const std::map<int64_t, TArchivedRecording> held = index.CardRecordings(instrument, card);
+    // A card that no longer shows what the archive holds of it was erased or changed elsewhere:
+    // its entries are a new card's, however alike they look.
+    for (const auto& [position, recording] : held) {
+        if (!recording.Complete)
+            continue;
+        if (position >= static_cast<int64_t>(catalog.size()) ||
+            CatalogEntryKey(catalog[static_cast<size_t>(position)]) != recording.Entry) {
+            if (!tell)
+                return -1;
+            index.NextCard(instrument);
+            card = index.Card(instrument);
+            tell("the card no longer holds what was archived of it; its recordings are taken "
+                 "as a new card's",
+                 true);
+            break;
+        }
+    }
+    return card;
+}
+
+TSyncedRecording StoreRecording(TArchiveFolder& folder, TArchiveIndex& index,
+                                const TSyncOptions& options, const std::string& instrument,
+                                int64_t card, const std::vector<TCatalogRecord>& catalog,
+                                size_t position, const std::vector<TFSData>& records,
+                                const std::function<void(const std::string&)>& log) {
+    const TCancelToken never;
+    const TStoredFile stored = folder.Store(records, options.Cancel ? *options.Cancel : never);
+    const bool already = index.HasFile(stored.Sha256);
+    const TArchivedRecording recording =
+        Describe(options, instrument, card, static_cast<int64_t>(position), catalog[position],
+                 records, stored);
+    const std::string line =
+        "#" + std::to_string(position) + " " + std::to_string(records.size()) + " samples " +
+        (already ? "already held as " : "stored as ") + stored.Sha256 +
+        (recording.Complete ? ""
+                            : " (incomplete: the catalog announced " +
+                                  std::to_string(catalog[position].RecordCount) + ")");
+    index.Add(recording, line);
+    if (log)
+        log(instrument + ": " + line);
+    TSyncedRecording synced;
+    synced.Position = static_cast<int64_t>(position);
+    synced.Sha256 = stored.Sha256;
+    synced.Samples = recording.Samples;
+    synced.State = recording.Complete ? TSyncedRecording::New : TSyncedRecording::Incomplete;
+    return synced;
+}
+
+} // namespace
+
+std::vector<bool> HeldEntries(TArchiveIndex& index, const std::string& instrument,
+                              const std::vector<TCatalogRecord>& catalog) {
+    std::vector<bool> marks(catalog.size(), false);
+    const int64_t card = MatchCard(index, instrument, catalog, {});
+    if (card < 0)
+        return marks;
+    for (const auto& [position, recording] : index.CardRecordings(instrument, card))
+        if (recording.Complete && position < static_cast<int64_t>(catalog.size()) &&
+            recording.Entry == CatalogEntryKey(catalog[static_cast<size_t>(position)]))
+            marks[static_cast<size_t>(position)] = true;
+    return marks;
+}
+
+TSyncedRecording ArchiveDownload(TArchiveFolder& folder, TArchiveIndex& index,
+                                 const TSyncOptions& options,
+                                 const std::vector<TCatalogRecord>& catalog, size_t position,
+                                 const std::vector<TFSData>& records,
+                                 const std::function<void(const std::string&)>& log) {
+    const std::string instrument = options.Instrument.empty() ? options.Port : options.Instrument;
+    auto tell = [&](const std::string& line, bool) {
+        if (log)
+            log(instrument + ": " + line);
+        index.Log(instrument, line);
+    };
+    const int64_t card = MatchCard(index, instrument, catalog, tell);
+    const auto held = index.CardRecordings(instrument, card);
+    const auto found = held.find(static_cast<int64_t>(position));
+    if (found != held.end() && found->second.Complete &&
+        found->second.Entry == CatalogEntryKey(catalog[position])) {
+        TSyncedRecording synced;
+        synced.Position = static_cast<int64_t>(position);
+        synced.Sha256 = found->second.Sha256;
+        synced.Samples = found->second.Samples;
+        return synced;
+    }
+    return StoreRecording(folder, index, options, instrument, card, catalog, position, records,
+                          log);
+}
+
 void TidyArchive(TArchiveFolder& folder, TArchiveIndex& index) {
     folder.RemoveLeftovers();
     std::set<std::string> known;
@@ -107,28 +205,11 @@ TSyncResult SyncInstrument(TInstrumentSession& session, IProgress& progress, TAr
             index.Log(instrument, line);
     };
 
-    const TCancelToken never;
     std::vector<TCatalogRecord> catalog;
     session.ReadCatalog(progress, catalog);
 
-    int64_t card = index.Card(instrument);
+    int64_t card = MatchCard(index, instrument, catalog, tell);
     std::map<int64_t, TArchivedRecording> held = index.CardRecordings(instrument, card);
-    // A card that no longer shows what the archive holds of it was erased or changed elsewhere:
-    // its entries are a new card's, however alike they look.
-    for (const auto& [position, recording] : held) {
-        if (!recording.Complete)
-            continue;
-        if (position >= static_cast<int64_t>(catalog.size()) ||
-            CatalogEntryKey(catalog[static_cast<size_t>(position)]) != recording.Entry) {
-            index.NextCard(instrument);
-            card = index.Card(instrument);
-            held.clear();
-            tell("the card no longer holds what was archived of it; its recordings are taken "
-                 "as a new card's",
-                 true);
-            break;
-        }
-    }
     result.Card = card;
 
     for (size_t i = 0; i < catalog.size(); ++i) {
@@ -146,22 +227,7 @@ TSyncResult SyncInstrument(TInstrumentSession& session, IProgress& progress, TAr
         std::vector<TFSData> records;
         TRecordVector sink(records);
         session.ReadRecords(progress, static_cast<uint32_t>(i), sink);
-        const TStoredFile stored = folder.Store(records, options.Cancel ? *options.Cancel : never);
-        const bool already = index.HasFile(stored.Sha256);
-        const TArchivedRecording recording =
-            Describe(options, instrument, card, position, catalog[i], records, stored);
-        const std::string line =
-            "#" + std::to_string(position) + " " + std::to_string(records.size()) + " samples " +
-            (already ? "already held as " : "stored as ") + stored.Sha256 +
-            (recording.Complete ? ""
-                                : " (incomplete: the catalog announced " +
-                                      std::to_string(catalog[i].RecordCount) + ")");
-        index.Add(recording, line);
-        if (log)
-            log(instrument + ": " + line);
-        synced.Sha256 = stored.Sha256;
-        synced.Samples = recording.Samples;
-        synced.State = recording.Complete ? TSyncedRecording::New : TSyncedRecording::Incomplete;
+        synced = StoreRecording(folder, index, options, instrument, card, catalog, i, records, log);
         result.Recordings.push_back(synced);
     }
     if (!options.EraseAfterVerify)

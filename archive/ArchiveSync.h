@@ -49,3 +49,16 @@ TSyncResult SyncInstrument(TInstrumentSession& session, IProgress& progress, TAr
 
 // The ISO form of a sample's time stamp, "2008-12-31 23:59:58.07".
 std::string SampleTime(const TFSData& sample);
+
+// Which of the catalog's entries the archive holds whole, matched as a sync matches them; none
+// when the card no longer shows what was archived of it. Changes nothing.
+std::vector<bool> HeldEntries(TArchiveIndex& index, const std::string& instrument,
+                              const std::vector<TCatalogRecord>& catalog);
+
+// A recording downloaded from the catalog's `position` into the archive, as a sync stores it:
+// nothing new when that entry is held already (State Held).
+TSyncedRecording ArchiveDownload(TArchiveFolder& folder, TArchiveIndex& index,
+                                 const TSyncOptions& options,
+                                 const std::vector<TCatalogRecord>& catalog, size_t position,
+                                 const std::vector<TFSData>& records,
+                                 const std::function<void(const std::string&)>& log = {});

@@ -7,9 +7,12 @@
 #include "recordings/WheelSelection.h"
 
 #include <QAction>
+#include <QBrush>
+#include <QColor>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTableView>
@@ -17,6 +20,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <utility>
 
 namespace {
 
@@ -27,7 +31,31 @@ TRecordColumn<TCatalogRecord> Column(int c) {
     return {CatalogColumns[c].Caption, ColumnWidths[c], CatalogColumns[c].Text};
 }
 
+// The shade of an entry the archive holds: light, so that the text reads as before.
+const QColor HeldShade(0xD8, 0xF0, 0xD0);
+
 } // namespace
+
+void TCatalogModel::SetHeld(std::vector<bool> held) {
+    HeldRows = std::move(held);
+    if (rowCount() > 0)
+        emit dataChanged(index(0, 0), index(rowCount() - 1, ColumnCount - 1),
+                         {Qt::BackgroundRole, Qt::ToolTipRole});
+}
+
+bool TCatalogModel::Held(int row) const {
+    return row >= 0 && size_t(row) < HeldRows.size() && HeldRows[size_t(row)];
+}
+
+QVariant TCatalogModel::data(const QModelIndex& index, int role) const {
+    if (index.isValid() && Held(index.row())) {
+        if (role == Qt::BackgroundRole)
+            return QBrush(HeldShade);
+        if (role == Qt::ToolTipRole)
+            return QString::fromUtf8("V archivu");
+    }
+    return TRecordTableModel::data(index, role);
+}
 
 const TRecordColumn<TCatalogRecord> TCatalogTable::Columns[ColumnCount] = {
     Column(0), Column(1), Column(2), Column(3), Column(4),
@@ -84,6 +112,12 @@ TfCatalog::TfCatalog(QWidget* parent) : QDialog(parent) {
     bCancel->setAutoDefault(false);
     BindButton(bCancel, actCancel);
 
+    lHeld = new QLabel(this);
+    lHeld->setObjectName(QStringLiteral("lHeld"));
+    lHeld->setGeometry(8, 342, 458, 25);
+    lHeld->setTextFormat(Qt::PlainText);
+    lHeld->hide();
+
     connect(lView->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &TfCatalog::actOkUpdate);
     connect(Model, &QAbstractItemModel::modelReset, this, &TfCatalog::actOkUpdate);
@@ -99,6 +133,20 @@ int TfCatalog::SelectDataSet(const std::vector<TCatalogRecord>* catalog) {
     if (exec() != QDialog::Accepted)
         return -1;
     return SelectedRow(*lView);
+}
+
+void TfCatalog::MarkHeld(std::vector<bool> held, const QString& note) {
+    int count = 0;
+    for (bool h : held)
+        count += h ? 1 : 0;
+    Model->SetHeld(std::move(held));
+    QString text = note;
+    if (text.isEmpty())
+        text = count ? QString::fromUtf8("Zeleně: v archivu (%1)").arg(count)
+                     : QString::fromUtf8("Archiv nemá žádný z těchto záznamů");
+    lHeld->setText(text);
+    lHeld->setToolTip(text);
+    lHeld->show();
 }
 
 void TfCatalog::actOkExecute() {

@@ -14,6 +14,7 @@
 #include <vector>
 
 class QAction;
+class QLabel;
 class QPushButton;
 class QTableView;
 
@@ -28,6 +29,13 @@ public:
     explicit TCatalogModel(QObject* parent = nullptr) : TRecordTableModel(nullptr, parent) {}
     // Null shows an empty list.
     void SetCatalog(const std::vector<TCatalogRecord>* catalog) { SetRecords(catalog); }
+    // The entries the archive holds, by position; empty marks none and leaves the rows plain.
+    void SetHeld(std::vector<bool> held);
+    bool Held(int row) const;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+
+private:
+    std::vector<bool> HeldRows;
 };
 
 class TfCatalog : public QDialog {
@@ -39,12 +47,16 @@ public:
     // Shows the dialog modally over the catalog (which must outlive the call) and returns the
     // 0-based position of the chosen entry, or -1 when the operator cancels or chose nothing.
     int SelectDataSet(const std::vector<TCatalogRecord>* catalog);
+    // With an archive set: the entries it holds are shaded, and a line under the list says so or
+    // why the archive could not be asked (`note` then). Without one the dialog stays plain.
+    void MarkHeld(std::vector<bool> held, const QString& note = QString());
 
     QTableView* lView = nullptr;
     QPushButton* bOk = nullptr;
     QPushButton* bCancel = nullptr;
     QAction* actOk = nullptr;
     QAction* actCancel = nullptr;
+    QLabel* lHeld = nullptr; // shown only with an archive set
 
     void actOkExecute();
     void actOkUpdate();
