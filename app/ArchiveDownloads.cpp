@@ -13,6 +13,8 @@
 #include <QFile>
 #include <QPointer>
 
+#include <filesystem>
+
 namespace {
 
 constexpr const char* Section = "Archive";
@@ -49,6 +51,11 @@ void FindArchivedEntries(TFileWorker& worker, const QString& iniPath, const std:
     auto held = std::make_shared<std::vector<bool>>();
     worker.Start(
         [setup, instrument, catalog, held](const TCancelToken&, IProgress&) {
+            // An index of its own that nothing was stored into yet holds none of them.
+            if (setup.Database.empty() && !std::filesystem::exists(setup.Folder)) {
+                held->assign(catalog->size(), false);
+                return;
+            }
             auto db = OpenIndexDatabase(setup.Database, setup.Folder);
             TArchiveIndex index(*db);
             *held = HeldEntries(index, instrument, *catalog);

@@ -23,6 +23,7 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include <filesystem>
 #include <thread>
 
 namespace {
@@ -168,9 +169,12 @@ void TfArchive::btnSearchClick() {
         auto found = std::make_shared<std::vector<TArchivedRecording>>();
         QString failure;
         try {
-            auto db = OpenIndexDatabase(database, folder);
-            TArchiveIndex index(*db);
-            *found = index.Search(filter);
+            // A folder of its own index that nothing was stored into yet holds no recordings.
+            if (!database.empty() || std::filesystem::exists(folder)) {
+                auto db = OpenIndexDatabase(database, folder);
+                TArchiveIndex index(*db);
+                *found = index.Search(filter);
+            }
         } catch (const Exception& e) {
             failure = QString::fromStdString(Cp1250ToUtf8(e.Message));
         }

@@ -22,6 +22,7 @@
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -257,9 +258,13 @@ private slots:
 
     void theCatalogShadesExactlyTheArchivedEntries() {
         WriteIni(Folder, 1);
+        // Before the first download the archive's folder is not there yet: nothing held.
+        TMarks marks = CatalogMarks();
+        QCOMPARE(marks.Shaded, (std::vector<bool>{false, false, false}));
+        QCOMPARE(marks.Line, QString::fromUtf8("Archiv nemá žádný z těchto záznamů"));
         Download(*Env->Main, 0);
         Download(*Env->Main, 2);
-        TMarks marks = CatalogMarks();
+        marks = CatalogMarks();
         QCOMPARE(marks.Shaded, (std::vector<bool>{true, false, true}));
         QVERIFY(marks.LineShown);
         QCOMPARE(marks.Line, QString::fromUtf8("Zeleně: v archivu (2)"));
@@ -281,6 +286,10 @@ private slots:
         const QString ini = Env->Main->IniReadFileName();
         QVERIFY(!ReadArchiveSetup(ini).StoreDownloads);
         TfArchive window(nullptr, Folder, "", [](const QStringList&) {});
+        // Its folder is not there yet: an empty list, not a failure.
+        QSignalSpy searched(&window, &TfArchive::SearchDone);
+        QVERIFY(searched.wait(10000));
+        QCOMPARE(window.lStatus->text(), QString::fromUtf8("Záznamů: 0"));
         window.OfferStoreOption(ini);
         QVERIFY(!window.cbStoreDownloads->isHidden());
         QVERIFY(!window.cbStoreDownloads->isChecked());
