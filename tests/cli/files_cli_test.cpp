@@ -165,6 +165,9 @@ INSTANTIATE_TEST_SUITE_P(
 // Sizes from outside: a sparse recording file claiming 2^28 samples under a 4 GB address limit is
 // refused with the figures; nothing of std::bad_alloc reaches the terminal.
 TEST_F(CliFiles, AHugeClaimedCountIsRefusedUnderAnAddressLimit) {
+#ifdef __SANITIZE_ADDRESS__
+    GTEST_SKIP() << "the sanitizer's shadow memory needs the address space the limit takes away";
+#endif
     TRecordingData empty;
     SaveRecordingAs(TFileFormat::Recording, empty, File("huge.vrec"), NoProgress, NoCancel);
     std::string head = FileText(File("huge.vrec"));
@@ -174,15 +177,10 @@ TEST_F(CliFiles, AHugeClaimedCountIsRefusedUnderAnAddressLimit) {
         head.push_back(static_cast<char>(count >> (8 * i)));
     std::ofstream(File("huge.vrec"), std::ios::binary | std::ios::trunc) << head;
     fs::resize_file(File("huge.vrec"), head.size() + count * sizeof(TFSData) + 32);
-#ifdef __SANITIZE_ADDRESS__ // the sanitizer's shadow memory needs the address space itself
-    const std::string AddressLimit;
-#else
-    const std::string AddressLimit = "ulimit -v 4194304; ";
-#endif
     for (const std::string& args :
          {std::string("verify \"$1\""), std::string("convert \"$1\" \"$2\"")}) {
         const TCliResult result =
-            RunCliProgram({"-c", AddressLimit + "exec \"$0\" " + args, CliProgramPath(),
+            RunCliProgram({"-c", "ulimit -v 4194304; exec \"$0\" " + args, CliProgramPath(),
                            File("huge.vrec"), File("out.csv")},
                           false, "/bin/sh");
         EXPECT_EQ(result.Code, 1) << result.Err;

@@ -165,6 +165,9 @@ TEST(ByteSourceTest, ALargeRecordingIsCheckedToTheLastPiece) {
 // samples and a CSV of 1 TB, both sparse, are refused with the figures and never reach an
 // allocation that fails.
 TEST(SizeCheckTest, SparseFilesThatClaimTooMuchAreRefusedWithTheFigures) {
+#ifdef __SANITIZE_ADDRESS__
+    GTEST_SKIP() << "the sanitizer's shadow memory needs the address space the limit takes away";
+#endif
     TTempFolder folder;
     const std::string rec = folder.File("huge.vrec"), csv = folder.File("huge.csv");
     {
@@ -189,10 +192,8 @@ TEST(SizeCheckTest, SparseFilesThatClaimTooMuchAreRefusedWithTheFigures) {
                             TSized{csv, "Soubor je příliš velký: "}}) {
         const pid_t child = fork();
         if (child == 0) {
-#ifndef __SANITIZE_ADDRESS__ // the sanitizer's shadow memory needs the address space itself
             rlimit limit{4ull << 30, 4ull << 30};
             setrlimit(RLIMIT_AS, &limit);
-#endif
             const std::string said = Outcome(c.File);
             std::fprintf(stderr, "%s\n", said.c_str());
             _exit(said.find(c.Said) == 0 && said.find("GB") != std::string::npos ? 0 : 1);

@@ -122,19 +122,17 @@ private slots:
 
     void anIndexThatCannotBeOpenedIsSaid() {
         QString text;
-        QTimer::singleShot(0, [&] {
-            // The box comes once the search has failed; look for it until it does.
-            auto look = std::make_shared<std::function<void()>>();
-            *look = [&text, look] {
-                if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-                    text = box->text();
-                    box->accept();
-                } else {
-                    QTimer::singleShot(20, *look);
-                }
-            };
-            (*look)();
+        // The box comes once the search has failed; look for it until it does.
+        QTimer look;
+        look.setInterval(20);
+        QObject::connect(&look, &QTimer::timeout, [&] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                look.stop();
+                text = box->text();
+                box->accept();
+            }
         });
+        look.start();
         TfArchive window(nullptr, Folder, "postgresql://varnik:s3cret@127.0.0.1:1/none",
                          [](const QStringList&) {});
         Settle(window);
