@@ -5,7 +5,8 @@
 # downloads the 120,000-sample recording (paced at the line rate, timed), saves it as CSV and
 # compares that byte for byte with the Linux program's export of the same recording; shows a
 # refusal in Windows-1250; sends typed Czech letters from the terminal; answers every WM_NULL
-# while it downloads, and Esc in the progress window cancels without a box; survives an instrument
+# while it downloads, and Esc and a mouse click on "Přerušit" cancel without a box, and Alt+F4
+# during a download ends it within a second; survives an instrument
 # that vanishes mid-block; writes its INI with CR LF; opens a recording file and saves it as an
 # Excel workbook that holds what the Linux program's does; places the chart's cursors by their keys
 # and saves the chart as PNG; and the installer installs and uninstalls.
@@ -346,22 +347,61 @@ never_frozen() {
         awk '$2 == "tx" { h = substr($0, 17, 48); gsub(/ /, "", h); n += length(h) / 2 } END { print n + 0 }' \
             "$work/trace-cancel.txt"
     }
-    quiet=""
-    for ((n = 0; n < 120; n++)); do
-        sent=$(never_frozen_sent)
+    never_frozen_quiet() { # until the simulator has sent every block asked for so far, and no more
+        quiet=""
+        for ((n = 0; n < 120; n++)); do
+            sent=$(never_frozen_sent)
+            sleep 1
+            [ "$sent" -gt $(($1 * 120000 * 16)) ] && [ "$(never_frozen_sent)" = "$sent" ] && { quiet=1; break; }
+        done
+        [ -n "$quiet" ] || fail "the simulator was still sending a minute after the cancel"
         sleep 1
-        [ "$sent" -gt $((120000 * 16)) ] && [ "$(never_frozen_sent)" = "$sent" ] && { quiet=1; break; }
-    done
-    [ -n "$quiet" ] || fail "the simulator was still sending a minute after the cancel"
-    sleep 1
+    }
+    never_frozen_quiet 1
     shot wine-cancel-quiet
     never_frozen_catalog wine-cancel-catalog-2
     rc=$(compare -metric AE "$out/wine-cancel-catalog-1.png" "$out/wine-cancel-catalog-2.png" null: 2>&1 || true)
     [ "$rc" = 0 ] || fail "the catalog after the cancel differs from the first ($rc pixels)"
     note "after the rest of the block, the catalog lists the same recordings"
+
+    # "Přerušit" clicked with the mouse, pressed and let go 150 ms apart: the button's centre is
+    # 348, 83 in the progress window's client area of 394 x 104.
     focus "$catalog"
-    keys Escape
-    quit_windows_program
+    keys Down
+    client_click "$catalog" 649 375 511 354
+    progress=$(wait_window '^Načítám data$' 100) || { shot wine-click-no-progress; fail "no progress window the second time"; }
+    sleep 2
+    eval "$(xdotool getwindowgeometry --shell "$progress")"
+    local border=$(((WIDTH - 394) / 2))
+    local top=$((HEIGHT - 104 - border))
+    "${x11_watch[@]}" click "$progress" $((border + 348)) $((top + 83)) 500 3 --unmanaged-too \
+        >"$work/click.txt" || rc=$?
+    sed 's/^/wine proof: /' "$work/click.txt"
+    shot wine-click-after
+    [ $rc -eq 0 ] || fail "the mouse click on Přerušit did not close the progress window in 500 ms, or a window appeared"
+    never_frozen_quiet 2
+
+    # The main window closed (Alt+F4, as its close box does) during a download: the program ends
+    # within a second.
+    never_frozen_catalog wine-close-catalog
+    focus "$catalog"
+    keys Down
+    client_click "$catalog" 649 375 511 354
+    progress=$(wait_window '^Načítám data$' 100) || { shot wine-close-no-progress; fail "no progress window the third time"; }
+    sleep 2
+    focus "$main"
+    local started ended
+    started=$(date +%s%N)
+    xdotool key alt+F4
+    while kill -0 "$app" 2>/dev/null && [ $(( ($(date +%s%N) - started) / 1000000 )) -lt 5000 ]; do
+        sleep 0.02
+    done
+    ended=$(( ($(date +%s%N) - started) / 1000000 ))
+    kill -0 "$app" 2>/dev/null && { shot wine-close-during-download; fail "varnik.exe still ran 5 s after Alt+F4 during a download"; }
+    wait "$app" 2>/dev/null || true
+    app=""
+    note "Alt+F4 during a download: varnik.exe ended after $ended ms"
+    [ "$ended" -le 1000 ] || fail "Alt+F4 during a download took $ended ms (limit 1000 ms)"
     stop_sim
 }
 never_frozen
