@@ -105,6 +105,12 @@ void TfProgress::Start(const std::string& caption, const std::string& text, int 
     if (!isVisible()) {
         CentreOver(this, fVarnik);
         show();
+        // With a cancel on offer the window takes the keyboard, as a progress dialog does, so that
+        // Esc, Space and Enter reach "Přerušit" wherever the focus was.
+        if (Cancel) {
+            activateWindow();
+            btnCancel->setFocus();
+        }
     }
 }
 
@@ -171,7 +177,11 @@ void TfProgress::SetRange(int position, int maximum) {
 }
 
 void TfProgress::Close() {
+    // The keyboard goes back to the main window, where it was before this window took it.
+    const bool active = isActiveWindow();
     hide();
+    if (active && fVarnik)
+        fVarnik->activateWindow();
 }
 
 void TfProgress::OfferCancel(std::shared_ptr<TCancelToken> cancel) {
@@ -212,6 +222,8 @@ void TfProgress::keyPressEvent(QKeyEvent* event) {
 void TfProgress::closeEvent(QCloseEvent* event) {
     CancelExecute();
     QWidget::closeEvent(event);
+    if (fVarnik)
+        fVarnik->activateWindow();
 }
 
 TProgressRelay::TProgressRelay(QObject* guiThreadObject, TfProgress* window,
