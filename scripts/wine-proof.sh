@@ -5,8 +5,8 @@
 # downloads the 120,000-sample recording (paced at the line rate, timed), saves it as CSV and
 # compares that byte for byte with the Linux program's export of the same recording; shows a
 # refusal in Windows-1250; sends typed Czech letters from the terminal; answers every WM_NULL
-# while it downloads, and Esc and a mouse click on "Přerušit" cancel without a box, and Alt+F4
-# during a download ends it within a second; survives an instrument
+# while it downloads, and Esc and a mouse click on "Přerušit" cancel without a box, and the close
+# box during a download ends it within a second; survives an instrument
 # that vanishes mid-block; writes its INI with CR LF; opens a recording file and saves it as an
 # Excel workbook that holds what the Linux program's does; places the chart's cursors by their keys
 # and saves the chart as PNG; and the installer installs and uninstalls.
@@ -381,27 +381,29 @@ never_frozen() {
     [ $rc -eq 0 ] || fail "the mouse click on Přerušit did not close the progress window in 500 ms, or a window appeared"
     never_frozen_quiet 2
 
-    # The main window closed (Alt+F4, as its close box does) during a download: the program ends
-    # within a second.
+    # The main window's close box (Wine draws the frame) clicked during a download: the program
+    # ends within a second.
     never_frozen_catalog wine-close-catalog
     focus "$catalog"
     keys Down
     client_click "$catalog" 649 375 511 354
     progress=$(wait_window '^Načítám data$' 100) || { shot wine-close-no-progress; fail "no progress window the third time"; }
     sleep 2
-    focus "$main"
     local started ended
+    eval "$(xdotool getwindowgeometry --shell "$main")"
+    xdotool mousemove --window "$main" $((WIDTH - 12)) 9
+    sleep 0.3
     started=$(date +%s%N)
-    xdotool key alt+F4
+    xdotool click 1
     while kill -0 "$app" 2>/dev/null && [ $(( ($(date +%s%N) - started) / 1000000 )) -lt 5000 ]; do
         sleep 0.02
     done
     ended=$(( ($(date +%s%N) - started) / 1000000 ))
-    kill -0 "$app" 2>/dev/null && { shot wine-close-during-download; fail "varnik.exe still ran 5 s after Alt+F4 during a download"; }
+    kill -0 "$app" 2>/dev/null && { shot wine-close-during-download; fail "varnik.exe still ran 5 s after its close box during a download"; }
     wait "$app" 2>/dev/null || true
     app=""
-    note "Alt+F4 during a download: varnik.exe ended after $ended ms"
-    [ "$ended" -le 1000 ] || fail "Alt+F4 during a download took $ended ms (limit 1000 ms)"
+    note "the close box during a download: varnik.exe ended after $ended ms"
+    [ "$ended" -le 1000 ] || fail "the close box during a download took $ended ms (limit 1000 ms)"
     stop_sim
 }
 never_frozen
