@@ -1,10 +1,10 @@
 // The CSV export of 1,000,000 samples: SaveToCsv (formatting, a temporary file synced and renamed
 // over the target) and the program's save of the CSV (SaveRecordingAs, formatting overlapped with
 // writing) against the floor, one write() and fsync() of the very same bytes into a new file in
-// the same folder, and for comparison a bare fprintf loop. Targets: SaveToCsv at most 2x the
-// floor, the program's save at most 1.5x, both with bytes identical to the printf format. Usage:
-// bench_csv [folder] (default: a new folder in the current directory, so that all contenders write
-// to the same disk).
+// the same folder, and for comparison a bare fprintf loop; each writes a new file, interleaved.
+// Targets: SaveToCsv at most 2x the floor, the program's save at most 1.5x, both with bytes
+// identical to the printf format. Usage: bench_csv [folder] (default: a new folder in the current
+// directory, so that all contenders write to the same disk).
 
 #include "BenchSupport.h"
 #include "files/FileFormats.h"
@@ -25,7 +25,7 @@
 namespace {
 
 constexpr size_t Rows = 1'000'000;
-constexpr int Rounds = 7;
+constexpr int Rounds = 11;
 
 std::vector<TFSData> Recording() {
     std::vector<TFSData> records(Rows);
@@ -127,8 +127,9 @@ int main(int argc, char** argv) {
     std::printf("CSV export of %zu rows (%.1f MB) into %s, %d interleaved rounds\n", Rows,
                 expected.size() / 1e6, folder.c_str(), Rounds);
 
-    // The floor and the fprintf loop each make a new file, as SaveToCsv does (a new temporary
-    // renamed over the target): the last round's file is removed first, outside the time.
+    // Every contender makes a new file, as SaveToCsv does (a new temporary renamed over the
+    // target): the last round's file is removed first, outside the time, so that no contender
+    // pays for freeing the 60 MB of the file before it and the others do not.
     const auto fresh = [](const std::string& file, auto write) {
         return [file, write] {
             std::filesystem::remove(file);
@@ -137,8 +138,8 @@ int main(int argc, char** argv) {
     };
     const auto seconds = bench::Interleave(
         Rounds, {fresh(floor, [&] { WriteAndSync(expected, floor); }),
-                 bench::Timed([&] { SaveToCsv(records, ours); }),
-                 fresh(bare, [&] { BareFprintf(records, bare); }), bench::Timed([&] {
+                 fresh(ours, [&] { SaveToCsv(records, ours); }),
+                 fresh(bare, [&] { BareFprintf(records, bare); }), fresh(saved, [&] {
                      const TRecordingInfo info;
                      SaveRecordingAs(TFileFormat::Csv, TRecordingRef(info, records), saved,
                                      progress, cancel);

@@ -1,6 +1,7 @@
 #include "files/FileFormats.h"
 
 #include "files/ByteSource.h"
+#include "files/CsvLines.h"
 #include "files/CsvReader.h"
 #include "files/Exports.h"
 #include "files/OutputFile.h"
@@ -67,10 +68,7 @@ void SaveCsv(const std::vector<TFSData>& records, const std::string& fileName, I
              const TCancelToken& cancel) {
     TOutputFile file(fileName);
     TSaveWatch watch(progress, cancel, records.size());
-    for (size_t i = 0; i < records.size(); ++i) {
-        watch.At(i);
-        file.Advance(FormatCsvLine(records[i], file.Reserve()));
-    }
+    PutCsvLines(records, file, watch);
     watch.Look(records.size());
     file.Commit();
 }
