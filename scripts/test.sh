@@ -125,7 +125,8 @@ echo "== the Python package against the simulator (pytest)"
 run_pytest build || status=1
 echo "== pip install of the Python package from the tree, offline, into a virtual environment"
 venv=$logs/venv
-if python3 -m venv --system-site-packages "$venv" &&
+# Debian's own Python, whose site packages hold its build tools (wheel, setuptools).
+if /usr/bin/python3 -m venv --system-site-packages "$venv" &&
     VARNIK_JOBS=$jobs "$venv/bin/pip" install -q --no-build-isolation --no-index . &&
     (cd "$logs" && "$venv/bin/python" -c 'import varnik, sys; assert varnik.__file__.startswith(sys.prefix)'); then
     passed=$((passed + 1))

@@ -176,8 +176,14 @@ private slots:
         // It was a flood: more than the backlog holds many times over.
         QVERIFY(taken > 20'000'000);
         QVERIFY(shown <= TTerminalMemo::MaxBacklogChars + 100);
-        // Bounded: the backlog, the intake and the handovers under way, far below what came.
-        QVERIFY2(peak - before < 150, qPrintable(QString::number(peak - before)));
+        // Bounded: the backlog, the intake and the handovers under way, far below what came. The
+        // address sanitizer holds freed memory back in its quarantine (256 MB) on top of that.
+#ifdef __SANITIZE_ADDRESS__
+        constexpr double Bound = 150 + 300;
+#else
+        constexpr double Bound = 150;
+#endif
+        QVERIFY2(peak - before < Bound, qPrintable(QString::number(peak - before)));
         // The figure to hold is in the benchmark; this only catches a loop that stops turning.
         QVERIFY2(longestGapMs < 1000, qPrintable(QString::number(longestGapMs)));
     }
