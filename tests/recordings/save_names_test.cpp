@@ -37,13 +37,16 @@ INSTANTIATE_TEST_SUITE_P(
                       TCaptionCase{" . ", "csv", "Varnik.csv"}));
 
 TEST(SuggestedFileNameTest, FollowsTheFolderUsedLast) {
+    // Absolute as the system has them: Windows puts its drive before a rooted path.
+    const QString field = QDir(QStringLiteral("/data/field")).absolutePath();
+    const QString elsewhere = QDir(QStringLiteral("/elsewhere")).absolutePath();
     RememberFolderOf(QStringLiteral("/data/field/first.csv"));
-    EXPECT_EQ(LastFolder(), QStringLiteral("/data/field"));
+    EXPECT_EQ(LastFolder(), field);
     EXPECT_EQ(SuggestedFileName(QStringLiteral("DataSet #0 (x)"), QStringLiteral("csv")),
-              QStringLiteral("/data/field/DataSet #0 (x).csv"));
+              field + QStringLiteral("/DataSet #0 (x).csv"));
     RememberFolderOf(QStringLiteral("/elsewhere/b.vrec"));
     EXPECT_EQ(SuggestedFileName(QStringLiteral("c"), QStringLiteral("png")),
-              QStringLiteral("/elsewhere/c.png"));
+              elsewhere + QStringLiteral("/c.png"));
     RememberFolderOf(QString()); // nothing chosen: the folder stays
-    EXPECT_EQ(LastFolder(), QStringLiteral("/elsewhere"));
+    EXPECT_EQ(LastFolder(), elsewhere);
 }
