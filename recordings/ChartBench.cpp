@@ -261,6 +261,7 @@ bool TChartBenchPanel::PaintPicture(QPainter& canvas, QSize size) const {
     const int textHeight = static_cast<int>(lines.size()) * lineHeight + PictureLinePadding;
     const int chartHeight = std::max(size.height() - textHeight, 1);
     TChartPainter chart = Shown.Chart;
+    Shown.ApplyValueZoom(chart);
     const TTimeSpan visible = Shown.ChartZoom.Visible();
     try {
         chart.Draw(canvas, size.width(), chartHeight, Shown.Records(), Shown.ChartIndex(),

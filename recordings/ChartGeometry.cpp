@@ -42,12 +42,29 @@ std::vector<double> GridTimes(double timeMin, double timeMax, double step) {
     return times;
 }
 
+const std::array<double, 16> ValueSteps = {0.01, 0.02, 0.05, 0.1, 0.2, 0.5, 1,   2,
+                                           5,    10,   20,   50,  100, 200, 500, 1000};
+
+double ChooseValueStep(double valueMin, double valueMax) {
+    for (const double step : ValueSteps)
+        if ((valueMax - valueMin) / step <= 10 * (1 + 1e-9))
+            return step;
+    return ValueSteps.back();
+}
+
 std::vector<double> GridValues(double valueMin, double valueMax, double step) {
     std::vector<double> values;
-    for (double v = valueMin; v <= valueMax; v += step) {
-        values.push_back(v);
-        if (v + step == v)
+    if (!(step > 0) || !std::isfinite(valueMin) || !std::isfinite(valueMax))
+        return values;
+    // Multiples rather than a running sum, so 0.3 is no 0.30000000000000004 and the top line
+    // of a fitted axis is not lost; + 0.0 turns -0 into 0 for its label.
+    const double first = std::ceil(valueMin / step - 1e-9);
+    const double last = valueMax + step * 1e-9;
+    for (double k = first;; ++k) {
+        const double v = k * step + 0.0;
+        if (v > last || values.size() > 1000)
             break;
+        values.push_back(v);
     }
     return values;
 }
@@ -124,4 +141,38 @@ void TChartZoom::Pan(double delta) {
     const double span = View.Length();
     const double start = std::clamp(View.Min + delta, WholeSpan.Min, WholeSpan.Max - span);
     View = {start, std::min(start + span, WholeSpan.Max)};
+}
+
+void TValueZoom::Show(double from, double to) {
+    if (!std::isfinite(from) || !std::isfinite(to))
+        return;
+    if (from > to)
+        std::swap(from, to);
+    const double span = std::clamp(to - from, MinSpan, MaxSpan);
+    const double middle = from / 2 + to / 2;
+    View = {middle - span / 2, middle + span / 2};
+}
+
+void TValueZoom::ZoomAbout(double anchor, double factor) {
+    if (!(factor > 0) || !std::isfinite(anchor))
+        return;
+    const double span = std::clamp(View.Length() * factor, MinSpan, MaxSpan);
+    const double share = (anchor - View.Min) / View.Length();
+    const double from = anchor - span * share;
+    View = {from, from + span};
+}
+
+void TValueZoom::ZoomTo(double from, double to) {
+    Show(from, to);
+}
+
+void TValueZoom::Fit(double low, double high) {
+    if (!std::isfinite(low) || !std::isfinite(high))
+        return;
+    if (high - low <= 0) {
+        Show(low - FlatSpan / 2, low + FlatSpan / 2);
+        return;
+    }
+    const double margin = (high - low) * FitMargin;
+    Show(low - margin, high + margin);
 }

@@ -50,6 +50,12 @@ struct TChartMapping {
     }
     // The time under a pixel column's left edge: the inverse of TimeToX before truncation.
     double XToTime(double x) const;
+    // The value at a pixel row: the inverse of ValueToY before truncation.
+    double YToValue(double y) const {
+        if (PlotHeight <= 0)
+            return ValueMin;
+        return ValueMin + (PlotBottom - y) * (ValueMax - ValueMin) / PlotHeight;
+    }
 };
 
 // A span of time on the chart, as date-time values.
@@ -96,9 +102,51 @@ private:
 // gives its one time, drawn at the middle; an empty range (timeMin > timeMax) gives none.
 std::vector<double> GridTimes(double timeMin, double timeMax, double step);
 
-// The values of the horizontal grid lines and value labels: valueMin, valueMin + step, ... up to
-// valueMax.
+// Candidate steps of the value grid, finest first; the labels' two decimals still tell the finest.
+extern const std::array<double, 16> ValueSteps;
+
+// The finest of ValueSteps that leaves at most ten divisions between valueMin and valueMax (the
+// coarsest when none does): 1 for the whole 0 to 10.
+double ChooseValueStep(double valueMin, double valueMax);
+
+// The values of the horizontal grid lines and value labels: the multiples of step from
+// ceil(valueMin / step) * step up to valueMax (0, 1, ... 10 for the whole axis).
 std::vector<double> GridValues(double valueMin, double valueMax, double step);
+
+// A span of values on the AIN axis.
+struct TValueSpan {
+    double Min = 0, Max = 0;
+    double Length() const { return Max - Min; }
+    bool operator==(const TValueSpan&) const = default;
+};
+
+// The visible part of the AIN axis: 0 to 10 until the operator zooms it. Every change keeps the
+// span finite and between MinSpan and MaxSpan long.
+class TValueZoom {
+public:
+    static constexpr TValueSpan Whole{0, 10};
+    // Five divisions of the finest step.
+    static constexpr double MinSpan = 0.05;
+    static constexpr double MaxSpan = 10000;
+    // A fit leaves this share of the samples' span free above and below them.
+    static constexpr double FitMargin = 0.05;
+    // The span a fit gives a flat signal, centred on it.
+    static constexpr double FlatSpan = 1;
+
+    TValueSpan Visible() const { return View; }
+    bool Zoomed() const { return View != Whole; }
+    // Scales the span by factor (below 1 zooms in) so that `anchor` keeps its place.
+    void ZoomAbout(double anchor, double factor);
+    void ZoomTo(double from, double to);
+    // Shows low to high with a margin; a flat signal gets FlatSpan about its value.
+    void Fit(double low, double high);
+    void Reset() { View = Whole; }
+
+private:
+    void Show(double from, double to);
+
+    TValueSpan View = Whole;
+};
 
 // "hh:nn:ss.zzz\n yyyy.mm.dd" and "0.00".
 std::string TimeLabel(TDateTime time);

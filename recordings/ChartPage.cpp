@@ -78,6 +78,7 @@ void TChartPage::Redraw() {
     if (size.isEmpty())
         return;
     Data.ChartZoom.SetWhole(index.TimeMin(), index.TimeMax());
+    Data.ApplyValueZoom(Data.Chart);
     const TTimeSpan visible = Data.ChartZoom.Visible();
     const TChartStats* stats = Data.Chart.Traces ? &Data.ChartStats() : nullptr;
     // A slow drawing goes to a worker, the previous picture showing meanwhile.
@@ -246,6 +247,10 @@ void TChartPage::paintEvent(QPaintEvent*) {
     painter.drawText(line.adjusted(4, 0, -4, 0), Qt::AlignLeft | Qt::AlignVCenter, ReadoutString);
 }
 
+double TChartPage::ValueAt(double y) const {
+    return Data.Chart.Mapping().YToValue(y);
+}
+
 double TChartPage::TimeAt(double x) const {
     return Data.Chart.Mapping().XToTime(x);
 }
@@ -268,6 +273,21 @@ void TChartPage::SetReadoutAt(int x) {
                         ? QString()
                         : QString::fromStdString(ChartReadoutText(Data.Records()[sample], sample));
     update();
+}
+
+void TChartPage::ValueZoomChanged(const TValueSpan& before) {
+    if (Data.ValueZoom.Visible() == before)
+        return;
+    Redraw();
+    update();
+}
+
+void TChartPage::FitValues() {
+    double low = 0, high = 0;
+    const TValueSpan before = Data.ValueZoom.Visible();
+    if (Data.VisibleValueRange(low, high))
+        Data.ValueZoom.Fit(low, high);
+    ValueZoomChanged(before);
 }
 
 void TChartPage::ZoomChanged(const TTimeSpan& before, bool wasZoomed) {

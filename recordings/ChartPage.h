@@ -2,7 +2,9 @@
 // TChartPage: the "Graf" page. It shows the chart bitmap, asks for a new drawing when it is shown,
 // resized or zoomed, and lets the operator explore the recording: the wheel zooms about the mouse,
 // a dragged band zooms to its time span, the middle button (or Shift with the left) pans, + and -
-// zoom, the arrows pan, Home or a double click shows the whole again. Under the plot a line reads
+// zoom, the arrows pan, Home or a double click shows the whole again. Ctrl with the wheel or a drag
+// zooms the AIN axis, F ("Přizpůsobit") fits it to the samples in view, and Home also gives it back
+// its 0 to 10. Under the plot a line reads
 // out the sample nearest the mouse, which is marked on the chart. Marker and readout are painted
 // over the bitmap, never into it.
 //
@@ -65,6 +67,8 @@ public:
     QSize ChartArea() const;
     // Places a cursor on the sample nearest the column x (the middle of the plot for x < 0).
     void PlaceCursorAt(int which, int x);
+    // Fits the AIN axis to the samples in view ("Přizpůsobit", key F).
+    void FitValues();
     // The column of a cursor on the chart, or -1 when it is not placed or not in view.
     int CursorX(int which) const;
 
@@ -82,7 +86,7 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
-    enum class TDrag { None, Band, Pan, Cursor, Level };
+    enum class TDrag { None, Band, ValueBand, Pan, Cursor, Level };
 
     // One notch of the wheel shows this share of the span; a key press zooms by a factor of two.
     static constexpr double WheelZoom = 0.8;
@@ -104,6 +108,9 @@ private:
     // The level (0 high, 1 low) whose line passes within a few pixels of (x, y), or -1.
     int LevelNear(int x, int y) const;
 
+    // Redraws after a change of the AIN axis.
+    void ValueZoomChanged(const TValueSpan& before);
+    double ValueAt(double y) const;
     // Redraws after a change of zoom, and reads out again under the mouse.
     void ZoomChanged(const TTimeSpan& before, bool wasZoomed);
     double TimeAt(double x) const;
@@ -116,7 +123,7 @@ private:
     bool PanelShown = false;
     int DraggedCursor = 0, DraggedLevel = 0;
     TDrag Drag = TDrag::None;
-    int DragStartX = 0, DragLastX = 0;
+    int DragStartX = 0, DragLastX = 0, DragStartY = 0;
     int MouseX = -1;
     size_t Readout = SIZE_MAX;
     QString ReadoutString;

@@ -21,6 +21,15 @@ void TChartPage::wheelEvent(QWheelEvent* event) {
         return;
     }
     const TChartMapping& map = Data.Chart.Mapping();
+    if (event->modifiers() & Qt::ControlModifier) {
+        const double y = std::clamp<double>(event->position().y(), map.PlotBottom - map.PlotHeight,
+                                            map.PlotBottom);
+        const TValueSpan before = Data.ValueZoom.Visible();
+        Data.ValueZoom.ZoomAbout(ValueAt(y), std::pow(WheelZoom, delta / 120.0));
+        event->accept();
+        ValueZoomChanged(before);
+        return;
+    }
     const double x =
         std::clamp<double>(event->position().x(), map.PlotLeft, map.PlotLeft + map.PlotWidth);
     const TTimeSpan before = Data.ChartZoom.Visible();
@@ -36,11 +45,15 @@ void TChartPage::mousePressEvent(QMouseEvent* event) {
     const bool pan =
         event->button() == Qt::MiddleButton ||
         (event->button() == Qt::LeftButton && (event->modifiers() & Qt::ShiftModifier));
-    const int grip = pan || event->button() != Qt::LeftButton ? -1 : CursorNear(x);
-    const int level = pan || grip >= 0 || event->button() != Qt::LeftButton
+    const bool values =
+        !pan && event->button() == Qt::LeftButton && (event->modifiers() & Qt::ControlModifier);
+    const int grip = pan || values || event->button() != Qt::LeftButton ? -1 : CursorNear(x);
+    const int level = pan || values || grip >= 0 || event->button() != Qt::LeftButton
                           ? -1
                           : LevelNear(x, static_cast<int>(event->position().y()));
-    if (level >= 0) {
+    if (values) {
+        Drag = TDrag::ValueBand;
+    } else if (level >= 0) {
         Drag = TDrag::Level;
         DraggedLevel = level;
         setCursor(Qt::SizeVerCursor);
@@ -59,6 +72,7 @@ void TChartPage::mousePressEvent(QMouseEvent* event) {
         return;
     }
     DragStartX = DragLastX = x;
+    DragStartY = static_cast<int>(event->position().y());
     event->accept();
 }
 
@@ -90,6 +104,13 @@ void TChartPage::mouseMoveEvent(QMouseEvent* event) {
         const size_t sample = Data.NearestSample(TimeAt(at + 0.5));
         if (sample != SIZE_MAX && sample != Panel->Cursor(DraggedCursor))
             Panel->SetCursor(DraggedCursor, sample);
+    } else if (Drag == TDrag::ValueBand) {
+        const int y = static_cast<int>(event->position().y());
+        if (std::abs(y - DragStartY) >= MinBand) {
+            Band->setGeometry(QRect(QPoint(map.PlotLeft, std::min(y, DragStartY)),
+                                    QPoint(map.PlotLeft + map.PlotWidth, std::max(y, DragStartY))));
+            Band->show();
+        }
     } else if (Drag == TDrag::Band) {
         DragLastX = x;
         const int top = map.PlotBottom - map.PlotHeight;
@@ -117,6 +138,19 @@ void TChartPage::mouseReleaseEvent(QMouseEvent* event) {
     Band->hide();
     if (drag == TDrag::Level)
         Panel->Refresh();
+    if (drag == TDrag::ValueBand) {
+        const int y = static_cast<int>(event->position().y());
+        const TChartMapping& map = Data.Chart.Mapping();
+        const int top =
+            std::clamp(std::min(y, DragStartY), map.PlotBottom - map.PlotHeight, map.PlotBottom);
+        const int bottom =
+            std::clamp(std::max(y, DragStartY), map.PlotBottom - map.PlotHeight, map.PlotBottom);
+        if (bottom - top >= MinBand) {
+            const TValueSpan before = Data.ValueZoom.Visible();
+            Data.ValueZoom.ZoomTo(ValueAt(bottom), ValueAt(top));
+            ValueZoomChanged(before);
+        }
+    }
     if (drag == TDrag::Band) {
         const int x = static_cast<int>(event->position().x());
         if (std::abs(x - DragStartX) >= MinBand) {
@@ -183,6 +217,23 @@ void TChartPage::keyPressEvent(QKeyEvent* event) {
     default:
         break;
     }
+    if (event->key() == Qt::Key_F && !(event->modifiers() & ~Qt::KeypadModifier)) {
+        FitValues();
+        event->accept();
+        return;
+    }
+    if (event->key() == Qt::Key_Home) {
+        // Home shows the whole recording on the whole AIN axis.
+        const TValueSpan values = Data.ValueZoom.Visible();
+        Data.ValueZoom.Reset();
+        zoom.Reset();
+        event->accept();
+        if (zoom.Zoomed() == wasZoomed && zoom.Visible() == visible)
+            ValueZoomChanged(values);
+        else
+            ZoomChanged(visible, wasZoomed);
+        return;
+    }
     switch (event->key()) {
     case Qt::Key_Plus:
     case Qt::Key_Equal:
@@ -196,9 +247,6 @@ void TChartPage::keyPressEvent(QKeyEvent* event) {
         break;
     case Qt::Key_Right:
         zoom.Pan(visible.Length() * KeyPan);
-        break;
-    case Qt::Key_Home:
-        zoom.Reset();
         break;
     default:
         QWidget::keyPressEvent(event);
@@ -250,6 +298,9 @@ void TChartPage::contextMenuEvent(QContextMenuEvent* event) {
     QAction* remove = menu.addAction(QStringLiteral("&Odstranit kurzory\tEsc"));
     remove->setEnabled(Panel->HasCursors());
     connect(remove, &QAction::triggered, this, [this] { Panel->RemoveCursors(); });
+    menu.addSeparator();
+    connect(menu.addAction(QStringLiteral("&Přizpůsobit\tF")), &QAction::triggered, this,
+            [this] { FitValues(); });
     menu.addSeparator();
     connect(menu.addAction(QStringLiteral("&Kopírovat graf")), &QAction::triggered, this,
             [this] { Panel->CopyPicture(); });

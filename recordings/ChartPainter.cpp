@@ -61,28 +61,35 @@ void TChartPainter::Draw(QPainter& canvas, int32_t width, int32_t height,
     canvas.setBrush(Qt::white);
     canvas.fillRect(0, 0, width, height, Qt::white);
 
-    DrawGrid(canvas, timeStep, 1.0);
+    const double valueStep = ChooseValueStep(ValueMin, ValueMax);
+    DrawGrid(canvas, timeStep, valueStep);
 
     QPen pen(QColor(0, 0, 255));
     pen.setWidth(1);
     pen.setCosmetic(true);
     pen.setCapStyle(Qt::SquareCap);
     canvas.setPen(pen);
-    if (visible) {
-        // A zoomed line reaches past the visible times; the margins stay clear of it.
+    // A zoomed line reaches past the visible times or values; the margins stay clear of it. On
+    // the whole AIN axis values outside it still show beyond the frame.
+    const bool valueZoomed = TValueSpan{ValueMin, ValueMax} != TValueZoom::Whole;
+    const bool clip = visible || valueZoomed;
+    if (clip) {
+        const int top = PlotBottom - PlotHeight;
         canvas.save();
-        canvas.setClipRect(QRect(PlotLeft, 0, std::max(PlotWidth + 1, 0), height),
+        canvas.setClipRect(QRect(visible ? PlotLeft : 0, valueZoomed ? top : 0,
+                                 visible ? std::max(PlotWidth + 1, 0) : width,
+                                 valueZoomed ? std::max(PlotHeight + 1, 0) : height),
                            canvas.hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
     }
     DrawDataLine(canvas, Mapping(), records, index, Reduce, visible != nullptr);
-    if (visible)
+    if (clip)
         canvas.restore();
     if (traces)
         DrawTraces(canvas, Mapping(), TraceTop(), traces,
                    TraceColumns(Mapping(), records, index, *stats, traces, Reduce));
 
     DrawTimeAxis(canvas, timeStep);
-    DrawValueAxis(canvas, 1.0);
+    DrawValueAxis(canvas, valueStep);
 }
 
 int TChartPainter::TraceTop() const {

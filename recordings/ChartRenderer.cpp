@@ -35,6 +35,7 @@ void TChartRenderer::Run(const TRequest& request) {
     if (request.Stats)
         Shown.ChartStats();
     Chart = Shown.Chart;
+    Shown.ApplyValueZoom(Chart);
     Worker = std::thread([this, request, index] {
         const auto start = std::chrono::steady_clock::now();
         QImage image(request.Size, QImage::Format_RGB32);

@@ -21,12 +21,22 @@ public:
     TChartPainter Chart;
     // The visible time span; it stays while the pages switch and the window resizes.
     TChartZoom ChartZoom;
+    // The visible span of the AIN axis; it stays as ChartZoom does.
+    TValueZoom ValueZoom;
     QImage iChart; // the picture shown on the page
 
     // The recording outlives the view's use of it (the window owns both).
     void Show(const TRecording& recording) { Shown = &recording; }
     const TRecording& Recording() const { return *Shown; }
     const std::vector<TFSData>& Records() const { return Shown->Records(); }
+
+    // Gives a painter (or its copy) the AIN axis to draw.
+    void ApplyValueZoom(TChartMapping& map) const {
+        map.ValueMin = ValueZoom.Visible().Min;
+        map.ValueMax = ValueZoom.Visible().Max;
+    }
+    // The lowest and highest AIN of the samples in the visible time span; false for none.
+    bool VisibleValueRange(double& low, double& high) const;
 
     // What the chart keeps of the samples. Throws the EConvertError of a time stamp that is no
     // time.
