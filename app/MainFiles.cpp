@@ -140,8 +140,10 @@ void TfVarnik::OpenRecordingFiles(const QStringList& names) {
 void TfVarnik::ShowOpenedFile(const QString& fileName, TRecording built) {
     // The window opens only with its samples, so a file that cannot be read leaves none behind.
     auto* dataSet = new TfDataSet;
+    // A recording saved while incomplete says so again.
     const QString caption = QString::fromStdString(
-        OpenedCaption(QFileInfo(fileName).fileName().toStdString(), built.Records()));
+        OpenedCaption(QFileInfo(fileName).fileName().toStdString(), built.Records()) +
+        IncompleteMark(built.Count(), built.Info.Announced));
     dataSet->setWindowTitle(caption);
     dataSet->SetRecording(std::move(built));
     dataSet->ShowInMdiArea(*MdiArea);

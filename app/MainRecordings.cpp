@@ -153,20 +153,19 @@ void TfVarnik::ReadDataSet(uint32_t index,
             }
             window->FinishCollecting();
             const size_t received = window->Records().size();
-            QString caption = QString::fromLatin1(DownloadCaption(index, window->Records()));
             // A cancel keeps what arrived; the caption says it is not all, and the operator closes
             // the window to discard it.
-            if (cancelled)
-                caption += QStringLiteral(" – neúplný, %1 z %2 vzorků")
-                               .arg(received)
-                               .arg(std::max(feed->Announced(), received));
+            const uint64_t announced = cancelled ? std::max(feed->Announced(), received) : 0;
+            const QString caption = QString::fromLatin1(DownloadCaption(index, window->Records())) +
+                                    QString::fromStdString(IncompleteMark(received, announced));
             window->setWindowTitle(caption);
             if (!cancelled)
                 ArchiveDownloaded(*FileWorker, this, IniReadPath, PortName, catalog, index,
                                   window->Records());
             window->SetSource({caption.toStdString(), index,
                                QDateTime::currentDateTime().toString(Qt::ISODate).toStdString(),
-                               PortName, BaudRate, RecordingProgram});
+                               PortName, BaudRate, RecordingProgram,
+                               announced > received ? announced : 0});
         });
 }
 

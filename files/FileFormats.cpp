@@ -200,6 +200,13 @@ std::string DownloadCaption(uint32_t index, const std::vector<TFSData>& records)
     return WithFirstStamp("DataSet #" + std::to_string(index), records);
 }
 
+std::string IncompleteMark(uint64_t received, uint64_t announced) {
+    if (announced <= received)
+        return {};
+    return " \u2013 ne\u00FApln\u00FD, " + std::to_string(received) + " z " +
+           std::to_string(announced) + " vzork\u016F";
+}
+
 std::string OpenedCaption(const std::string& fileName, const std::vector<TFSData>& records) {
     const size_t slash = fileName.find_last_of("/\\");
     return WithFirstStamp(slash == std::string::npos ? fileName : fileName.substr(slash + 1),

@@ -55,3 +55,6 @@ std::string DownloadCaption(uint32_t index, const std::vector<TFSData>& records)
 // The caption of a window opened from a file: the file's name, and the first sample's time in
 // parentheses as a download's caption has it ("zaznam.vrec (2008.12.31 23:59:58.07)").
 std::string OpenedCaption(const std::string& fileName, const std::vector<TFSData>& records);
+// What a caption adds when fewer samples came than the instrument announced (UTF-8); empty when
+// all came.
+std::string IncompleteMark(uint64_t received, uint64_t announced);

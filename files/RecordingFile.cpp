@@ -72,6 +72,8 @@ std::string Metadata(const TRecordingInfo& info) {
     if (info.BaudRate > 0)
         line("baudrate", std::to_string(info.BaudRate));
     line("program", info.Program);
+    if (info.Announced > 0)
+        line("announced", std::to_string(info.Announced));
     return text;
 }
 
@@ -119,6 +121,13 @@ TRecordingInfo ParseMetadata(const std::string& text) {
             info.BaudRate = static_cast<int>(number);
         } else if (key == "program") {
             info.Program = value;
+        } else if (key == "announced") {
+            if (!ToNumber(value, number))
+                Damaged("po\xE8"
+                        "et ohl\xE1\x9A"
+                        "en\xFD"
+                        "ch vzork\xF9 nen\xED \xE8\xEDslo");
+            info.Announced = static_cast<uint64_t>(number);
         } // keys of later versions of the program are skipped
     }
     return info;

@@ -22,6 +22,8 @@ struct TRecordingInfo {
     std::string Port;          // port name
     int BaudRate = 0;
     std::string Program; // program and version that downloaded it, "Varnik 1.0.0"
+    // What the instrument announced, where fewer samples came (a cancelled download); else 0.
+    uint64_t Announced = 0;
 };
 
 class TRecording {

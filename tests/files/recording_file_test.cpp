@@ -1,6 +1,7 @@
 // The recording file: a lossless round trip of every byte, the documented layout, the hash, and
 // each kind of damage refused with its own message and nothing returned; cancel and progress.
 
+#include "files/FileFormats.h"
 #include "files/RecordingFile.h"
 #include "files/Sha256.h"
 
@@ -77,8 +78,16 @@ TEST(RecordingFileTest, EverySampleByteAndTheOriginComeBack) {
         EXPECT_EQ(read.Info.Port, "/dev/ttyUSB0");
         EXPECT_EQ(read.Info.BaudRate, 115200);
         EXPECT_EQ(read.Info.Program, "Varnik 1.0.0");
+        EXPECT_EQ(read.Info.Announced, 0u);
     }
     EXPECT_EQ(folder.Names().size(), 1u); // no temporary left behind
+    // A download cut short keeps what it was to be.
+    TRecordingData cut = Varied(10);
+    cut.Info.Announced = 120000;
+    SaveRecordingFile(cut, folder.File("cut.vrec"), NoProgress, NoCancel);
+    EXPECT_EQ(Read(folder.File("cut.vrec")).Info.Announced, 120000u);
+    EXPECT_EQ(IncompleteMark(10, 120000), " – neúplný, 10 z 120000 vzorků");
+    EXPECT_EQ(IncompleteMark(10, 10), "");
 }
 
 // The layout that docs/recording-format.md gives, byte for byte, so that a script can read it.
