@@ -7,6 +7,7 @@
 #include "app/Application.h"
 #include "app/FileWorker.h"
 #include "app/uArchive.h"
+#include "app/uProgress.h"
 #include "dialogs/Dialogs.h"
 #include "recordings/uDataSet.h"
 
@@ -92,6 +93,7 @@ TfVarnik::TfVarnik(const QString& iniPath, QWidget* parent, ILine* line)
             &TfVarnik::SessionDraining);
     FileWorker = std::make_unique<TFileWorker>();
     fVarnik = this;
+    TfProgress::SetHomeWindow(this);
     setObjectName(QStringLiteral("fVarnik"));
     setWindowTitle(QStringLiteral("Varnik"));
     setWindowIcon(Glyph(0));

@@ -2,7 +2,6 @@
 
 #include "app/uProgress.h"
 
-#include "app/uMain.h"
 #include "dialogs/Dialogs.h"
 #include "dialogs/QtText.h"
 
@@ -10,6 +9,7 @@
 #include <QDateTime>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 
@@ -19,6 +19,8 @@
 TfProgress* fProgress = nullptr;
 
 namespace {
+
+QPointer<QWidget> HomeWindow;
 
 // The client area without and with the cancel row.
 constexpr int FormWidth = 394;
@@ -52,6 +54,10 @@ int BarPosition(int position, int maximum) {
 }
 
 } // namespace
+
+void TfProgress::SetHomeWindow(QWidget* window) {
+    HomeWindow = window;
+}
 
 TfProgress::TfProgress(QWidget* parent, bool shared)
     : QWidget(parent, Qt::Tool | Qt::WindowStaysOnTopHint | Qt::MSWindowsFixedSizeDialogHint) {
@@ -103,7 +109,7 @@ void TfProgress::Start(const std::string& caption, const std::string& text, int 
     lCount->clear();
     Layout();
     if (!isVisible()) {
-        CentreOver(this, fVarnik);
+        CentreOver(this, HomeWindow);
         show();
         // With a cancel on offer the window takes the keyboard, as a progress dialog does, so that
         // Esc, Space and Enter reach "Přerušit" wherever the focus was.
@@ -180,8 +186,8 @@ void TfProgress::Close() {
     // The keyboard goes back to the main window, where it was before this window took it.
     const bool active = isActiveWindow();
     hide();
-    if (active && fVarnik)
-        fVarnik->activateWindow();
+    if (active && HomeWindow)
+        HomeWindow->activateWindow();
 }
 
 void TfProgress::OfferCancel(std::shared_ptr<TCancelToken> cancel) {
@@ -222,8 +228,8 @@ void TfProgress::keyPressEvent(QKeyEvent* event) {
 void TfProgress::closeEvent(QCloseEvent* event) {
     CancelExecute();
     QWidget::closeEvent(event);
-    if (fVarnik)
-        fVarnik->activateWindow();
+    if (HomeWindow)
+        HomeWindow->activateWindow();
 }
 
 TProgressRelay::TProgressRelay(QObject* guiThreadObject, TfProgress* window,

@@ -23,6 +23,8 @@ public:
     // The one shared instance becomes fProgress; the file worker has one of its own.
     explicit TfProgress(QWidget* parent = nullptr, bool shared = true);
     ~TfProgress() override;
+    // The main window: every progress window is centred over it and hands the keyboard back to it.
+    static void SetHomeWindow(QWidget* window);
 
     // On the GUI thread.
     void Start(const std::string& caption, const std::string& text, int maximum) override;
