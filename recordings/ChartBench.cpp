@@ -6,6 +6,7 @@
 #include "recordings/ChartTraces.h"
 #include "recordings/ChartView.h"
 #include "recordings/DataSetModel.h"
+#include "recordings/FlowLayout.h"
 #include "recordings/PictureInfo.h"
 #include "recordings/SaveNames.h"
 
@@ -15,7 +16,6 @@
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QFileDialog>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPageSize>
@@ -58,7 +58,8 @@ TChartBenchPanel::TChartBenchPanel(TChartView& view, QWidget* parent)
     StatsLabel = label(QStringLiteral("Statistika"));
     DigitalLabel = label(QStringLiteral("Digitální měření"));
 
-    auto* levels = new QHBoxLayout;
+    // The controls wrap in a narrow window rather than being cut.
+    auto* levels = new TFlowLayout;
     layout->addLayout(levels);
     const auto level = [&](const QString& name, double value, QCheckBox*& on,
                            QDoubleSpinBox*& spin) {
@@ -97,7 +98,7 @@ TChartBenchPanel::TChartBenchPanel(TChartView& view, QWidget* parent)
     levels->addWidget(inputLabel);
     levels->addWidget(Input);
     connect(Input, &QComboBox::currentIndexChanged, this, [this] { Refresh(); });
-    levels->addStretch(1);
+    levels->AddStretch();
     auto* sizeLabel = new QLabel(QStringLiteral("Ve&likost obrázku:"), this);
     Size = new QComboBox(this);
     Size->addItem(QStringLiteral("jako okno"));
@@ -117,7 +118,7 @@ TChartBenchPanel::TChartBenchPanel(TChartView& view, QWidget* parent)
     connect(copy, &QPushButton::clicked, this, [this] { CopyPicture(); });
     connect(save, &QPushButton::clicked, this, [this] { SaveAs(); });
 
-    auto* traces = new QHBoxLayout;
+    auto* traces = new TFlowLayout;
     layout->addLayout(traces);
     traces->addWidget(new QLabel(QStringLiteral("Logické vstupy:"), this));
     for (int k = 0; k < DigitalInputs; ++k) {
@@ -129,7 +130,6 @@ TChartBenchPanel::TChartBenchPanel(TChartView& view, QWidget* parent)
                 emit TracesChanged();
         });
     }
-    traces->addStretch(1);
     Refresh();
 }
 
@@ -358,6 +358,10 @@ void TChartBenchPanel::SaveAs() {
         box.setTextFormat(Qt::PlainText);
         box.exec();
     }
+}
+
+QColor CursorColour(int which) {
+    return CursorColours[which];
 }
 
 void PaintBenchOverlay(QPainter& painter, const TChartMapping& map, int bottom,

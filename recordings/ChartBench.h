@@ -12,6 +12,7 @@
 #include "recordings/ChartBenchText.h"
 #include "recordings/ChartGeometry.h"
 
+#include <QColor>
 #include <QWidget>
 
 #include <cstddef>
@@ -95,6 +96,9 @@ private:
     QCheckBox* TraceBoxes[DigitalInputs] = {};
     bool Updating = false;
 };
+
+// The colour cursor `which` (0 A, 1 B) is drawn in.
+QColor CursorColour(int which);
 
 // Paints the cursors and the levels over a chart drawn with `map`, rows of traces reaching down to
 // `bottom`.

@@ -2,6 +2,7 @@
 
 #include "recordings/ChartBench.h"
 #include "recordings/ChartRenderer.h"
+#include "recordings/CursorArrow.h"
 #include "recordings/DataSetModel.h"
 
 #include <QContextMenuEvent>
@@ -102,13 +103,14 @@ void TChartPage::Redraw() {
 QSize TChartPage::ChartArea() const {
     if (!PanelShown)
         return size();
-    return QSize(width(), std::max(height() - Panel->sizeHint().height(), 0));
+    return QSize(width(), std::max(height() - Panel->heightForWidth(width()), 0));
 }
 
 void TChartPage::LayOutBench() {
     if (!PanelShown)
         return;
-    const int h = std::min(Panel->sizeHint().height(), height());
+    // The panel's controls wrap, so its height follows the width.
+    const int h = std::min(Panel->heightForWidth(width()), height());
     Panel->setGeometry(0, height() - h, width(), h);
 }
 
@@ -132,6 +134,24 @@ int TChartPage::CursorX(int which) const {
         return -1;
     const int x = map.TimeToX(Data.SampleTime(sample));
     return x >= map.PlotLeft && x <= map.PlotLeft + map.PlotWidth ? x : -1;
+}
+
+int TChartPage::CursorOutside(int which) const {
+    const size_t sample = Panel->Cursor(which);
+    if (sample >= Data.Records().size())
+        return 0;
+    const TChartMapping& map = Data.Chart.Mapping();
+    return CursorSide(map, map.TimeToX(Data.SampleTime(sample)));
+}
+
+void TChartPage::BringCursorIntoView(int which) {
+    const size_t sample = Panel->Cursor(which);
+    if (sample >= Data.Records().size())
+        return;
+    const TTimeSpan before = Data.ChartZoom.Visible();
+    const bool wasZoomed = Data.ChartZoom.Zoomed();
+    Data.ChartZoom.Pan(Data.SampleTime(sample) - (before.Min + before.Length() / 2));
+    ZoomChanged(before, wasZoomed);
 }
 
 int TChartPage::CursorNear(int x) const {
@@ -225,6 +245,7 @@ void TChartPage::paintEvent(QPaintEvent*) {
     if (PanelShown || Panel->HasCursors())
         PaintBenchOverlay(painter, map, map.PlotBottom + Data.Chart.AxisShift, Data.Records(),
                           *Panel);
+    PaintCursorArrows(painter);
     if (Readout >= Data.Records().size())
         return;
     const TFSData& sample = Data.Records()[Readout];
@@ -288,6 +309,18 @@ void TChartPage::FitValues() {
     if (Data.VisibleValueRange(low, high))
         Data.ValueZoom.Fit(low, high);
     ValueZoomChanged(before);
+}
+
+void TChartPage::PaintCursorArrows(QPainter& painter) const {
+    const TChartMapping& map = Data.Chart.Mapping();
+    for (int k = 0; k < 2; ++k) {
+        const int side = CursorOutside(k);
+        if (side == 0)
+            continue;
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(CursorColour(k));
+        painter.drawPolygon(CursorArrowShape(CursorArrowBox(map, side, k), side));
+    }
 }
 
 void TChartPage::ZoomChanged(const TTimeSpan& before, bool wasZoomed) {

@@ -25,6 +25,7 @@
 #include <string>
 
 class QContextMenuEvent;
+class QPainter;
 class QRubberBand;
 class TChartBenchPanel;
 class TChartRenderer;
@@ -71,6 +72,12 @@ public:
     void FitValues();
     // The column of a cursor on the chart, or -1 when it is not placed or not in view.
     int CursorX(int which) const;
+    // The side of the plot a placed cursor went out of view on (-1 left, 1 right), 0 in view or
+    // not placed.
+    int CursorOutside(int which) const;
+    // Moves the view, keeping its span, so that the cursor stands in its middle (or as near as
+    // the recording's ends allow).
+    void BringCursorIntoView(int which);
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -101,6 +108,8 @@ private:
     static constexpr int CursorGrip = 4;
 
     void LayOutBench();
+    // An arrow at the plot's edge for each cursor out of view, in the cursor's colour.
+    void PaintCursorArrows(QPainter& painter) const;
     // Moves the active cursor by one sample, or with `column` by one pixel column, either way.
     void StepCursor(int direction, bool column);
     // The cursor within a few pixels of x, or -1.

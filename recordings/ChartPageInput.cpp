@@ -2,6 +2,7 @@
 #include "recordings/ChartBench.h"
 #include "recordings/ChartPage.h"
 #include "recordings/ChartRenderer.h"
+#include "recordings/CursorArrow.h"
 
 #include <QContextMenuEvent>
 #include <QKeyEvent>
@@ -42,6 +43,15 @@ void TChartPage::wheelEvent(QWheelEvent* event) {
 void TChartPage::mousePressEvent(QMouseEvent* event) {
     setFocus(Qt::MouseFocusReason);
     const int x = static_cast<int>(event->position().x());
+    if (event->button() == Qt::LeftButton && event->modifiers() == Qt::NoModifier) {
+        const int sides[2] = {CursorOutside(0), CursorOutside(1)};
+        const int arrow = CursorArrowAt(Data.Chart.Mapping(), sides, event->position().toPoint());
+        if (arrow >= 0) {
+            BringCursorIntoView(arrow);
+            event->accept();
+            return;
+        }
+    }
     const bool pan =
         event->button() == Qt::MiddleButton ||
         (event->button() == Qt::LeftButton && (event->modifiers() & Qt::ShiftModifier));
