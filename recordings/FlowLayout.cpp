@@ -99,6 +99,9 @@ int TFlowLayout::Place(const QRect& rect, bool apply) const {
         if (anyRow)
             y += gap;
         anyRow = true;
+        // All in one row: the height the outer layout gave, as a box layout takes it.
+        if (apply && first == 0 && last == n)
+            height = area.height();
         if (apply) {
             // Left part from the left edge, the part after the stretch back from the right.
             int x = area.left();
