@@ -134,6 +134,8 @@ save_csv() { # main window, file name as the program sees it, file path
     dialog=$(wait_new_window "$before" 100) || { shot save-dialog-missing; fail "no save dialog"; }
     focus "$dialog"
     sleep 0.5
+    # The dialog suggests a name of its own: the typed one takes its place.
+    keys End shift+Home Delete
     xdotool type --delay 20 "$2"
     sleep 0.3
     keys Return
