@@ -91,6 +91,11 @@ start_sim() { # link, extra options...
     local link=$1; shift
     stop_sim
     rm -f "$link"
+    # A new instrument on the line: what an earlier end during a download left unsettled was the
+    # old one's. The Linux simulator takes its pseudo-terminal's marks with it; here the marks are
+    # the Windows program's, in its local application data.
+    [ -n "${WINEPREFIX:-}" ] && find "$WINEPREFIX/drive_c/users" -type d -path '*/Varnik/lines' \
+        -prune -exec rm -rf {} + 2>/dev/null || true
     "$linux/simulator/varnik-sim" --demo --link "$link" "$@" >"$work/sim.out" 2>"$work/sim.err" &
     sim_pid=$!
     local n
