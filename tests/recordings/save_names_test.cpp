@@ -4,6 +4,7 @@
 #include "recordings/SaveNames.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QString>
 
 #include <gtest/gtest.h>
@@ -37,9 +38,9 @@ INSTANTIATE_TEST_SUITE_P(
                       TCaptionCase{" . ", "csv", "Varnik.csv"}));
 
 TEST(SuggestedFileNameTest, FollowsTheFolderUsedLast) {
-    // Absolute as the system has them: Windows puts its drive before a rooted path.
-    const QString field = QDir(QStringLiteral("/data/field")).absolutePath();
-    const QString elsewhere = QDir(QStringLiteral("/elsewhere")).absolutePath();
+    // The folders as the system makes a file's absolute: Windows puts its drive before them.
+    const QString field = QFileInfo(QStringLiteral("/data/field/x")).absolutePath();
+    const QString elsewhere = QFileInfo(QStringLiteral("/elsewhere/x")).absolutePath();
     RememberFolderOf(QStringLiteral("/data/field/first.csv"));
     EXPECT_EQ(LastFolder(), field);
     EXPECT_EQ(SuggestedFileName(QStringLiteral("DataSet #0 (x)"), QStringLiteral("csv")),
