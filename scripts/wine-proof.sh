@@ -323,9 +323,16 @@ never_frozen() {
     connect_port "$main"
     # The catalog with the pointer away from its buttons, which light up under it.
     never_frozen_catalog() { # screenshot name
-        focus "$main"
-        keys ctrl+d
-        catalog=$(wait_window '^Catalog$' 300) || { shot "$1-missing"; fail "the catalog did not appear"; }
+        # Ctrl+D again, as the operator presses it again, should it have come while the download
+        # action was still unavailable.
+        local try
+        catalog=""
+        for try in 1 2 3 4 5 6; do
+            focus "$main"
+            keys ctrl+d
+            catalog=$(wait_window '^Catalog$' 50) && break
+        done
+        [ -n "$catalog" ] || { shot "$1-missing"; fail "the catalog did not appear"; }
         xdotool mousemove 1279 1023
         sleep 0.5
         eval "$(xdotool getwindowgeometry --shell "$catalog")"
@@ -539,6 +546,7 @@ proof_recording_file() {
     dialog=$(wait_new_window "$before" 100) || { shot wine-no-save-dialog; fail "no save dialog"; }
     focus "$dialog"
     sleep 0.5
+    keys End shift+Home Delete # in place of the suggested name
     xdotool type --delay 20 "$(winpath "$work/wine")"
     sleep 0.3
     keys Tab Down Down
@@ -599,6 +607,7 @@ proof_chart_bench() {
     dialog=$(wait_new_window "$before" 100) || { shot wine-no-chart-dialog; fail "no dialog to save the chart"; }
     focus "$dialog"
     sleep 0.5
+    keys End shift+Home Delete # in place of the suggested name
     xdotool type --delay 20 "$(winpath "$png")"
     sleep 0.3
     keys Return
