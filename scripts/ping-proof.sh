@@ -36,29 +36,11 @@ done
 rm -rf "$out" && mkdir -p "$out"
 work=$(mktemp -d "${TMPDIR:-/tmp}/varnik-ping-proof.XXXXXX")
 xvfb="" sim="" app=""
-cleanup() {
-    [ -n "$app" ] && { kill "$app" 2>/dev/null; wait "$app" 2>/dev/null; } || true
-    [ -n "$sim" ] && { kill "$sim" 2>/dev/null; wait "$sim" 2>/dev/null; } || true
-    [ -n "$xvfb" ] && { kill "$xvfb" 2>/dev/null; wait "$xvfb" 2>/dev/null; } || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
+. "$repo/scripts/x11-proof.sh"
 
 # --- helpers on the X server ---------------------------------------------------------------
 
-wait_window() { # regex [tenths of seconds]: prints the id of a visible window so named
-    local id="" n
-    for ((n = 0; n < ${2:-200}; n++)); do
-        id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | tail -n1 || true)
-        [ -n "$id" ] && { echo "$id"; return 0; }
-        kill -0 "$app" 2>/dev/null || return 1
-        sleep 0.1
-    done
-    return 1
-}
-focus() { xdotool windowfocus --sync "$1" 2>/dev/null || xdotool windowfocus "$1"; sleep 0.3; }
 keys() { xdotool key --delay 120 "$@"; sleep 0.4; }
-shot() { import -window root "$out/$1.png"; }
 # A part of the screen, x y width height, as an image.
 grab() { # file, window, x, y, width, height (relative to the window)
     eval "$(xdotool getwindowgeometry --shell "$2")"
